@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace engine {
+class Runtime;
+}
+
+namespace engine::net {
+
+struct HttpResult {
+  bool isError = false;  // transport failure or time-out (a 404 is not an error here)
+  int status = 0;        // HTTP status, 0 when no response came
+  std::string response;  // body of a GET; the file path of a download
+  std::string errorMessage;
+  std::filesystem::path file;  // download: the final file when it succeeded
+};
+
+struct HttpOptions {
+  double connectTimeoutMs = 5000;
+  double timeoutMs = 15000;
+  std::size_t maxBytes = 16 * 1024 * 1024;
+  std::map<std::string, std::string> headers;
+};
+
+// HTTP(S) GET and downloads on libcurl's multi interface, polled by the loop; results are
+// delivered on the loop in the order they complete.
+class Http {
+ public:
+  using RequestId = std::uint64_t;
+  using Callback = std::function<void(const HttpResult&)>;
+
+  explicit Http(Runtime& runtime);
+  ~Http();
+  Http(const Http&) = delete;
+  Http& operator=(const Http&) = delete;
+
+  RequestId get(const std::string& url, Callback cb, HttpOptions options = {});
+  // Downloads into `target` (usually under the documents dir) through a temporary file that is
+  // renamed only when the transfer completed with a 2xx status.
+  RequestId download(const std::string& url, const std::filesystem::path& target, Callback cb,
+                     HttpOptions options = {});
+  // The callback of a cancelled request never runs.
+  void cancel(RequestId id);
+  std::size_t inFlight() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::net

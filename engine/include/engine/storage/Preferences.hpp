@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine {
+class Runtime;
+}
+
+namespace engine::storage {
+
+// A durable key-value store (SQLite, one transaction per write): a process killed at any moment
+// leaves the old or the new value of a key, never a torn or empty one.
+class KeyValueStore {
+ public:
+  explicit KeyValueStore(const std::filesystem::path& file, bool ownerOnly = false);
+  ~KeyValueStore();
+  KeyValueStore(const KeyValueStore&) = delete;
+  KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+  std::optional<std::string> get(const std::string& key) const;
+  bool set(const std::string& key, const std::string& value);
+  bool remove(const std::string& key);
+  bool ok() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The app's preference store: <data dir>/preferences.db.
+class Preferences : public KeyValueStore {
+ public:
+  explicit Preferences(Runtime& runtime);
+};
+
+// The store for secrets (per-user key, provider tokens): its own owner-only file
+// <data dir>/protected.db. Its values are never written to any log.
+class ProtectedStore : public KeyValueStore {
+ public:
+  explicit ProtectedStore(Runtime& runtime);
+};
+
+// <data dir>/documents, created on first use.
+std::filesystem::path documentsDir(Runtime& runtime);
+// A path inside the read-only resource directory.
+std::filesystem::path resourcePath(Runtime& runtime, const std::string& relative);
+
+}  // namespace engine::storage
