@@ -1,0 +1,140 @@
+#include "scripts/class/adWrapperBase.hpp"
+
+#include <engine/core/Runtime.hpp>
+
+namespace client {
+
+AdHost AdHost::fromRuntime() {
+  AdHost h;
+  h.isIOS = [] {
+    auto* rt = engine::Runtime::currentOrNull();
+    return rt && rt->options().platform == "ios";
+  };
+  h.isSimulator = [] {
+    auto* rt = engine::Runtime::currentOrNull();
+    return rt && rt->options().environment == "simulator";
+  };
+  if (auto* rt = engine::Runtime::currentOrNull()) {
+    const auto& s = rt->options().settings;
+    if (s.is_object() && s.contains("ads") && s["ads"].is_object() && s["ads"].contains("ids") &&
+        s["ads"]["ids"].is_object()) {
+      h.settings = s["ads"]["ids"];
+    }
+  }
+  return h;
+}
+
+AdWrapperBase::AdWrapperBase(AdHost host) : host_(std::move(host)) {}
+
+AdWrapperBase::~AdWrapperBase() {
+  *alive_ = false;
+  disarmWatchdog();
+  removeBlockerNow();
+}
+
+engine::TimerHandle AdWrapperBase::after(double ms, std::function<void()> fn) {
+  auto* rt = engine::Runtime::currentOrNull();
+  if (!rt) return {};
+  std::weak_ptr<bool> alive = alive_;
+  return rt->timers().performWithDelay(ms, [alive, fn = std::move(fn)](const engine::TimerEvent&) {
+    if (alive.expired()) return;
+    fn();
+  });
+}
+
+std::string AdWrapperBase::setting(const std::string& name, const std::string& fallback) const {
+  auto it = host_.settings.find(name);
+  if (it != host_.settings.end() && it->is_string()) return it->get<std::string>();
+  return fallback;
+}
+
+void AdWrapperBase::store(Callback cb, Callback eb) {
+  // A second request replaces the first, whose caller is not called back.
+  disarmWatchdog();
+  _cb = std::move(cb);
+  _eb = std::move(eb);
+}
+
+void AdWrapperBase::callSuccess(const nlohmann::json& value) {
+  if (!_cb) return;
+  disarmWatchdog();
+  removeBlockerAfter(2000);
+  auto cb = std::move(_cb);
+  _cb = nullptr;
+  _eb = nullptr;
+  cb(value);
+}
+
+void AdWrapperBase::callFailure(const nlohmann::json& value) {
+  if (!_eb) return;
+  disarmWatchdog();
+  removeBlockerAfter(2000);
+  auto eb = std::move(_eb);
+  _cb = nullptr;
+  _eb = nullptr;
+  eb(value);
+}
+
+void AdWrapperBase::handTo(const std::string& key,
+                           const std::function<void(AdWrapperBase&, Callback, Callback)>& next) {
+  auto cb = std::move(_cb);
+  auto eb = std::move(_eb);
+  handOffStep();
+  AdWrapperBase* other = host_.find ? host_.find(key) : nullptr;
+  if (!other || other == this) {
+    // The next wrapper is missing: the request fails rather than hanging.
+    if (eb) eb(nullptr);
+    return;
+  }
+  next(*other, std::move(cb), std::move(eb));
+}
+
+void AdWrapperBase::handOffStep() {
+  _cb = nullptr;
+  _eb = nullptr;
+  disarmWatchdog();
+  removeBlockerAfter(500);
+}
+
+void AdWrapperBase::putUpBlocker() {
+  removeBlockerNow();
+  ++blockerGeneration_;
+  if (host_.putUpBlocker) {
+    _adImage = host_.putUpBlocker();
+  }
+  if (!_adImage) _adImage = [] {};
+}
+
+void AdWrapperBase::removeBlockerAfter(double ms) {
+  if (!_adImage) return;
+  // Remove this blocker only: a request started meanwhile may have put up its own.
+  auto generation = blockerGeneration_;
+  after(ms, [this, generation] {
+    if (generation == blockerGeneration_) removeBlockerNow();
+  });
+}
+
+void AdWrapperBase::removeBlockerNow() {
+  if (!_adImage) return;
+  auto remove = std::move(_adImage);
+  _adImage = nullptr;
+  remove();
+}
+
+void AdWrapperBase::armWatchdog() {
+  disarmWatchdog();
+  watchdog_ = after(kWatchdogMs, [this] {
+    watchdog_ = {};
+    removeBlockerNow();
+    if (host_.setOutsideActivity) host_.setOutsideActivity(false);
+    callFailure(nullptr);
+  });
+}
+
+void AdWrapperBase::disarmWatchdog() {
+  if (!watchdog_) return;
+  if (auto* rt = engine::Runtime::currentOrNull()) rt->timers().cancel(watchdog_);
+  watchdog_ = {};
+}
+
+}  // namespace client
