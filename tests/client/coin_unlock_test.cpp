@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "client/fakes.hpp"
+#include "scripts/class/unlockManager.hpp"
+
+using nlohmann::json;
+
+namespace {
+
+struct Shop {
+  std::shared_ptr<MemoryProfileStorage> storage = std::make_shared<MemoryProfileStorage>();
+  ProfileManager profile{storage};
+  RecordingRequester net;
+  unlockManager unlock{profile, &net};
+  int closes = 0;
+  std::vector<json> dialogs;
+  std::vector<bool> results;
+
+  Shop() {
+    profile.setLogSink([](const std::string&) {});
+    unlock.setLogSink([](const std::string&) {});
+    profile.initialize();
+    unlock.setDialogs({[this] { ++closes; },
+                       [this](const std::string& kind, const json& options, std::function<void()>) {
+                         dialogs.push_back({{"kind", kind}, {"options", options}});
+                       }});
+  }
+  unlockManager::UnlockCallback done() {
+    return [this](bool ok) { results.push_back(ok); };
+  }
+};
+
+}  // namespace
+
+TEST(CoinUnlock, PriceAgainstBalanceDecidesWhetherToAsk) {
+  {
+    Shop s;  // price equal to the balance
+    s.profile.setCoinsCount(900);
+    s.unlock.unlockAvaterInDB({{"avatarId", "a1"}}, s.done());
+    ASSERT_EQ(s.net.sent.size(), 1u);
+    EXPECT_EQ(s.net.sent[0].route, "connector.gameHandler.unlockedAvatar");
+    EXPECT_EQ(s.net.sent[0].msg, json({{"aid", "a1"}}));
+  }
+  {
+    Shop s;  // a level-won title at price 0 with no balance at all
+    s.unlock.unlockTitleInDB({{"titleId", "t3"}});
+    ASSERT_EQ(s.net.sent.size(), 1u);
+    EXPECT_EQ(s.net.sent[0].route, "connector.gameHandler.unlockTitle");
+    EXPECT_EQ(s.net.sent[0].msg, json({{"titleId", "t3"}}));
+  }
+  {
+    Shop s;  // 1000 against 999: dialog, false, nothing sent
+    s.profile.setCoinsCount(999);
+    s.unlock.unlockTitleInDB({{"titleId", "tb"}}, s.done());
+    EXPECT_TRUE(s.net.sent.empty());
+    EXPECT_EQ(s.results, std::vector<bool>{false});
+    EXPECT_EQ(s.closes, 1);
+    ASSERT_EQ(s.dialogs.size(), 1u);
+    EXPECT_EQ(s.dialogs[0]["kind"], "popups");
+    EXPECT_EQ(s.dialogs[0]["options"]["msgg"], "not_enough_coins");
+    EXPECT_EQ(s.dialogs[0]["options"]["text"], "You don't have enough coins to purchase this item");
+    EXPECT_EQ(s.dialogs[0]["options"]["headLinetext"], "");
+    EXPECT_EQ(s.dialogs[0]["options"]["okPopUp"], true);
+  }
+  {
+    Shop s;  // a price raised by the price list counts
+    s.profile.setCoinsCount(1500);
+    s.unlock.updateCost({{"toolsCost", {{"D5", 2000}}}});
+    s.unlock.unlockDrawToolInDB({{"DrawToolId", "D5"}}, s.done());
+    EXPECT_TRUE(s.net.sent.empty());
+    EXPECT_EQ(s.results, std::vector<bool>{false});
+  }
+}
+
+TEST(CoinUnlock, RepliesStoreWhatTheyHold) {
+  {
+    Shop s;  // "NC": refused, nothing stored
+    s.profile.setCoinsCount(5000);
+    s.unlock.unlockTitleInDB({{"titleId", "tb"}}, s.done());
+    s.net.answerLast("NC");
+    EXPECT_EQ(s.results, std::vector<bool>{false});
+    EXPECT_EQ(s.closes, 1);  // the caller's confirmation is closed first
+    EXPECT_EQ(s.dialogs.size(), 1u);
+    EXPECT_EQ(s.profile.getCoinsCount(), 5000);
+    EXPECT_TRUE(s.profile.getTitles().is_null());
+  }
+  {
+    Shop s;  // coins without tools
+    s.profile.setCoinsCount(2000);
+    s.profile.setDrawTools(json::array({"D1"}));
+    s.unlock.unlockDrawToolInDB({{"DrawToolId", "D5"}}, s.done());
+    EXPECT_EQ(s.net.sent[0].msg, json({{"did", "D5"}}));
+    s.net.answerLast({{"coins", 500}});
+    EXPECT_EQ(s.results, std::vector<bool>{true});
+    EXPECT_EQ(s.profile.getCoinsCount(), 500);
+    EXPECT_EQ(s.profile.getDrawTools(), json::array({"D1"}));
+    EXPECT_EQ(s.storage->stored()["profile_details"]["coins"], 500);
+  }
+  {
+    Shop s;  // owned avatars as a JSON text
+    s.profile.setCoinsCount(1500);
+    s.unlock.unlockAvaterInDB({{"avatarId", "a2"}}, s.done());
+    s.net.answerLast({{"avatarDetails", R"(["a1","a2"])"}, {"coins", "0"}});
+    EXPECT_EQ(s.profile.getprofiledata()["avatar"], json::array({"a1", "a2"}));
+    EXPECT_EQ(s.profile.getCoinsCount(), 0);
+    EXPECT_EQ(s.results, std::vector<bool>{true});
+  }
+  {
+    Shop s;  // an error object or another shape: refused without the dialog
+    s.unlock.unlockTitleInDB({{"titleId", "t1"}}, s.done());
+    s.net.answerLast({{"error", "db down"}});
+    s.unlock.unlockTitleInDB({{"titleId", "t1"}}, s.done());
+    s.net.answerLast(42);
+    EXPECT_EQ(s.results, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(s.dialogs.empty());
+  }
+  {
+    Shop s;  // link down: no dialog, no callback
+    s.net.connected = false;
+    s.unlock.unlockTitleInDB({{"titleId", "t1"}}, s.done());
+    EXPECT_TRUE(s.results.empty());
+    EXPECT_TRUE(s.dialogs.empty());
+  }
+}
+
+TEST(CoinUnlock, LateReplyAfterTheServiceIsGoneDoesNothing) {
+  auto storage = std::make_shared<MemoryProfileStorage>();
+  ProfileManager profile(storage);
+  profile.initialize();
+  RecordingRequester net;
+  bool called = false;
+  {
+    unlockManager u(profile, &net);
+    u.unlockTitleInDB({{"titleId", "t1"}}, [&](bool) { called = true; });
+  }
+  net.answerLast({{"title", json::array({"t1"})}});
+  EXPECT_FALSE(called);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "scripts/class/NetRequester.hpp"
+#include "scripts/class/ProfileManager.hpp"
+
+// In-memory stores that count writes and can be made to fail.
+class MemoryProfileStorage : public ProfileStorage {
+ public:
+  std::map<std::string, std::string> entries;
+  std::map<std::string, std::string> secrets;
+  std::vector<std::string> writes;  // "entry:<name>" / "secret:<name>" / "remove:<name>"
+  bool failEntries = false;
+
+  std::optional<std::string> getEntry(const std::string& name) override {
+    auto it = entries.find(name);
+    if (it == entries.end()) return std::nullopt;
+    return it->second;
+  }
+  bool setEntry(const std::string& name, const std::string& text) override {
+    if (failEntries) return false;
+    writes.push_back("entry:" + name);
+    entries[name] = text;
+    return true;
+  }
+  std::optional<std::string> getSecret(const std::string& name) override {
+    auto it = secrets.find(name);
+    if (it == secrets.end()) return std::nullopt;
+    return it->second;
+  }
+  bool setSecret(const std::string& name, const std::string& value) override {
+    writes.push_back("secret:" + name);
+    secrets[name] = value;
+    return true;
+  }
+  bool removeSecret(const std::string& name) override {
+    writes.push_back("remove:" + name);
+    secrets.erase(name);
+    return true;
+  }
+  nlohmann::json stored() const {
+    auto it = entries.find(profile_record::kEntryName);
+    if (it == entries.end()) return nullptr;
+    return nlohmann::json::parse(it->second);
+  }
+};
+
+// Records every request; a test answers them by hand.
+class RecordingRequester : public NetRequester {
+ public:
+  struct Sent {
+    std::string route;
+    nlohmann::json msg;
+    Callback callback;
+  };
+  std::vector<Sent> sent;
+  int emptyCallbacks = 0;
+  int disconnects = 0;
+  bool connected = true;
+
+  void request(const std::string& route, const nlohmann::json& msg, Callback callback) override {
+    if (!connected) return;
+    sent.push_back({route, msg, std::move(callback)});
+  }
+  void setEmptyCallbacks() override { ++emptyCallbacks; }
+  void justDisconnect() override {
+    ++disconnects;
+    connected = false;
+  }
+  // Answers the request at index i (once).
+  void answer(std::size_t i, const nlohmann::json& reply) {
+    auto cb = std::move(sent.at(i).callback);
+    sent.at(i).callback = nullptr;
+    if (cb) cb(reply);
+  }
+  void answerLast(const nlohmann::json& reply) { answer(sent.size() - 1, reply); }
+};
