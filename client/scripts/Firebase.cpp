@@ -1,0 +1,87 @@
+#include "scripts/Firebase.hpp"
+
+#include <engine/core/Runtime.hpp>
+
+#include "CustomConfig.hpp"
+#include "libs/others/Secrets.hpp"
+
+namespace client {
+namespace {
+
+const RegisterModule kModule(Firebase::kPath, [] { return newClass<Firebase>(); });
+
+constexpr const char* kErrorNames[] = {"unhandledError", "qlx_websockets", "imagesheetData_Error"};
+
+std::string textForm(const nlohmann::json& value) {
+  return secrets::redact(toLogText(value));
+}
+
+// The per-platform key is a build setting (runtime settings "analyticsApiKey": {ios, android}).
+std::string platformApiKey() {
+  auto* rt = engine::Runtime::currentOrNull();
+  if (!rt) return {};
+  const auto& settings = rt->options().settings;
+  const char* platform = config && config->isIOS() ? "ios" : "android";
+  if (settings.contains("analyticsApiKey") && settings["analyticsApiKey"].is_object()) {
+    const auto& keys = settings["analyticsApiKey"];
+    if (keys.contains(platform) && keys[platform].is_string()) return keys[platform];
+  }
+  return {};
+}
+
+}  // namespace
+
+Firebase::Firebase(const Params& params) : BASE_CLASS("Firebase", params) {
+  apiKey_ = platformApiKey();
+}
+
+void Firebase::initFlurryanalytics() {
+  slots_[kFlurrySlot] = starter_ ? starter_(apiKey_, true) : Slot{};
+  if (!slots_[kFlurrySlot]) slots_[kFlurrySlot] = [](const std::string&, const nlohmann::json&) {};
+  initFlurry = true;
+}
+
+nlohmann::json Firebase::eventParams(const std::optional<nlohmann::json>& value) {
+  nlohmann::json params = nlohmann::json::object();
+  if (!value || value->is_null() || *value == false) return params;
+  if (value->is_object() && value->contains("name") && (*value)["name"].is_string()) {
+    const std::string name = (*value)["name"];
+    for (const char* errorName : kErrorNames) {
+      if (name != errorName) continue;
+      params["name"] = name;
+      for (const char* field : {"errorMessage", "stackTrace"}) {
+        if (value->contains(field) && !(*value)[field].is_null()) {
+          params[field] = textForm((*value)[field]);
+        }
+      }
+      return params;
+    }
+  }
+  params["param"] = textForm(*value);
+  return params;
+}
+
+void Firebase::buttonPress(const std::string& event, const std::optional<nlohmann::json>& value) {
+  const nlohmann::json params = eventParams(value);
+  for (const auto& slot : slots_) {
+    if (slot) slot(event, params);
+  }
+}
+
+void Firebase::setUserProperty(const std::string& name, const nlohmann::json& value) {
+  // Only the Firebase Analytics slot takes user properties; it is never filled.
+  (void)name;
+  (void)value;
+}
+
+void Firebase::registered() {
+  for (const auto& slot : slots_) {
+    if (slot) slot("registered", nlohmann::json::object());
+  }
+}
+
+void Firebase::logFacebookInvite() {
+  log("fb_invite");
+}
+
+}  // namespace client

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <engine/core/Lifetime.hpp>
+
+namespace client {
+
+// Arguments of a late-bound operation: a record plus the callbacks (yesFun, okFun, ...) that a
+// record cannot carry.
+struct Call {
+  nlohmann::json args = nlohmann::json::object();
+  std::map<std::string, std::function<void()>> functions;
+};
+
+// What a late-bound operation answers: a value, and what it made when it made something that
+// can go away (a dialog, a panel), so the caller can tell later whether it is still there.
+struct Reply {
+  nlohmann::json value;
+  std::weak_ptr<const engine::Lifetime> made;
+};
+
+using Operation = std::function<Reply(const Call&)>;
+
+// Everything a registry holds. Operations exposed by name let the frame reach a module whose
+// type it cannot name (a screen or service that lives in another part of the game).
+class Module {
+ public:
+  virtual ~Module() = default;
+
+  bool provides(const std::string& name) const { return ops_.count(name) > 0; }
+  // nullopt when the module has no such operation.
+  std::optional<Reply> call(const std::string& name, const Call& call = {}) const;
+
+  void expose(std::string name, Operation op) { ops_[std::move(name)] = std::move(op); }
+
+ private:
+  std::map<std::string, Operation> ops_;
+};
+
+// A screen module: its live instance (null when none is live) and, through expose(), the
+// teardowns and builders the module names (destroy, removeMainGrp, createPopUp, ...).
+class ScreenModule : public Module {
+ public:
+  using InstanceGetter = std::function<std::shared_ptr<Module>()>;
+  explicit ScreenModule(InstanceGetter getter = {}) : getter_(std::move(getter)) {}
+
+  std::shared_ptr<Module> instance() const { return getter_ ? getter_() : nullptr; }
+  template <class T>
+  std::shared_ptr<T> instanceAs() const {
+    return std::dynamic_pointer_cast<T>(instance());
+  }
+
+ private:
+  InstanceGetter getter_;
+};
+
+using ModuleFactory = std::function<std::shared_ptr<Module>()>;
+
+// Every module of the game by path ("scripts/class/gameClass" -> factory). Each module's .cpp
+// fills it through a static RegisterModule, so the registries need no edit when a module lands.
+class ModuleTable {
+ public:
+  static ModuleTable& global();
+  void add(const std::string& path, ModuleFactory factory);
+  const ModuleFactory* find(const std::string& path) const;
+  std::vector<std::string> paths() const;
+
+ private:
+  std::map<std::string, ModuleFactory> factories_;
+};
+
+struct RegisterModule {
+  RegisterModule(const char* path, ModuleFactory factory) {
+    ModuleTable::global().add(path, std::move(factory));
+  }
+};
+
+class ModuleNotFound : public std::runtime_error {
+ public:
+  explicit ModuleNotFound(const std::string& path)
+      : std::runtime_error("module '" + path + "' not found") {}
+};
+
+// Loads modules by path for one run and keeps what each yields, so a second load gives the same
+// object. A failed load is not kept: the next load tries again.
+class ModuleLoader {
+ public:
+  // Throws ModuleNotFound, or whatever the module's factory throws.
+  std::shared_ptr<Module> require(const std::string& path);
+  std::shared_ptr<Module> loaded(const std::string& path) const;
+  template <class T>
+  std::shared_ptr<T> require(const std::string& path) {
+    auto m = std::dynamic_pointer_cast<T>(require(path));
+    if (!m) throw std::runtime_error("module '" + path + "' is not of the expected kind");
+    return m;
+  }
+
+  // Tests put a factory of their own in front of the module table.
+  void override(const std::string& path, ModuleFactory factory);
+
+ private:
+  std::map<std::string, std::shared_ptr<Module>> loaded_;
+  std::map<std::string, ModuleFactory> overrides_;
+  std::vector<std::string> loading_;
+};
+
+}  // namespace client

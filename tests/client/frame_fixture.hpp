@@ -1,0 +1,55 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <engine/core/Runtime.hpp>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CustomConfig.hpp"
+#include "Globals.hpp"
+
+namespace frame_test {
+
+inline engine::RuntimeOptions virtualOptions(const std::string& name) {
+  engine::RuntimeOptions o;
+  o.virtualClock = true;
+  o.dataDir = std::filesystem::temp_directory_path() / ("pictorio-frame-" + name);
+  return o;
+}
+
+// A fresh runtime with a quiet console; the lines are kept for the checks.
+class FrameTest : public ::testing::Test {
+ protected:
+  FrameTest()
+      : rt(virtualOptions(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    rt.console().setSink([](const std::string&) {});
+    client::resetGlobals();
+  }
+
+  const std::vector<std::string>& lines() { return rt.console().lines(); }
+  bool printed(const std::string& line) {
+    const auto& l = lines();
+    return std::find(l.begin(), l.end(), line) != l.end();
+  }
+  bool printedFragment(const std::string& fragment) { return rt.console().contains(fragment); }
+  std::size_t countFragment(const std::string& fragment) {
+    std::size_t n = 0;
+    for (const auto& l : lines())
+      n += l.find(fragment) != std::string::npos;
+    return n;
+  }
+
+  client::AppState& state() { return rt.service<client::AppState>(); }
+  client::Logger& startLogger(const nlohmann::json& options = nlohmann::json::object()) {
+    auto& logger = *state().modules.require<client::Logger>(client::Logger::kPath);
+    logger.getLoggers(options);
+    return logger;
+  }
+
+  engine::Runtime rt;
+};
+
+}  // namespace frame_test
