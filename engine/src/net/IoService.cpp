@@ -1,0 +1,24 @@
+#include "engine/net/IoService.hpp"
+
+#include "engine/core/Runtime.hpp"
+#include "net/IoServiceImpl.hpp"
+
+namespace engine::net {
+
+IoService::IoService(Runtime& runtime) : runtime_(runtime), impl_(std::make_unique<Impl>()) {
+  hook_ = runtime_.addHook(Runtime::Stage::Network, [this] { poll(); });
+}
+
+IoService::~IoService() {
+  runtime_.removeHook(hook_);
+  impl_->guard.reset();
+}
+
+void IoService::poll() {
+  auto& ioc = impl_->ioc;
+  if (ioc.stopped()) ioc.restart();
+  // A handler that throws leaves poll(); the guard reports it and the next poll goes on.
+  runtime_.guard("network", [&] { ioc.poll(); });
+}
+
+}  // namespace engine::net

@@ -1,0 +1,463 @@
+// The only translation unit that includes Boost.Beast: it is slow to compile, keep it alone.
+#include "engine/net/WebSocketClient.hpp"
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <charconv>
+#include <chrono>
+#include <deque>
+#include <optional>
+
+#include "engine/core/Runtime.hpp"
+#include "engine/system/System.hpp"
+#include "net/IoServiceImpl.hpp"
+
+namespace engine::net {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+constexpr const char* kDefaultCloseReason = "Purpose for connection has been fulfilled";
+constexpr auto kCloseWait = 4000ms;
+constexpr auto kConnectTimeout = 10s;
+constexpr auto kHandshakeTimeout = 10s;
+// Game packages are small; a huge message is a broken or hostile peer.
+constexpr std::size_t kReadMessageMax = 4 * 1024 * 1024;
+
+struct ParsedUrl {
+  std::string host;
+  std::uint16_t port = 80;
+  std::string path = "/";
+};
+
+std::optional<ParsedUrl> parseUrl(const std::string& url) {
+  constexpr std::string_view scheme = "ws://";
+  if (url.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+  std::string rest = url.substr(scheme.size());
+  ParsedUrl out;
+  auto slash = rest.find('/');
+  std::string authority = rest.substr(0, slash);
+  if (slash != std::string::npos) out.path = rest.substr(slash);
+  std::string portText;
+  if (!authority.empty() && authority.front() == '[') {
+    auto close = authority.find(']');
+    if (close == std::string::npos) return std::nullopt;
+    out.host = authority.substr(1, close - 1);
+    if (close + 1 < authority.size()) {
+      if (authority[close + 1] != ':') return std::nullopt;
+      portText = authority.substr(close + 2);
+    }
+  } else {
+    auto colon = authority.rfind(':');
+    out.host = authority.substr(0, colon);
+    if (colon != std::string::npos) portText = authority.substr(colon + 1);
+  }
+  if (out.host.empty()) return std::nullopt;
+  if (!portText.empty()) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), value);
+    if (ec != std::errc() || end != portText.data() + portText.size() || value == 0 ||
+        value > 65535) {
+      return std::nullopt;
+    }
+    out.port = static_cast<std::uint16_t>(value);
+  }
+  return out;
+}
+
+std::string text(const websocket::reason_string& r) {
+  return std::string(r.data(), r.size());
+}
+
+struct Outgoing {
+  bool close = false;
+  std::string data;
+};
+
+}  // namespace
+
+struct WebSocketConnection;
+
+// The client's state, shared with its connections (which hold it weakly).
+struct WsCore : std::enable_shared_from_this<WsCore> {
+  using Listener = WebSocketClient::Listener;
+  using State = WebSocketClient::State;
+  Runtime& runtime;
+  asio::io_context& ioc;
+  Listener listener;
+  std::shared_ptr<WebSocketConnection> current;
+  State state = State::Closed;
+
+  WsCore(Runtime& rt, asio::io_context& io) : runtime(rt), ioc(io) {}
+
+  void deliver(const std::shared_ptr<WebSocketConnection>& from, WebSocketEvent event);
+  void shutdownCurrent();
+};
+
+struct WebSocketClient::Impl : WsCore {
+  using WsCore::WsCore;
+};
+
+// One connection attempt. Its handlers keep it alive; the client keeps only the newest, and
+// events of any other reach nobody.
+struct WebSocketConnection : std::enable_shared_from_this<WebSocketConnection> {
+  std::weak_ptr<WsCore> owner;
+  Runtime& runtime;
+  tcp::resolver resolver;
+  websocket::stream<beast::tcp_stream> ws;
+  asio::steady_timer closeTimer;
+  beast::flat_buffer buffer;
+  std::deque<Outgoing> queue;
+  ParsedUrl url;
+  bool writing = false;
+  bool opened = false;
+  bool terminal = false;
+  bool closeRequested = false;
+  bool closeStarted = false;
+  websocket::close_reason ourClose;
+
+  WebSocketConnection(std::weak_ptr<WsCore> o, Runtime& rt, asio::io_context& ioc, ParsedUrl u)
+      : owner(std::move(o)),
+        runtime(rt),
+        resolver(ioc),
+        ws(ioc),
+        closeTimer(ioc),
+        url(std::move(u)) {}
+
+  void emit(WebSocketEvent event) {
+    if (auto o = owner.lock()) o->deliver(shared_from_this(), std::move(event));
+  }
+
+  void finish(WebSocketEvent event) {
+    if (terminal) return;
+    terminal = true;
+    closeTimer.cancel();
+    emit(std::move(event));
+  }
+
+  void finishClose(int code, std::string reason) {
+    WebSocketEvent e;
+    e.type = WebSocketEvent::Type::Close;
+    e.code = code;
+    e.reason = std::move(reason);
+    finish(std::move(e));
+  }
+
+  void finishError(int code, std::string reason, std::string detail) {
+    WebSocketEvent e;
+    e.type = WebSocketEvent::Type::Error;
+    e.code = code;
+    e.reason = std::move(reason);
+    e.errorMessage = std::move(detail);
+    finish(std::move(e));
+  }
+
+  // Drops the TCP link at once; pending operations end with operation_aborted.
+  void abort() {
+    resolver.cancel();
+    closeTimer.cancel();
+    beast::error_code ignored;
+    auto& socket = beast::get_lowest_layer(ws).socket();
+    if (socket.is_open()) {
+      socket.shutdown(tcp::socket::shutdown_both, ignored);
+      socket.close(ignored);
+    }
+  }
+
+  void start() {
+    beast::error_code ec;
+    auto address = asio::ip::make_address(url.host, ec);
+    if (!ec) {
+      // A numeric address needs no resolver (and so no resolver thread).
+      connectTo(std::vector<tcp::endpoint>{tcp::endpoint(address, url.port)});
+      return;
+    }
+    resolver.async_resolve(
+        url.host, std::to_string(url.port),
+        [self = shared_from_this()](beast::error_code rec, tcp::resolver::results_type results) {
+          if (self->terminal || self->closeRequested) return;
+          if (rec) {
+            // A link that never opened closes without a code, like a refused connection.
+            self->finishClose(1006, {});
+            return;
+          }
+          self->connectTo(std::vector<tcp::endpoint>(results.begin(), results.end()));
+        });
+  }
+
+  void connectTo(std::vector<tcp::endpoint> endpoints) {
+    beast::get_lowest_layer(ws).expires_after(kConnectTimeout);
+    beast::get_lowest_layer(ws).async_connect(
+        endpoints, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
+          self->onConnect(ec);
+        });
+  }
+
+  void onConnect(beast::error_code ec) {
+    if (terminal || closeRequested) return;
+    if (ec) {
+      finishClose(1006, {});
+      return;
+    }
+    beast::get_lowest_layer(ws).expires_never();
+    beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ec);
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = kHandshakeTimeout;
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    ws.set_option(timeouts);
+    ws.read_message_max(kReadMessageMax);
+    ws.auto_fragment(false);
+    std::string hostHeader = url.host + ":" + std::to_string(url.port);
+    ws.async_handshake(hostHeader, url.path, [self = shared_from_this()](beast::error_code hec) {
+      self->onHandshake(hec);
+    });
+  }
+
+  void onHandshake(beast::error_code ec) {
+    if (terminal || closeRequested) return;
+    if (ec) {
+      // An answer that is not a valid upgrade is a bad handshake; a link that failed while the
+      // request went out (or before any answer came) is a request error.
+      const bool httpError =
+          ec.category() == beast::http::make_error_code(beast::http::error::bad_version).category();
+      const bool badAnswer = ec == websocket::condition::handshake_failed ||
+                             (httpError && ec != beast::http::error::end_of_stream);
+      if (badAnswer) {
+        finishError(3002, "Received invalid websocket handshake", ec.message());
+      } else {
+        finishError(3001, "Request Error", ec.message());
+      }
+      abort();
+      return;
+    }
+    opened = true;
+    WebSocketEvent e;
+    e.type = WebSocketEvent::Type::Open;
+    emit(std::move(e));
+    if (terminal) return;
+    doRead();
+    if (!writing && !queue.empty()) doWrite();
+  }
+
+  void doRead() {
+    ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->onRead(ec);
+    });
+  }
+
+  void onRead(beast::error_code ec) {
+    if (terminal) return;
+    if (ec) {
+      onReadError(ec);
+      return;
+    }
+    WebSocketEvent e;
+    e.type = WebSocketEvent::Type::Message;
+    e.binary = !ws.got_text();
+    e.data = beast::buffers_to_string(buffer.data());
+    buffer.consume(buffer.size());
+    emit(std::move(e));
+    if (!terminal) doRead();
+  }
+
+  void onServerCloseFrame() {
+    const auto& cr = ws.reason();
+    bool hasCode = cr.code != websocket::close_code::none;
+    if (hasCode && !cr.reason.empty()) {
+      // The platform shows a server's close code and reason to the player; nothing waits on it.
+      if (auto o = owner.lock(); o && o->current.get() == this) {
+        runtime.service<system::System>().showAlert("error code " + std::to_string(cr.code),
+                                                    "reason " + text(cr.reason), {"ok"});
+      }
+    }
+    finishClose(hasCode ? cr.code : 1000,
+                cr.reason.empty() ? std::string(kDefaultCloseReason) : text(cr.reason));
+  }
+
+  void onReadError(beast::error_code ec) {
+    if (ec == websocket::error::closed) {
+      onServerCloseFrame();
+      return;
+    }
+    if (ec == asio::error::operation_aborted) {
+      // Our own close is reported by its completion (or its time-out).
+      if (!closeStarted && !closeRequested) finishClose(1006, {});
+      return;
+    }
+    if (ec == asio::error::eof || ec == asio::error::connection_reset ||
+        ec == asio::error::broken_pipe || ec == asio::error::connection_aborted ||
+        ec == beast::error::timeout) {
+      finishClose(1006, {});
+      abort();
+      return;
+    }
+    if (ec == websocket::error::message_too_big) {
+      finishClose(1009, "Message too big");
+      abort();
+      return;
+    }
+    if (ec.category() == websocket::make_error_code(websocket::error::closed).category() ||
+        ec == websocket::condition::protocol_violation) {
+      // Beast has already sent the protocol-error close frame.
+      finishClose(1002, "Termination due to protocol error");
+      abort();
+      return;
+    }
+    finishError(9999, "Internal Error", ec.message());
+    abort();
+  }
+
+  void send(std::string payload) {
+    queue.push_back({false, std::move(payload)});
+    if (opened && !writing) doWrite();
+  }
+
+  void requestClose(int code, const std::string& reason) {
+    if (closeRequested || terminal) return;
+    closeRequested = true;
+    ourClose = websocket::close_reason(static_cast<websocket::close_code>(code),
+                                       reason.empty() ? kDefaultCloseReason : reason);
+    if (!opened) {
+      // Closing before the link is up ends the attempt.
+      abort();
+      asio::post(ws.get_executor(), [self = shared_from_this()] {
+        self->finishClose(self->ourClose.code, text(self->ourClose.reason));
+      });
+      return;
+    }
+    closeTimer.expires_after(kCloseWait);
+    closeTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->terminal) return;
+      // The server never answered our close frame.
+      self->finishClose(self->ourClose.code, text(self->ourClose.reason));
+      self->abort();
+    });
+    queue.push_back({true, {}});
+    if (!writing) doWrite();
+  }
+
+  void doWrite() {
+    if (queue.empty() || writing || terminal) return;
+    writing = true;
+    if (queue.front().close) {
+      closeStarted = true;
+      ws.async_close(ourClose, [self = shared_from_this()](beast::error_code ec) {
+        self->writing = false;
+        self->queue.clear();
+        if (self->terminal) return;
+        if (!ec || ec == websocket::error::closed) {
+          self->onServerCloseFrame();
+        } else if (ec != asio::error::operation_aborted) {
+          self->finishClose(self->ourClose.code, text(self->ourClose.reason));
+          self->abort();
+        }
+      });
+      return;
+    }
+    ws.text(true);
+    ws.async_write(asio::buffer(queue.front().data),
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                     self->writing = false;
+                     if (!self->queue.empty()) self->queue.pop_front();
+                     if (self->terminal) return;
+                     if (ec) {
+                       self->finishError(3000, "Network Error", ec.message());
+                       self->abort();
+                       return;
+                     }
+                     self->doWrite();
+                   });
+  }
+};
+
+void WsCore::deliver(const std::shared_ptr<WebSocketConnection>& from, WebSocketEvent event) {
+  if (from != current) return;  // an older connection: nobody listens any more
+  switch (event.type) {
+    case WebSocketEvent::Type::Open:
+      state = State::Open;
+      break;
+    case WebSocketEvent::Type::Close:
+    case WebSocketEvent::Type::Error:
+      state = State::Closed;
+      break;
+    case WebSocketEvent::Type::Message:
+      break;
+  }
+  auto keep = shared_from_this();  // the listener may destroy the client
+  auto l = listener;
+  if (!l) return;
+  runtime.guard("websocket", [&] { l(event); });
+}
+
+void WsCore::shutdownCurrent() {
+  auto old = std::move(current);
+  current.reset();
+  if (!old) return;
+  // The old link closes politely in the background; its events reach nobody.
+  if (old->opened && !old->terminal) {
+    old->requestClose(1000, {});
+  } else {
+    old->terminal = true;
+    old->abort();
+  }
+}
+
+WebSocketClient::WebSocketClient(Runtime& runtime)
+    : impl_(std::make_shared<Impl>(runtime, runtime.service<IoService>().impl().ioc)) {}
+
+WebSocketClient::~WebSocketClient() {
+  impl_->listener = nullptr;
+  impl_->shutdownCurrent();
+}
+
+void WebSocketClient::connect(const std::string& url, Listener listener) {
+  impl_->shutdownCurrent();
+  impl_->listener = std::move(listener);
+  auto parsed = parseUrl(url);
+  if (!parsed) {
+    impl_->runtime.console().print("WebSocket: cannot connect, bad address " + url);
+    auto conn =
+        std::make_shared<WebSocketConnection>(impl_, impl_->runtime, impl_->ioc, ParsedUrl{});
+    impl_->current = conn;
+    impl_->state = State::Connecting;
+    asio::post(impl_->ioc,
+               [conn] { conn->finishError(3001, "Request Error", "bad websocket address"); });
+    return;
+  }
+  auto conn =
+      std::make_shared<WebSocketConnection>(impl_, impl_->runtime, impl_->ioc, std::move(*parsed));
+  impl_->current = conn;
+  impl_->state = State::Connecting;
+  conn->start();
+}
+
+bool WebSocketClient::send(std::string_view payload) {
+  if (impl_->state != State::Open || !impl_->current) {
+    impl_->runtime.console().print("WebSocket: send refused, the socket is not open");
+    return false;
+  }
+  impl_->current->send(std::string(payload));
+  return true;
+}
+
+void WebSocketClient::close(int code, const std::string& reason) {
+  auto conn = impl_->current;
+  if (!conn || conn->terminal) return;
+  if (impl_->state == State::Open) impl_->state = State::Closing;
+  conn->requestClose(code, reason);
+}
+
+WebSocketClient::State WebSocketClient::state() const {
+  return impl_->state;
+}
+
+}  // namespace engine::net

@@ -1,0 +1,217 @@
+#include "engine/storage/Preferences.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <system_error>
+
+#include "engine/core/Console.hpp"
+#include "engine/core/Runtime.hpp"
+
+namespace engine::storage {
+namespace {
+
+// Creates the file owner-only before SQLite sees it; SQLite gives its -wal and -shm files the
+// same mode as the database.
+void prepareOwnerOnly(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  ::chmod(file.c_str(), 0600);
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    auto side = file;
+    side += suffix;
+    ::chmod(side.c_str(), 0600);  // fails harmlessly when absent
+  }
+}
+
+}  // namespace
+
+struct KeyValueStore::Impl {
+  std::filesystem::path file;
+  bool ownerOnly = false;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* getStmt = nullptr;
+  sqlite3_stmt* setStmt = nullptr;
+  sqlite3_stmt* removeStmt = nullptr;
+
+  ~Impl() { closeDb(); }
+
+  void closeDb() {
+    for (auto* s : {getStmt, setStmt, removeStmt})
+      sqlite3_finalize(s);
+    getStmt = setStmt = removeStmt = nullptr;
+    if (db) sqlite3_close_v2(db);
+    db = nullptr;
+  }
+
+  std::string name() const { return file.filename().string(); }
+
+  void report(const std::string& what) const {
+    // Only the store's file name and SQLite's message: never a key's value.
+    engine::print("WARNING : store " + name() + ": " + what +
+                  (db ? std::string(" (") + sqlite3_errmsg(db) + ")" : std::string()));
+  }
+
+  bool exec(const char* sql) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    if (err) sqlite3_free(err);
+    return rc == SQLITE_OK;
+  }
+
+  // Opens and checks the database; false when the file is unusable.
+  bool tryOpen() {
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    if (ownerOnly) prepareOwnerOnly(file);
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+      report("cannot open");
+      closeDb();
+      return false;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    // WAL with full sync: a commit is durable once set() returns, and a kill at any moment
+    // leaves the last committed value.
+    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL") ||
+        !exec("CREATE TABLE IF NOT EXISTS kv(k TEXT PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID")) {
+      report("cannot prepare");
+      closeDb();
+      return false;
+    }
+    if (sqlite3_prepare_v2(db, "SELECT v FROM kv WHERE k=?1", -1, &getStmt, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO kv(k, v) VALUES(?1, ?2) ON CONFLICT(k) DO UPDATE SET "
+                           "v=excluded.v",
+                           -1, &setStmt, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "DELETE FROM kv WHERE k=?1", -1, &removeStmt, nullptr) !=
+            SQLITE_OK) {
+      report("cannot prepare statements");
+      closeDb();
+      return false;
+    }
+    if (ownerOnly) prepareOwnerOnly(file);
+    return true;
+  }
+
+  void open() {
+    if (tryOpen()) return;
+    // An unreadable file is kept aside (nothing is deleted) and the store starts empty.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return;
+    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+    auto aside = file;
+    aside += ".unreadable-" + std::to_string(stamp);
+    std::filesystem::rename(file, aside, ec);
+    if (ec) return;
+    for (const char* suffix : {"-wal", "-shm"}) {
+      auto side = file;
+      side += suffix;
+      auto sideAside = aside;
+      sideAside += suffix;
+      std::filesystem::rename(side, sideAside, ec);
+    }
+    report("moved an unreadable file aside to " + aside.filename().string());
+    tryOpen();
+  }
+
+  bool step(sqlite3_stmt* stmt) {
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return rc == SQLITE_DONE;
+  }
+
+  bool write(sqlite3_stmt* stmt, const std::string& key, const std::string* value) {
+    if (!db) return false;
+    if (!exec("BEGIN IMMEDIATE")) {
+      report("cannot begin a write");
+      return false;
+    }
+    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (value) {
+      sqlite3_bind_blob(stmt, 2, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+    }
+    if (!step(stmt)) {
+      report("cannot write");
+      exec("ROLLBACK");
+      return false;
+    }
+    if (!exec("COMMIT")) {
+      report("cannot commit");
+      exec("ROLLBACK");
+      return false;
+    }
+    return true;
+  }
+};
+
+KeyValueStore::KeyValueStore(const std::filesystem::path& file, bool ownerOnly)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->file = file;
+  impl_->ownerOnly = ownerOnly;
+  impl_->open();
+}
+
+KeyValueStore::~KeyValueStore() = default;
+
+std::optional<std::string> KeyValueStore::get(const std::string& key) const {
+  if (!impl_->db) return std::nullopt;
+  auto* stmt = impl_->getStmt;
+  sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  std::optional<std::string> out;
+  int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) {
+    const void* data = sqlite3_column_blob(stmt, 0);
+    int size = sqlite3_column_bytes(stmt, 0);
+    out = std::string(static_cast<const char*>(data ? data : ""), static_cast<std::size_t>(size));
+  } else if (rc != SQLITE_DONE) {
+    impl_->report("cannot read");
+  }
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return out;
+}
+
+bool KeyValueStore::set(const std::string& key, const std::string& value) {
+  return impl_->write(impl_->setStmt, key, &value);
+}
+
+bool KeyValueStore::remove(const std::string& key) {
+  return impl_->write(impl_->removeStmt, key, nullptr);
+}
+
+bool KeyValueStore::ok() const {
+  return impl_->db != nullptr;
+}
+
+Preferences::Preferences(Runtime& runtime) : KeyValueStore(runtime.dataDir() / "preferences.db") {}
+
+ProtectedStore::ProtectedStore(Runtime& runtime)
+    : KeyValueStore(runtime.dataDir() / "protected.db", /*ownerOnly=*/true) {}
+
+std::filesystem::path documentsDir(Runtime& runtime) {
+  auto dir = runtime.dataDir() / "documents";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) runtime.console().print("WARNING : cannot create the documents dir");
+  return dir;
+}
+
+std::filesystem::path resourcePath(Runtime& runtime, const std::string& relative) {
+  std::filesystem::path rel(relative);
+  auto normal = rel.lexically_normal();
+  // Only paths inside the resource dir: nothing absolute, nothing that climbs out.
+  if (rel.is_absolute() || normal.empty() || *normal.begin() == "..") {
+    runtime.console().print("WARNING : resource path outside the resource dir: " + relative);
+    return {};
+  }
+  return runtime.resourceDir() / normal;
+}
+
+}  // namespace engine::storage

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <engine/core/Runtime.hpp>
+#include <engine/net/Http.hpp>
+#include <engine/storage/Preferences.hpp>
+#include <fstream>
+#include <sstream>
+
+#include "support/LoopbackPeers.hpp"
+
+namespace {
+
+using engine::net::Http;
+using engine::net::HttpOptions;
+using engine::net::HttpResult;
+using testsupport::HttpReply;
+using testsupport::HttpTestServer;
+using testsupport::pumpUntil;
+
+HttpReply reply(int status, std::string body, int delayMs = 0) {
+  HttpReply r;
+  r.status = status;
+  r.body = std::move(body);
+  r.delayMs = delayMs;
+  return r;
+}
+
+struct HttpFixture : ::testing::Test {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("pictorio-http-" +
+       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  engine::Runtime rt{[&] {
+    std::filesystem::remove_all(dir);
+    engine::RuntimeOptions o;
+    o.virtualClock = true;
+    o.dataDir = dir;
+    return o;
+  }()};
+  HttpTestServer server;
+  Http& http = rt.service<Http>();
+
+  HttpResult fetch(const std::string& url, HttpOptions opts = {}) {
+    std::optional<HttpResult> out;
+    http.get(
+        url, [&](const HttpResult& r) { out = r; }, opts);
+    EXPECT_TRUE(pumpUntil(
+        rt, [&] { return out.has_value(); }, 5000));
+    return out.value_or(HttpResult{});
+  }
+  static std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(HttpFixture, GetAnswersStatusAndBodyAndErrorsAreNotStatuses) {
+  server.route("/probe.txt", reply(200, "ok\n"));
+  server.route("/broken", reply(500, "oops"));
+  struct Case {
+    std::string url;
+    bool isError;
+    int status;
+    std::string response;
+  };
+  const int refused = testsupport::refusedPort();
+  for (const Case& c : {
+           Case{server.url("/probe.txt?x=1"), false, 200, "ok\n"},
+           Case{server.url("/missing"), false, 404, "not found"},
+           Case{server.url("/broken"), false, 500, "oops"},
+           Case{"http://127.0.0.1:" + std::to_string(refused) + "/", true, 0, ""},
+           Case{"ftp://127.0.0.1/file", true, 0, ""},
+       }) {
+    SCOPED_TRACE(c.url);
+    auto r = fetch(c.url);
+    EXPECT_EQ(r.isError, c.isError);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.response, c.response);
+    if (c.isError) {
+      EXPECT_FALSE(r.errorMessage.empty());
+    }
+  }
+  EXPECT_EQ(http.inFlight(), 0u);
+}
+
+TEST_F(HttpFixture, TimeOutsAndSizeCapAreErrors) {
+  auto never = reply(200, "late");
+  never.neverAnswer = true;
+  server.route("/slow", never);
+  server.route("/big", reply(200, std::string(5000, 'x')));
+  HttpOptions quick;
+  quick.timeoutMs = 300;
+  auto slow = fetch(server.url("/slow"), quick);
+  EXPECT_TRUE(slow.isError);
+  EXPECT_EQ(slow.errorMessage, "timed out");
+
+  testsupport::BlackHole hole;
+  HttpOptions connect;
+  connect.connectTimeoutMs = 200;
+  auto hung = fetch("http://127.0.0.1:" + std::to_string(hole.port()) + "/", connect);
+  EXPECT_TRUE(hung.isError);
+
+  HttpOptions capped;
+  capped.maxBytes = 1000;
+  auto big = fetch(server.url("/big"), capped);
+  EXPECT_TRUE(big.isError);
+  EXPECT_NE(big.errorMessage.find("larger than 1000"), std::string::npos);
+}
+
+TEST_F(HttpFixture, ResultsArriveInCompletionOrderAndCancelledOnesNever) {
+  server.route("/a", reply(200, "a", 400));
+  server.route("/b", reply(200, "b"));
+  server.route("/c", reply(200, "c", 200));
+  std::vector<std::string> order;
+  auto record = [&](const HttpResult& r) { order.push_back(r.response); };
+  http.get(server.url("/a"), record);
+  http.get(server.url("/b"), record);
+  auto c = http.get(server.url("/c"), record);
+  EXPECT_EQ(http.inFlight(), 3u);
+  http.cancel(c);
+  ASSERT_TRUE(pumpUntil(
+      rt, [&] { return order.size() == 2; }, 5000));
+  testsupport::pumpFor(rt, 300);
+  EXPECT_EQ(order, (std::vector<std::string>{"b", "a"}));
+}
+
+TEST_F(HttpFixture, DownloadReplacesTheFileOnlyWhenComplete) {
+  auto target = engine::storage::documentsDir(rt) / "P123.png";
+  server.route("/good", reply(200, "new picture"));
+  server.route("/gone", reply(404, "no such picture"));
+  auto cut = reply(200, std::string(4000, 'p'));
+  cut.truncate = true;
+  server.route("/cut", cut);
+  { std::ofstream(target) << "old picture"; }
+  struct Case {
+    const char* path;
+    bool isError;
+    int status;
+    const char* contentAfter;
+  };
+  for (const Case& c :
+       {Case{"/gone", false, 404, "old picture"}, Case{"/cut", true, 200, "old picture"},
+        Case{"/good", false, 200, "new picture"}}) {
+    SCOPED_TRACE(c.path);
+    std::optional<HttpResult> out;
+    http.download(server.url(c.path), target, [&](const HttpResult& r) { out = r; });
+    ASSERT_TRUE(pumpUntil(
+        rt, [&] { return out.has_value(); }, 5000));
+    EXPECT_EQ(out->isError, c.isError);
+    EXPECT_EQ(out->status, c.status);
+    EXPECT_EQ(readFile(target), c.contentAfter);
+    EXPECT_EQ(out->file.empty(), std::string(c.path) != "/good");
+  }
+  // No temporary file is left behind.
+  int files = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(target.parent_path()))
+    ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(HttpFixture, CallbackMayStartAnotherRequestAndThrowingIsContained) {
+  server.route("/one", reply(200, "1"));
+  server.route("/two", reply(200, "2"));
+  std::vector<std::string> got;
+  http.get(server.url("/one"), [&](const HttpResult& r) {
+    got.push_back(r.response);
+    http.get(server.url("/two"), [&](const HttpResult& r2) {
+      got.push_back(r2.response);
+      throw std::runtime_error("listener failed");
+    });
+  });
+  ASSERT_TRUE(pumpUntil(
+      rt, [&] { return got.size() == 2; }, 5000));
+  EXPECT_TRUE(rt.console().contains("listener failed"));
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <engine/core/Runtime.hpp>
+#include <engine/storage/Preferences.hpp>
+#include <fstream>
+#include <random>
+
+namespace {
+
+using engine::storage::KeyValueStore;
+
+std::filesystem::path freshDir(const std::string& name) {
+  auto dir = std::filesystem::temp_directory_path() / ("pictorio-prefs-" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+engine::RuntimeOptions optionsIn(const std::filesystem::path& dir) {
+  engine::RuntimeOptions o;
+  o.virtualClock = true;
+  o.dataDir = dir;
+  return o;
+}
+
+TEST(Preferences, ValuesSurviveReopeningAndKeepEveryByte) {
+  auto dir = freshDir("reopen");
+  const std::string binary("a\0b\xff\xfe", 5);
+  {
+    engine::Runtime rt(optionsIn(dir));
+    auto& prefs = rt.service<engine::storage::Preferences>();
+    ASSERT_TRUE(prefs.ok());
+    EXPECT_FALSE(prefs.get("new_ProfileData"));
+    EXPECT_TRUE(prefs.set("new_ProfileData", R"({"life":"{\"count\":5}"})"));
+    EXPECT_TRUE(prefs.set("bytes", binary));
+    EXPECT_TRUE(prefs.set("empty", ""));
+    EXPECT_TRUE(prefs.set("gone", "x"));
+    EXPECT_TRUE(prefs.remove("gone"));
+    EXPECT_TRUE(prefs.remove("never there"));
+    EXPECT_TRUE(prefs.set("bytes", binary + binary));
+  }
+  engine::Runtime rt(optionsIn(dir));
+  auto& prefs = rt.service<engine::storage::Preferences>();
+  EXPECT_EQ(prefs.get("new_ProfileData"), R"({"life":"{\"count\":5}"})");
+  EXPECT_EQ(prefs.get("bytes"), binary + binary);
+  EXPECT_EQ(prefs.get("empty"), "");  // present and empty differs from absent
+  EXPECT_FALSE(prefs.get("gone"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "preferences.db"));
+}
+
+TEST(Preferences, ProtectedStoreIsItsOwnOwnerOnlyFileAndNeverLogsSecrets) {
+  auto dir = freshDir("protected");
+  engine::Runtime rt(optionsIn(dir));
+  auto& secrets = rt.service<engine::storage::ProtectedStore>();
+  auto& prefs = rt.service<engine::storage::Preferences>();
+  ASSERT_TRUE(secrets.set("sK", "s3cr3t-key-value"));
+  EXPECT_FALSE(prefs.get("sK"));
+  EXPECT_EQ(secrets.get("sK"), "s3cr3t-key-value");
+  for (const char* name : {"protected.db", "protected.db-wal"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+  for (const auto& line : rt.console().lines())
+    EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
+}
+
+TEST(Preferences, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
+  auto dir = freshDir("garbage");
+  { std::ofstream(dir / "preferences.db") << std::string(4096, 'G'); }
+  engine::Runtime rt(optionsIn(dir));
+  auto& prefs = rt.service<engine::storage::Preferences>();
+  ASSERT_TRUE(prefs.ok());
+  EXPECT_TRUE(prefs.set("k", "v"));
+  EXPECT_EQ(prefs.get("k"), "v");
+  EXPECT_TRUE(rt.console().contains("moved an unreadable file aside"));
+  int aside = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir))
+    aside += e.path().filename().string().rfind("preferences.db.unreadable-", 0) == 0;
+  EXPECT_EQ(aside, 1);
+}
+
+TEST(Preferences, UnwritableLocationIsReportedNotFatal) {
+  auto dir = freshDir("unwritable");
+  std::filesystem::create_directories(dir / "preferences.db");  // a directory in the way
+  KeyValueStore store(dir / "preferences.db");
+  EXPECT_FALSE(store.ok());
+  EXPECT_FALSE(store.set("k", "v"));
+  EXPECT_FALSE(store.get("k"));
+}
+
+// A value carries its round number and a body derived from it, so a torn write shows.
+std::string valueFor(long round) {
+  std::string body = std::to_string(round) + ":";
+  while (body.size() < 6000)
+    body += std::to_string(round * 7919 % 1000003) + ",";
+  return body;
+}
+
+long roundOf(const std::string& value) {
+  auto colon = value.find(':');
+  if (colon == std::string::npos) return -1;
+  long round = std::stol(value.substr(0, colon));
+  return valueFor(round) == value ? round : -1;
+}
+
+// A child rewrites one key as fast as it can and reports every commit through a pipe; it is
+// killed with SIGKILL at a random moment. The key must then hold the last reported value or
+// the one that was being written: never a torn, empty or older one.
+TEST(Preferences, KillNineAtRandomMomentsNeverTearsOrLosesAValue) {
+  auto dir = freshDir("kill9");
+  const auto file = dir / "preferences.db";
+  std::mt19937 rng(12345);
+  long next = 1;
+  int rounds = 0, killedMidWrite = 0;
+  for (; rounds < 220; ++rounds) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const long start = next;
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      KeyValueStore store(file);
+      for (long n = start;; ++n) {
+        if (!store.set("k", valueFor(n))) ::_exit(3);
+        if (::write(fds[1], &n, sizeof n) != sizeof n) ::_exit(4);
+      }
+    }
+    ::close(fds[1]);
+    // Wait for the first commit of this round, then let the child run a random while.
+    long reported = 0;
+    ASSERT_EQ(::read(fds[0], &reported, sizeof reported), static_cast<ssize_t>(sizeof reported));
+    ::usleep(std::uniform_int_distribution<int>(0, 4000)(rng));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed by itself";
+    long got = 0;
+    while (::read(fds[0], &got, sizeof got) == static_cast<ssize_t>(sizeof got))
+      reported = got;
+    ::close(fds[0]);
+
+    KeyValueStore store(file);
+    ASSERT_TRUE(store.ok());
+    auto value = store.get("k");
+    ASSERT_TRUE(value) << "round " << rounds << ": the value is gone";
+    long found = roundOf(*value);
+    ASSERT_NE(found, -1) << "round " << rounds << ": torn value";
+    ASSERT_TRUE(found == reported || found == reported + 1)
+        << "round " << rounds << ": found " << found << ", last commit " << reported;
+    killedMidWrite += found == reported + 1;
+    next = found + 1;
+  }
+  EXPECT_GE(rounds, 200);
+  RecordProperty("killed_after_commit_before_report", killedMidWrite);
+}
+
+}  // namespace

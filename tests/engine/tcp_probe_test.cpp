@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <engine/core/Runtime.hpp>
+#include <engine/net/TcpProbe.hpp>
+
+#include "support/LoopbackPeers.hpp"
+
+namespace {
+
+using engine::net::TcpProbe;
+using testsupport::pumpUntil;
+
+engine::RuntimeOptions options() {
+  engine::RuntimeOptions o;
+  o.virtualClock = true;
+  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-probe-test";
+  return o;
+}
+
+struct Outcome {
+  bool done = false;
+  bool reachable = false;
+  std::string error;
+};
+
+TEST(TcpProbe, ReportsReachableRefusedAndTimedOutWithoutBlockingTheLoop) {
+  engine::Runtime rt(options());
+  auto& probe = rt.service<TcpProbe>();
+  testsupport::HttpTestServer listening;
+  testsupport::BlackHole hole;
+  struct Case {
+    const char* name;
+    std::string host;
+    int port;
+    bool reachable;
+  };
+  for (const Case& c : {Case{"listening", "127.0.0.1", listening.port(), true},
+                        Case{"by name", "localhost", listening.port(), true},
+                        Case{"refused", "127.0.0.1", testsupport::refusedPort(), false},
+                        Case{"black hole", "127.0.0.1", hole.port(), false},
+                        Case{"bad port", "127.0.0.1", 0, false}}) {
+    SCOPED_TRACE(c.name);
+    Outcome out;
+    auto started = std::chrono::steady_clock::now();
+    probe.probe(c.host, c.port, 300, [&](bool ok, const std::string& error) {
+      out = {true, ok, error};
+    });
+    // The call returns at once; the answer comes on a later pass.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(50));
+    EXPECT_FALSE(out.done);
+    ASSERT_TRUE(pumpUntil(
+        rt, [&] { return out.done; }, 3000));
+    EXPECT_EQ(out.reachable, c.reachable);
+    if (!c.reachable) {
+      EXPECT_FALSE(out.error.empty());
+    }
+  }
+}
+
+TEST(TcpProbe, CancelledProbesNeverAnswer) {
+  engine::Runtime rt(options());
+  testsupport::HttpTestServer listening;
+  int answers = 0;
+  {
+    auto& probe = rt.service<TcpProbe>();
+    probe.probe("127.0.0.1", listening.port(), 1000, [&](bool, const std::string&) { ++answers; });
+    probe.probe("127.0.0.1", testsupport::refusedPort(), 1000,
+                [&](bool, const std::string&) { ++answers; });
+    probe.cancelAll();
+  }
+  testsupport::pumpFor(rt, 200);
+  EXPECT_EQ(answers, 0);
+}
+
+}  // namespace
