@@ -1,0 +1,5 @@
+#include "Generator.hpp"
+
+namespace assetgen {
+void writeSkeletons(const Context&) {}
+}  // namespace assetgen
