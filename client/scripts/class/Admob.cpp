@@ -2,6 +2,11 @@
 
 namespace client {
 
+namespace {
+const RegisterModule kModule("scripts/class/Admob",
+                             [] { return std::make_shared<Admob>(AdHost::fromConfig()); });
+}  // namespace
+
 Admob::Admob(AdHost host) : AdWrapperBase(std::move(host)) {
   init();
 }

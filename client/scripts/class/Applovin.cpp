@@ -5,6 +5,11 @@
 
 namespace client {
 
+namespace {
+const RegisterModule kModule("scripts/class/Applovin",
+                             [] { return std::make_shared<Applovin>(AdHost::fromConfig()); });
+}  // namespace
+
 Applovin::Applovin(AdHost host) : AdWrapperBase(std::move(host)) {
   if (!simulator()) {
     if (auto* rt = engine::Runtime::currentOrNull()) lib = &rt->service<engine::ads::AppLovin>();

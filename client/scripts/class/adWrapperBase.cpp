@@ -2,6 +2,9 @@
 
 #include <engine/core/Runtime.hpp>
 
+#include "CustomConfig.hpp"
+#include "Globals.hpp"
+
 namespace client {
 
 AdHost AdHost::fromRuntime() {
@@ -21,6 +24,15 @@ AdHost AdHost::fromRuntime() {
       h.settings = s["ads"]["ids"];
     }
   }
+  return h;
+}
+
+AdHost AdHost::fromConfig() {
+  AdHost h = fromRuntime();
+  h.developerMode = client::developerMode;
+  h.find = [](const std::string& key) -> AdWrapperBase* {
+    return config ? config->class_.find<AdWrapperBase>(key) : nullptr;
+  };
   return h;
 }
 

@@ -8,6 +8,8 @@
 
 #include <engine/core/Timers.hpp>
 
+#include "scripts/Module.hpp"
+
 namespace client {
 
 class AdWrapperBase;
@@ -29,11 +31,13 @@ struct AdHost {
 
   // Defaults from the current runtime (platform, environment, settings["ads"]["ids"]).
   static AdHost fromRuntime();
+  // fromRuntime, reaching the other wrappers and the profile through the registries.
+  static AdHost fromConfig();
 };
 
 // What the four wrappers share: one request's callbacks, how a request ends, the hand-off step,
 // the touch blocker and the watchdog that ends an ad whose network never reports back.
-class AdWrapperBase {
+class AdWrapperBase : public Module {
  public:
   using Callback = std::function<void(const nlohmann::json& value)>;
 
@@ -41,7 +45,7 @@ class AdWrapperBase {
   static constexpr double kWatchdogMs = 90000;
 
   explicit AdWrapperBase(AdHost host);
-  virtual ~AdWrapperBase();
+  ~AdWrapperBase() override;
   AdWrapperBase(const AdWrapperBase&) = delete;
   AdWrapperBase& operator=(const AdWrapperBase&) = delete;
 

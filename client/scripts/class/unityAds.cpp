@@ -4,6 +4,11 @@
 
 namespace client {
 
+namespace {
+const RegisterModule kModule("scripts/class/unityAds",
+                             [] { return std::make_shared<unityAds>(AdHost::fromConfig()); });
+}  // namespace
+
 unityAds::unityAds(AdHost host) : AdWrapperBase(std::move(host)) {
   if (!simulator()) {
     if (auto* rt = engine::Runtime::currentOrNull()) lib = &rt->service<engine::ads::UnityAds>();

@@ -2,6 +2,11 @@
 
 namespace client {
 
+namespace {
+const RegisterModule kModule("scripts/class/vungle",
+                             [] { return std::make_shared<vungle>(AdHost::fromConfig()); });
+}  // namespace
+
 vungle::vungle(AdHost host) : AdWrapperBase(std::move(host)) {
   init();
 }
