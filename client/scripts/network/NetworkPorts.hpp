@@ -1,0 +1,284 @@
+#pragma once
+
+// What the network facade, its push dispatcher and its reload flow call in the rest of the app,
+// as small interfaces. The app wires the real modules in; tests hand in recording stand-ins.
+// Every port may be missing: the step that needs it is then skipped with a console line.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "scripts/network/PhotonCallbackHelper.hpp"
+
+// A display group as the screens take it; opaque to the link.
+using DisplayGroupRef = std::shared_ptr<void>;
+
+// The client binding: one protocol client bound to the game server.
+class NetBinding {
+ public:
+  using Reply = std::function<void(const nlohmann::json&)>;
+  virtual ~NetBinding() = default;
+  virtual void connect() = 0;
+  virtual void destroy() = 0;
+  virtual void clean() = 0;
+  virtual bool isConnected() const = 0;
+  virtual void request(const std::string& route, const nlohmann::json& msg, Reply cb) = 0;
+  virtual void notify(const std::string& route, const nlohmann::json& msg) = 0;
+  virtual void joinRandomRoom(nlohmann::json& options, Reply cb) = 0;
+  virtual void createRoom(const nlohmann::json& options, Reply cb) = 0;
+  virtual void joinRoom(const nlohmann::json& rid, const nlohmann::json& options, Reply cb) = 0;
+  virtual void leaveRoom() = 0;
+  virtual void setUID(const nlohmann::json& value) = 0;
+  virtual nlohmann::json getUID() = 0;
+  virtual void setSID(const nlohmann::json& value) = 0;
+  virtual void setRID(const nlohmann::json& value) = 0;
+  virtual void setTime(const nlohmann::json& value) = 0;
+};
+// Makes a binding that raises its listener keys through `forwarders`.
+using NetBindingFactory = std::function<std::unique_ptr<NetBinding>(NetListenerMap forwarders)>;
+
+class NetProfile {
+ public:
+  virtual ~NetProfile() = default;
+  virtual std::optional<std::string> getUserID() = 0;
+  virtual std::optional<std::string> getUserName() = 0;
+  virtual bool getFaceNGmailIsLive() = 0;
+  virtual nlohmann::json getfriends() = 0;
+  virtual void setfriends(const nlohmann::json& store) = 0;
+  virtual nlohmann::json getMsgTable() = 0;
+  virtual void setMsgTable(const nlohmann::json& table) = 0;
+  virtual nlohmann::json getChatCount() = 0;
+  virtual void setChatCount(const nlohmann::json& counts) = 0;
+  virtual void setChatCountForMain(bool raise) = 0;
+  virtual void setPartyChatCount(bool raise) = 0;
+  virtual void setFriendCount(bool raise) = 0;
+  virtual std::string getUserNameToView(const nlohmann::json& uid) = 0;
+  virtual nlohmann::json getprofiledata() = 0;  // null before the first fetch
+  virtual int getLevel() = 0;
+  virtual double getCountDownAudioVolume() = 0;
+};
+
+// The dialog factory (one dialog at a time).
+class NetDialogs {
+ public:
+  virtual ~NetDialogs() = default;
+  virtual void createPopUp(const std::string& kind, const nlohmann::json& options,
+                           std::function<void()> okFun) = 0;
+  virtual bool getInstace() = 0;  // a dialog has been shown at least once
+  virtual void destroy() = 0;
+  virtual void changeText(const std::string& text) = 0;
+};
+
+class NetSpinner {
+ public:
+  virtual ~NetSpinner() = default;
+  virtual bool getInstace() = 0;
+  virtual void removeAllInstance() = 0;
+};
+
+class NetScenes {
+ public:
+  virtual ~NetScenes() = default;
+  virtual std::string currentScene() = 0;  // registry key, empty when none
+  virtual void gotoScene(const std::string& key) = 0;
+  virtual void removeScene(const std::string& key) = 0;
+  virtual DisplayGroupRef sceneView(const std::string& key) = 0;  // null when it does not exist
+  virtual DisplayGroupRef newFreeGroup() = 0;                     // belongs to no scene
+};
+
+class NetSystem {
+ public:
+  virtual ~NetSystem() = default;
+  virtual void openURL(const std::string& url) = 0;
+  virtual void exitApp() = 0;
+  virtual void playSound(const std::string& key, double volume) = 0;
+};
+
+// Data-handler client and unlock catalogues.
+class NetData {
+ public:
+  virtual ~NetData() = default;
+  virtual void fetchDetails(std::function<void(const nlohmann::json&)> done) = 0;
+  // The level's isFriendReq flag; nothing when the level has no row.
+  virtual std::optional<bool> didIneedToFetchLevelDetails(int level) = 0;
+};
+
+// ---- Screens, as the screen registry yields them (module -> instance getter -> instance).
+
+struct ScreenModule {
+  virtual ~ScreenModule() = default;
+};
+
+class MainMenuUiScreen {
+ public:
+  virtual ~MainMenuUiScreen() = default;
+  virtual DisplayGroupRef getGroup() = 0;
+  virtual void disableEnableButtons(bool enable) = 0;
+  virtual void friendsCount() = 0;
+  virtual void partyCount() = 0;
+  virtual void recentChatFun(const nlohmann::json& params) = 0;
+};
+struct MainMenuUiModule : ScreenModule {
+  virtual std::shared_ptr<MainMenuUiScreen> getInstace() = 0;
+};
+
+class BackGroundScreen {
+ public:
+  virtual ~BackGroundScreen() = default;
+  virtual void updateLevel() = 0;
+};
+struct BackGroundModule : ScreenModule {
+  virtual std::shared_ptr<BackGroundScreen> getInstace() = 0;
+};
+
+class FriendsScreen {
+ public:
+  virtual ~FriendsScreen() = default;
+  virtual void transition() = 0;
+  virtual void friends_list() = 0;
+  virtual void chatCountFunc() = 0;
+};
+struct FriendsModule : ScreenModule {
+  virtual std::shared_ptr<FriendsScreen> getInstace() = 0;
+};
+
+class PrivateChatScreen {
+ public:
+  virtual ~PrivateChatScreen() = default;
+  virtual nlohmann::json friendUid() = 0;
+  virtual void removeMainGrp() = 0;
+  virtual void createMessage(const nlohmann::json& message, bool withSound) = 0;
+};
+struct PrivateChatModule : ScreenModule {
+  virtual std::shared_ptr<PrivateChatScreen> getInstace() = 0;
+};
+
+class PartyDealer {
+ public:
+  virtual ~PartyDealer() = default;
+  virtual void SetCurrentPartyDetails() = 0;
+  virtual void onActorJoin(const nlohmann::json& entry) = 0;
+  virtual void onActorLeave(const nlohmann::json& uid) = 0;
+  virtual void setChat(const nlohmann::json& body) = 0;
+  virtual void showPartyPopUp(const nlohmann::json& body) = 0;
+};
+struct PartyDealerModule : ScreenModule {
+  virtual std::shared_ptr<PartyDealer> getInstance() = 0;
+};
+
+class PartyUiScreen {
+ public:
+  virtual ~PartyUiScreen() = default;
+  virtual void createMessage(const nlohmann::json& body, bool withSound) = 0;
+};
+struct PartyUiModule : ScreenModule {
+  virtual std::shared_ptr<PartyUiScreen> getInstace() = 0;
+};
+
+class LobbyScreen {
+ public:
+  virtual ~LobbyScreen() = default;
+  virtual void create() = 0;
+  virtual void createPlayers(int lastIndex, const nlohmann::json& rows) = 0;
+  virtual void COUNTDOWN(const nlohmann::json& body) = 0;
+  virtual void PREGAMESTART(const nlohmann::json& body) = 0;
+  virtual void onActorJoin(const nlohmann::json& entry) = 0;
+  virtual void onActorLeave(const nlohmann::json& entry) = 0;
+  virtual void destroy() = 0;
+};
+struct LobbyModule : ScreenModule {
+  virtual std::shared_ptr<LobbyScreen> getinstance() = 0;
+  // The open waiting room, or a new one in `group`.
+  virtual std::shared_ptr<LobbyScreen> new_(DisplayGroupRef group) = 0;
+};
+
+class SwapWordScreen {
+ public:
+  virtual ~SwapWordScreen() = default;
+  virtual void timerFunction(const nlohmann::json& seconds) = 0;
+};
+struct SwapWordModule : ScreenModule {
+  virtual std::shared_ptr<SwapWordScreen> getInstance() = 0;
+};
+
+class InterScoreBoardScreen {
+ public:
+  virtual ~InterScoreBoardScreen() = default;
+  // Absent arguments are null.
+  virtual void setCountDownText(const nlohmann::json& seconds, const nlohmann::json& dispTime,
+                                const nlohmann::json& drawerUid) = 0;
+  virtual void removeSelf() = 0;
+  virtual void appreciationPopUP(const nlohmann::json& params) = 0;
+};
+struct InterScoreBoardModule : ScreenModule {
+  virtual std::shared_ptr<InterScoreBoardScreen> getInstance() = 0;
+};
+
+class GameScreen;
+
+class EndGameScreen {
+ public:
+  virtual ~EndGameScreen() = default;
+  virtual void create(const std::shared_ptr<GameScreen>& game) = 0;
+  virtual void destroy() = 0;
+  virtual bool boolcanSendChat() = 0;
+  virtual void createMessage(const nlohmann::json& body) = 0;
+};
+struct EndGameModule : ScreenModule {
+  virtual std::shared_ptr<EndGameScreen> getInstacne() = 0;
+  virtual std::shared_ptr<EndGameScreen> new_(DisplayGroupRef group) = 0;
+};
+
+class GameScreen {
+ public:
+  virtual ~GameScreen() = default;
+  virtual void removeWordButtons() = 0;
+  virtual void createText() = 0;
+  virtual void playerWhoGoingtoDraw(const nlohmann::json& body) = 0;
+  virtual void playerWhoGoingtoGuess(const nlohmann::json& body) = 0;
+  virtual void GameStateData_setcurrentGuesser(const nlohmann::json& uid) = 0;  // null: none
+  virtual void GameStateData_setcurrentDrawer(const nlohmann::json& uid) = 0;
+  virtual void setScore(const nlohmann::json& score) = 0;
+  virtual void clearAfterEveryRound() = 0;
+  virtual void createInterScoreBoard(const nlohmann::json& params) = 0;
+  virtual void guessed(const nlohmann::json& record) = 0;
+  virtual void timer(const nlohmann::json& body) = 0;
+  virtual void gussedAnimation(const nlohmann::json& body) = 0;
+  virtual void draw(const std::string& packed) = 0;
+  virtual void chooseWord(const nlohmann::json& body) = 0;
+  virtual void waitTillSelect(const nlohmann::json& body) = 0;
+  virtual void disableDraw() = 0;  // of its drawing canvas
+  virtual void GameOver() = 0;
+  virtual void reconnection(const nlohmann::json& reply) = 0;
+  // Length of the turn's draw list; nothing when the game holds none.
+  virtual std::optional<std::size_t> drawTableSize() = 0;
+};
+struct GameModule : ScreenModule {
+  virtual std::shared_ptr<GameScreen> getInstance() = 0;
+  // params: {isInParty, users, gameTime}
+  virtual std::shared_ptr<GameScreen> new_(DisplayGroupRef group, const nlohmann::json& params) = 0;
+};
+
+class ReconnectionClass;
+
+// Everything the facade reaches outside the link.
+struct NetworkPorts {
+  NetBindingFactory makeBinding;
+  std::shared_ptr<NetProfile> profile;
+  std::shared_ptr<NetDialogs> dialogs;
+  std::shared_ptr<NetSpinner> spinner;
+  std::shared_ptr<NetScenes> scenes;
+  std::shared_ptr<NetSystem> system;
+  std::shared_ptr<NetData> data;
+  // The screen registry: the module under a key, or null.
+  std::function<std::shared_ptr<ScreenModule>(const std::string& key)> screenModule;
+  // The reconnection loop service, looked up at use.
+  std::function<ReconnectionClass*()> reconnection;
+  int appVersionCode = 1023;
+  std::string androidStoreUrl;
+  std::string iosStoreUrl;
+  bool isIOS = false;
+};

@@ -1,0 +1,11 @@
+#include "scripts/network/PhotonCallbackHelper.hpp"
+
+void PhotonCallbackHelper::call(const std::string& key, const nlohmann::json& data) const {
+  if (key.empty()) return;
+  // Hold the set and the function: a listener may install another set while it runs.
+  NetListenerSet set = current_;
+  auto it = set->find(key);
+  if (it == set->end() || !it->second) return;
+  NetListener fn = it->second;
+  fn(data);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <engine/core/Lifetime.hpp>
+#include <engine/core/Timers.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PomeloNetworker;
+
+// Where the reachability probe goes: the cloud-storage host, port 80 unless the URL names one.
+struct ProbeTarget {
+  std::string host;
+  int port = 80;
+};
+ProbeTarget storageProbeTarget(const std::string& storageUrl);
+
+// The reconnection loop: probe the network, reconnect, until an entry request is answered
+// without an error. One loop runs at a time; starting one (or stop()) ends the previous.
+class ReconnectionClass {
+ public:
+  using Status = std::function<void(const std::string&)>;
+  // An asynchronous TCP connect; `done` runs on the loop with the outcome.
+  using Probe = std::function<void(const std::string& host, int port, double timeoutMs,
+                                   std::function<void(bool reachable)> done)>;
+
+  static constexpr double kProbeTimeoutMs = 3000;
+  static constexpr double kWatchdogMs = 20000;
+  static constexpr double kUnreachableFirstMs = 500;
+  static constexpr double kUnreachableSecondMs = 1000;
+  static constexpr double kRecheckMs = 8000;
+
+  ReconnectionClass(std::function<PomeloNetworker*()> facade, Probe probe, ProbeTarget target);
+  ~ReconnectionClass();
+  ReconnectionClass(const ReconnectionClass&) = delete;
+  ReconnectionClass& operator=(const ReconnectionClass&) = delete;
+
+  void connect(std::function<void()> success, Status status);
+  void stop();
+  // A new attempt of the running loop (the reconnect request went unanswered).
+  void retry();
+  bool running() const { return loop_ != nullptr; }
+
+  // Two tries of the probe; `done` gets whether either connected.
+  void probeStorage(std::function<void(bool)> done);
+
+ private:
+  struct Loop {
+    std::function<void()> success;
+    Status status;
+    std::uint64_t attempt = 0;
+    bool waiting = false;  // the current attempt waits for its entry reply
+    std::vector<engine::TimerHandle> timers;
+  };
+  struct Token : engine::Lifetime {
+    bool alive() const override { return true; }
+  };
+  void runAttempt(const std::shared_ptr<Loop>& loop);
+  void onProbe(const std::shared_ptr<Loop>& loop, std::uint64_t attempt, bool reachable);
+  void after(const std::shared_ptr<Loop>& loop, double ms, std::function<void()> fn);
+  bool current(const std::shared_ptr<Loop>& loop, std::uint64_t attempt) const {
+    return loop == loop_ && loop->attempt == attempt;
+  }
+
+  std::function<PomeloNetworker*()> facade_;
+  Probe probe_;
+  ProbeTarget target_;
+  std::shared_ptr<Loop> loop_;
+  std::shared_ptr<Token> token_ = std::make_shared<Token>();
+};
