@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <engine/core/Lifetime.hpp>
@@ -62,6 +63,30 @@ class ScreenModule : public Module {
   InstanceGetter getter_;
 };
 
+// A plain object of the game held as a module, for classes that do not derive from Module.
+template <class T>
+class Held : public Module {
+ public:
+  explicit Held(std::shared_ptr<T> held) : object(std::move(held)) {}
+  std::shared_ptr<T> object;
+};
+
+template <class T>
+std::shared_ptr<Module> hold(std::shared_ptr<T> object) {
+  return std::make_shared<Held<T>>(std::move(object));
+}
+
+// The module as a T: a module of that kind, or the object a Held<T> carries; else null.
+template <class T>
+std::shared_ptr<T> moduleAs(const std::shared_ptr<Module>& module) {
+  if constexpr (std::is_base_of_v<Module, T>) {
+    return std::dynamic_pointer_cast<T>(module);
+  } else {
+    auto held = std::dynamic_pointer_cast<Held<T>>(module);
+    return held ? held->object : nullptr;
+  }
+}
+
 using ModuleFactory = std::function<std::shared_ptr<Module>()>;
 
 // Every module of the game by path ("scripts/class/gameClass" -> factory). Each module's .cpp
@@ -98,7 +123,7 @@ class ModuleLoader {
   std::shared_ptr<Module> loaded(const std::string& path) const;
   template <class T>
   std::shared_ptr<T> require(const std::string& path) {
-    auto m = std::dynamic_pointer_cast<T>(require(path));
+    auto m = moduleAs<T>(require(path));
     if (!m) throw std::runtime_error("module '" + path + "' is not of the expected kind");
     return m;
   }

@@ -34,20 +34,20 @@ class Registry {
 
   std::shared_ptr<Module> get(const std::string& key) const;
   Module* find(const std::string& key) const { return get(key).get(); }
-  // Null as well when the entry is of another kind than T.
+  // Null as well when the entry is of another kind than T (see moduleAs).
   template <class T>
   T* find(const std::string& key) const {
-    return dynamic_cast<T*>(find(key));
+    return moduleAs<T>(get(key)).get();
   }
   template <class T>
   std::shared_ptr<T> getAs(const std::string& key) const {
-    return std::dynamic_pointer_cast<T>(get(key));
+    return moduleAs<T>(get(key));
   }
   template <class T = Module>
   T& require(const std::string& key) const {
-    Module* m = find(key);
+    auto m = get(key);
     if (!m) throw RegistryError(what_ + " " + key + " is not loaded");
-    T* t = dynamic_cast<T*>(m);
+    T* t = moduleAs<T>(m).get();
     if (!t) throw RegistryError(what_ + " " + key + " is not of the expected kind");
     return *t;
   }

@@ -5,7 +5,10 @@
 
 #include "frame_fixture.hpp"
 #include "libs/libs.hpp"
+#include "scripts/class/ProfileManager.hpp"
 #include "scripts/paths.hpp"
+
+#include <engine/storage/Preferences.hpp>
 
 namespace {
 
@@ -154,6 +157,20 @@ TEST_F(Registries, LoaderRetriesAFailedModuleAndRejectsALoadLoop) {
 
   state().modules.override("a/loop", [&] { return state().modules.require("a/loop"); });
   EXPECT_THROW(state().modules.require("a/loop"), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Registries, PlainClassesAreHeldAsModules) {
+  cfg().class_.put("PROFILE_MANAGER", state().modules.require("scripts/class/ProfileManager"));
+  auto* store = cfg().class_.find<ProfileManager>("PROFILE_MANAGER");
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(&cfg().class_.require<ProfileManager>("PROFILE_MANAGER"), store);
+  EXPECT_EQ(cfg().class_.find<client::Logger>("PROFILE_MANAGER"), nullptr);
+  auto prefs = state().modules.require<engine::storage::Preferences>("libs/custom_libs/preference");
+  EXPECT_EQ(prefs.get(), &rt.service<engine::storage::Preferences>());
 }
 
 }  // namespace
