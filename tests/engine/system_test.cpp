@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <engine/core/Runtime.hpp>
+#include <engine/system/System.hpp>
+
+namespace {
+
+using engine::system::System;
+using engine::system::SystemEvent;
+
+engine::RuntimeOptions options() {
+  engine::RuntimeOptions o;
+  o.virtualClock = true;
+  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-system-test";
+  return o;
+}
+
+TEST(System, PlatformIdentityComesFromTheOptions) {
+  struct Case {
+    std::string platform, environment, name;
+    bool simulator;
+  };
+  for (const Case& c :
+       {Case{"android", "device", "Android", false}, Case{"ios", "simulator", "iPhone OS", true}}) {
+    auto o = options();
+    o.platform = c.platform;
+    o.environment = c.environment;
+    o.launchArgs = {"--headless"};
+    engine::Runtime rt(o);
+    auto& sys = rt.service<System>();
+    EXPECT_EQ(sys.platform(), c.platform);
+    EXPECT_EQ(sys.environment(), c.environment);
+    EXPECT_EQ(sys.platformName(), c.name);
+    EXPECT_EQ(sys.isSimulator(), c.simulator);
+    EXPECT_EQ(sys.launchArgs(), std::vector<std::string>{"--headless"});
+  }
+}
+
+TEST(System, SuspendAndResumeReachListenersOnceEachUnderTheGuard) {
+  engine::Runtime rt(options());
+  auto& sys = rt.service<System>();
+  std::vector<std::string> seen;
+  sys.addEventListener([&](const SystemEvent& e) {
+    seen.push_back(e.name());
+    if (e.type == SystemEvent::Type::Suspend) throw std::runtime_error("listener broke");
+  });
+  auto second =
+      sys.addEventListener([&](const SystemEvent& e) { seen.push_back("2:" + e.name()); });
+  sys.raiseResume();  // not suspended: nothing
+  sys.raiseSuspend();
+  sys.raiseSuspend();  // already suspended: nothing
+  EXPECT_TRUE(sys.suspended());
+  sys.removeEventListener(second);
+  sys.raiseResume();
+  EXPECT_EQ(seen, (std::vector<std::string>{"applicationSuspend", "2:applicationSuspend",
+                                            "applicationResume"}));
+  EXPECT_TRUE(rt.console().contains("listener broke"));
+}
+
+TEST(System, RecordsWhatTheGameAsksOfThePlatform) {
+  engine::Runtime rt(options());
+  auto& sys = rt.service<System>();
+  sys.setIdleTimer(false);
+  sys.setStatusBar("hidden");
+  sys.setBadge(2);
+  EXPECT_TRUE(sys.openURL("market://details?id=com.example.pictorio"));
+  EXPECT_FALSE(sys.openURL("--help"));
+  EXPECT_FALSE(sys.openURL("https://example.com/\nrm"));
+  EXPECT_FALSE(sys.idleTimer());
+  EXPECT_EQ(sys.statusBar(), "hidden");
+  EXPECT_EQ(sys.badge(), 2);
+  ASSERT_EQ(sys.openedUrls().size(), 3u);
+  EXPECT_EQ(sys.openedUrls()[0], "market://details?id=com.example.pictorio");
+
+  int pressed = 0;
+  sys.showAlert("error code 4000", "reason bye", {"ok"}, [&](int b) { pressed = b; });
+  ASSERT_EQ(sys.alerts().size(), 1u);
+  EXPECT_TRUE(sys.pressAlertButton(1));
+  EXPECT_EQ(pressed, 1);
+  EXPECT_FALSE(sys.pressAlertButton(1));
+
+  bool exited = false;
+  sys.addEventListener([&](const SystemEvent& e) { exited |= e.type == SystemEvent::Type::Exit; });
+  sys.exitApp();
+  EXPECT_TRUE(exited);
+  EXPECT_TRUE(rt.quitting());
+  EXPECT_EQ(rt.exitCode(), 0);
+}
+
+}  // namespace
