@@ -4,6 +4,8 @@
 #include <engine/core/Runtime.hpp>
 #include <fstream>
 
+#include "support/TempDir.hpp"
+
 namespace {
 
 using engine::audio::Audio;
@@ -41,11 +43,12 @@ PlayOptions on(int channel) {
 }
 
 struct AudioFixture : ::testing::Test {
-  std::filesystem::path res = std::filesystem::temp_directory_path() / "pictorio-audio-res";
+  testsupport::TempDir tmp{"audio"};
+  std::filesystem::path res = tmp / "res";
   engine::Runtime rt{[&] {
     engine::RuntimeOptions o;
     o.virtualClock = true;
-    o.dataDir = std::filesystem::temp_directory_path() / "pictorio-audio-data";
+    o.dataDir = tmp / "data";
     o.resourceDir = res;
     writeWav(res / "data/audio", "beep.wav", 1000);
     writeWav(res / "data/audio", "long.wav", 10000);
@@ -135,7 +138,8 @@ TEST_F(AudioFixture, BadInputPlaysNothingAndNeverCrashes) {
 
 // Window mode goes through SDL_mixer; with no sound card it falls back to the dummy driver.
 TEST(AudioMixer, PlaysThroughTheMixerWithTheSameChannelState) {
-  auto res = std::filesystem::temp_directory_path() / "pictorio-audio-mixer";
+  testsupport::TempDir tmp("audio-mixer");
+  auto res = tmp.path();
   writeWav(res, "beep.wav", 300);
   engine::RuntimeOptions o;
   o.headless = false;

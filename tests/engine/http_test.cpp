@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/LoopbackPeers.hpp"
+#include "support/TempDir.hpp"
 
 namespace {
 
@@ -26,15 +27,11 @@ HttpReply reply(int status, std::string body, int delayMs = 0) {
 }
 
 struct HttpFixture : ::testing::Test {
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("pictorio-http-" +
-       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  testsupport::TempDir tmp{"http"};
   engine::Runtime rt{[&] {
-    std::filesystem::remove_all(dir);
     engine::RuntimeOptions o;
     o.virtualClock = true;
-    o.dataDir = dir;
+    o.dataDir = tmp.path();
     return o;
   }()};
   HttpTestServer server;

@@ -5,18 +5,21 @@
 #include <engine/plugins/Analytics.hpp>
 #include <fstream>
 
+#include "support/TempDir.hpp"
+
 namespace {
 
 using engine::notify::NotificationEvent;
 using engine::notify::Notifications;
 using engine::plugins::Analytics;
 
-engine::RuntimeOptions options(nlohmann::json settings = nlohmann::json::object(),
-                               const std::string& dir = "pictorio-notify-test") {
+// Each runtime gets a data dir of its own inside one directory unique to this process.
+engine::RuntimeOptions options(nlohmann::json settings = nlohmann::json::object()) {
+  static testsupport::TempDir root("notify");
+  static int next = 0;
   engine::RuntimeOptions o;
   o.virtualClock = true;
-  o.dataDir = std::filesystem::temp_directory_path() / dir;
-  std::filesystem::remove_all(o.dataDir);
+  o.dataDir = root / std::to_string(next++);
   o.settings = std::move(settings);
   return o;
 }
@@ -102,7 +105,7 @@ TEST(Notifications, LateAnswerAndDeliveredEventsReachTheListenerUnderTheGuard) {
 }
 
 TEST(Analytics, RecordsEventsAfterInitAndAppendsJsonLinesWhenAsked) {
-  engine::Runtime rt(options({{"analyticsLogFile", "analytics.jsonl"}}, "pictorio-analytics"));
+  engine::Runtime rt(options({{"analyticsLogFile", "analytics.jsonl"}}));
   auto& a = rt.service<Analytics>();
   a.logEvent("early");
   EXPECT_TRUE(a.events().empty());
@@ -129,7 +132,7 @@ TEST(Analytics, RecordsEventsAfterInitAndAppendsJsonLinesWhenAsked) {
 }
 
 TEST(Analytics, LogFileSettingMustNameAPlainFile) {
-  engine::Runtime rt(options({{"analyticsLogFile", "../escape.jsonl"}}, "pictorio-analytics2"));
+  engine::Runtime rt(options({{"analyticsLogFile", "../escape.jsonl"}}));
   auto& a = rt.service<Analytics>();
   a.init("KEY", true);
   a.logEvent("x");

@@ -9,16 +9,11 @@
 #include <fstream>
 #include <random>
 
+#include "support/TempDir.hpp"
+
 namespace {
 
 using engine::storage::KeyValueStore;
-
-std::filesystem::path freshDir(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("pictorio-prefs-" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 engine::RuntimeOptions optionsIn(const std::filesystem::path& dir) {
   engine::RuntimeOptions o;
@@ -28,7 +23,8 @@ engine::RuntimeOptions optionsIn(const std::filesystem::path& dir) {
 }
 
 TEST(Preferences, ValuesSurviveReopeningAndKeepEveryByte) {
-  auto dir = freshDir("reopen");
+  testsupport::TempDir tmp("prefs-reopen");
+  const auto& dir = tmp.path();
   const std::string binary("a\0b\xff\xfe", 5);
   {
     engine::Runtime rt(optionsIn(dir));
@@ -53,7 +49,8 @@ TEST(Preferences, ValuesSurviveReopeningAndKeepEveryByte) {
 }
 
 TEST(Preferences, ProtectedStoreIsItsOwnOwnerOnlyFileAndNeverLogsSecrets) {
-  auto dir = freshDir("protected");
+  testsupport::TempDir tmp("prefs-protected");
+  const auto& dir = tmp.path();
   engine::Runtime rt(optionsIn(dir));
   auto& secrets = rt.service<engine::storage::ProtectedStore>();
   auto& prefs = rt.service<engine::storage::Preferences>();
@@ -70,7 +67,8 @@ TEST(Preferences, ProtectedStoreIsItsOwnOwnerOnlyFileAndNeverLogsSecrets) {
 }
 
 TEST(Preferences, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
-  auto dir = freshDir("garbage");
+  testsupport::TempDir tmp("prefs-garbage");
+  const auto& dir = tmp.path();
   { std::ofstream(dir / "preferences.db") << std::string(4096, 'G'); }
   engine::Runtime rt(optionsIn(dir));
   auto& prefs = rt.service<engine::storage::Preferences>();
@@ -85,7 +83,8 @@ TEST(Preferences, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
 }
 
 TEST(Preferences, UnwritableLocationIsReportedNotFatal) {
-  auto dir = freshDir("unwritable");
+  testsupport::TempDir tmp("prefs-unwritable");
+  const auto& dir = tmp.path();
   std::filesystem::create_directories(dir / "preferences.db");  // a directory in the way
   KeyValueStore store(dir / "preferences.db");
   EXPECT_FALSE(store.ok());
@@ -112,7 +111,8 @@ long roundOf(const std::string& value) {
 // killed with SIGKILL at a random moment. The key must then hold the last reported value or
 // the one that was being written: never a torn, empty or older one.
 TEST(Preferences, KillNineAtRandomMomentsNeverTearsOrLosesAValue) {
-  auto dir = freshDir("kill9");
+  testsupport::TempDir tmp("prefs-kill9");
+  const auto& dir = tmp.path();
   const auto file = dir / "preferences.db";
   std::mt19937 rng(12345);
   long next = 1;

@@ -3,15 +3,23 @@
 #include <engine/core/Runtime.hpp>
 #include <engine/system/System.hpp>
 
+#include "support/TempDir.hpp"
+
 namespace {
 
 using engine::system::System;
 using engine::system::SystemEvent;
 
+// One data dir for the whole test program, unique to this process.
+const std::filesystem::path& dataDir() {
+  static testsupport::TempDir dir("system");
+  return dir.path();
+}
+
 engine::RuntimeOptions options() {
   engine::RuntimeOptions o;
   o.virtualClock = true;
-  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-system-test";
+  o.dataDir = dataDir();
   return o;
 }
 

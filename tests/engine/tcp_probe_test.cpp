@@ -5,16 +5,23 @@
 #include <engine/net/TcpProbe.hpp>
 
 #include "support/LoopbackPeers.hpp"
+#include "support/TempDir.hpp"
 
 namespace {
 
 using engine::net::TcpProbe;
 using testsupport::pumpUntil;
 
+// One data dir for the whole test program, unique to this process.
+const std::filesystem::path& dataDir() {
+  static testsupport::TempDir dir("probe");
+  return dir.path();
+}
+
 engine::RuntimeOptions options() {
   engine::RuntimeOptions o;
   o.virtualClock = true;
-  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-probe-test";
+  o.dataDir = dataDir();
   return o;
 }
 

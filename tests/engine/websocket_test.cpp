@@ -5,6 +5,7 @@
 #include <engine/system/System.hpp>
 
 #include "support/LoopbackPeers.hpp"
+#include "support/TempDir.hpp"
 
 namespace {
 
@@ -14,10 +15,16 @@ using testsupport::pumpUntil;
 using testsupport::WsTestServer;
 using Type = WebSocketEvent::Type;
 
+// One data dir for the whole test program, unique to this process.
+const std::filesystem::path& dataDir() {
+  static testsupport::TempDir dir("ws");
+  return dir.path();
+}
+
 engine::RuntimeOptions options() {
   engine::RuntimeOptions o;
   o.virtualClock = true;
-  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-ws-test";
+  o.dataDir = dataDir();
   return o;
 }
 
