@@ -474,7 +474,7 @@ NetworkPorts World::ports() {
   p.scenes = scenes;
   p.system = system;
   p.data = data;
-  p.screenModule = [this](const std::string& key) -> std::shared_ptr<ScreenModule> {
+  p.screenModule = [this](const std::string& key) -> std::shared_ptr<NetScreenModule> {
     auto it = registry.find(key);
     return it == registry.end() ? nullptr : it->second;
   };

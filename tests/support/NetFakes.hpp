@@ -187,7 +187,7 @@ struct World {
   std::shared_ptr<FakeSystem> system;
   std::shared_ptr<FakeData> data;
   std::shared_ptr<Screens> screens;
-  std::map<std::string, std::shared_ptr<ScreenModule>> registry;
+  std::map<std::string, std::shared_ptr<NetScreenModule>> registry;
 
   World();
   NetworkPorts ports();

@@ -2,7 +2,26 @@
 
 #include <engine/core/Runtime.hpp>
 
+#include "CustomConfig.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
+
+namespace {
+
+const client::RegisterModule kModule(NetworkFunctionClass::kPath, [] {
+  NetworkFunctionClass::LoadContext taken;
+  if (client::config) {
+    auto& services = client::config->class_;
+    taken.encodeDecode = services.get("ENCODE_DECODE");
+    taken.playerClass = services.get("PLAYER_CLASS");
+    taken.pomeloClientClass = services.get("POMELO_CLIENT_CLASS");
+    taken.preference = client::config->libs.get("PREFERENCE");
+    PomeloNetworker* net = services.find<PomeloNetworker>("POMELO_NETWORKER");
+    taken.networker = [net] { return net; };
+  }
+  return std::make_shared<NetworkFunctionClassModule>(NetworkFunctionClass::load(taken));
+});
+
+}  // namespace
 
 NetworkFunctionClass::ModuleState& NetworkFunctionClass::state() {
   static ModuleState s;

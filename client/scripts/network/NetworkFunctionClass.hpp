@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "scripts/Module.hpp"
+
 class PomeloNetworker;
 
 // The message handler of an older real-time game that shares this link. Only its load runs in
@@ -16,10 +18,10 @@ class NetworkFunctionClass {
  public:
   // What the module takes from the registries while it loads (absent entries stay null).
   struct LoadContext {
-    std::shared_ptr<void> encodeDecode;  // ENCODE_DECODE: no entry provides it
-    std::shared_ptr<void> playerClass;   // PLAYER_CLASS: no entry provides it
-    std::shared_ptr<void> pomeloClientClass;
-    std::shared_ptr<void> preference;
+    std::shared_ptr<client::Module> encodeDecode;  // ENCODE_DECODE: no entry provides it
+    std::shared_ptr<client::Module> playerClass;   // PLAYER_CLASS: no entry provides it
+    std::shared_ptr<client::Module> pomeloClientClass;
+    std::shared_ptr<client::Module> preference;
     std::function<PomeloNetworker*()> networker;
   };
   // Module state set up at load.
@@ -37,6 +39,7 @@ class NetworkFunctionClass {
   };
 
   static constexpr const char* kClassName = "NetworkFunctionClass";
+  static constexpr const char* kPath = "scripts/network/NetworkFunctionClass";
   static constexpr double kOffsetIntervalMs = 500;
 
   // Loads the module: takes its registry entries, sets up its state and its two global timer
@@ -48,6 +51,13 @@ class NetworkFunctionClass {
 
  private:
   NetworkFunctionClass() = default;
+};
+
+// What the registry entry NETWORK_CLASS holds: the class itself.
+class NetworkFunctionClassModule : public client::Module {
+ public:
+  explicit NetworkFunctionClassModule(const NetworkFunctionClass* cls) : theClass(cls) {}
+  const NetworkFunctionClass* theClass;
 };
 
 // Would start and stop the 500 ms clock-offset pings of the real-time game; nothing calls them.

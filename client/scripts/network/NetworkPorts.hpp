@@ -107,9 +107,11 @@ class NetData {
 };
 
 // ---- Screens, as the screen registry yields them (module -> instance getter -> instance).
+// A screen's registry module also derives from the matching *Module interface below, and its
+// instance from the matching *Screen interface; the app's ports cross-cast to them.
 
-struct ScreenModule {
-  virtual ~ScreenModule() = default;
+struct NetScreenModule {
+  virtual ~NetScreenModule() = default;
 };
 
 class MainMenuUiScreen {
@@ -121,7 +123,7 @@ class MainMenuUiScreen {
   virtual void partyCount() = 0;
   virtual void recentChatFun(const nlohmann::json& params) = 0;
 };
-struct MainMenuUiModule : ScreenModule {
+struct MainMenuUiModule : NetScreenModule {
   virtual std::shared_ptr<MainMenuUiScreen> getInstace() = 0;
 };
 
@@ -130,7 +132,7 @@ class BackGroundScreen {
   virtual ~BackGroundScreen() = default;
   virtual void updateLevel() = 0;
 };
-struct BackGroundModule : ScreenModule {
+struct BackGroundModule : NetScreenModule {
   virtual std::shared_ptr<BackGroundScreen> getInstace() = 0;
 };
 
@@ -141,7 +143,7 @@ class FriendsScreen {
   virtual void friends_list() = 0;
   virtual void chatCountFunc() = 0;
 };
-struct FriendsModule : ScreenModule {
+struct FriendsModule : NetScreenModule {
   virtual std::shared_ptr<FriendsScreen> getInstace() = 0;
 };
 
@@ -152,7 +154,7 @@ class PrivateChatScreen {
   virtual void removeMainGrp() = 0;
   virtual void createMessage(const nlohmann::json& message, bool withSound) = 0;
 };
-struct PrivateChatModule : ScreenModule {
+struct PrivateChatModule : NetScreenModule {
   virtual std::shared_ptr<PrivateChatScreen> getInstace() = 0;
 };
 
@@ -165,7 +167,7 @@ class PartyDealer {
   virtual void setChat(const nlohmann::json& body) = 0;
   virtual void showPartyPopUp(const nlohmann::json& body) = 0;
 };
-struct PartyDealerModule : ScreenModule {
+struct PartyDealerModule : NetScreenModule {
   virtual std::shared_ptr<PartyDealer> getInstance() = 0;
 };
 
@@ -174,7 +176,7 @@ class PartyUiScreen {
   virtual ~PartyUiScreen() = default;
   virtual void createMessage(const nlohmann::json& body, bool withSound) = 0;
 };
-struct PartyUiModule : ScreenModule {
+struct PartyUiModule : NetScreenModule {
   virtual std::shared_ptr<PartyUiScreen> getInstace() = 0;
 };
 
@@ -189,7 +191,7 @@ class LobbyScreen {
   virtual void onActorLeave(const nlohmann::json& entry) = 0;
   virtual void destroy() = 0;
 };
-struct LobbyModule : ScreenModule {
+struct LobbyModule : NetScreenModule {
   virtual std::shared_ptr<LobbyScreen> getinstance() = 0;
   // The open waiting room, or a new one in `group`.
   virtual std::shared_ptr<LobbyScreen> new_(DisplayGroupRef group) = 0;
@@ -200,7 +202,7 @@ class SwapWordScreen {
   virtual ~SwapWordScreen() = default;
   virtual void timerFunction(const nlohmann::json& seconds) = 0;
 };
-struct SwapWordModule : ScreenModule {
+struct SwapWordModule : NetScreenModule {
   virtual std::shared_ptr<SwapWordScreen> getInstance() = 0;
 };
 
@@ -213,7 +215,7 @@ class InterScoreBoardScreen {
   virtual void removeSelf() = 0;
   virtual void appreciationPopUP(const nlohmann::json& params) = 0;
 };
-struct InterScoreBoardModule : ScreenModule {
+struct InterScoreBoardModule : NetScreenModule {
   virtual std::shared_ptr<InterScoreBoardScreen> getInstance() = 0;
 };
 
@@ -227,7 +229,7 @@ class EndGameScreen {
   virtual bool boolcanSendChat() = 0;
   virtual void createMessage(const nlohmann::json& body) = 0;
 };
-struct EndGameModule : ScreenModule {
+struct EndGameModule : NetScreenModule {
   virtual std::shared_ptr<EndGameScreen> getInstacne() = 0;
   virtual std::shared_ptr<EndGameScreen> new_(DisplayGroupRef group) = 0;
 };
@@ -256,7 +258,7 @@ class GameScreen {
   // Length of the turn's draw list; nothing when the game holds none.
   virtual std::optional<std::size_t> drawTableSize() = 0;
 };
-struct GameModule : ScreenModule {
+struct GameModule : NetScreenModule {
   virtual std::shared_ptr<GameScreen> getInstance() = 0;
   // params: {isInParty, users, gameTime}
   virtual std::shared_ptr<GameScreen> new_(DisplayGroupRef group, const nlohmann::json& params) = 0;
@@ -274,10 +276,11 @@ struct NetworkPorts {
   std::shared_ptr<NetSystem> system;
   std::shared_ptr<NetData> data;
   // The screen registry: the module under a key, or null.
-  std::function<std::shared_ptr<ScreenModule>(const std::string& key)> screenModule;
+  std::function<std::shared_ptr<NetScreenModule>(const std::string& key)> screenModule;
   // The reconnection loop service, looked up at use.
   std::function<ReconnectionClass*()> reconnection;
-  int appVersionCode = 1023;
+  // APP_VERSION_CODE, read when a request is built.
+  std::function<int()> versionCode = [] { return 1023; };
   std::string androidStoreUrl;
   std::string iosStoreUrl;
   bool isIOS = false;

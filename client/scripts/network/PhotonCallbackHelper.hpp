@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "scripts/Module.hpp"
+
 // A listener set: listener key -> function of one argument. Sets are shared, never copied, so
 // re-installing a set brings back that very map.
 using NetListener = std::function<void(const nlohmann::json&)>;
@@ -30,4 +32,14 @@ class PhotonCallbackHelper {
 
  private:
   NetListenerSet current_;
+};
+
+// What loading "scripts/network/PhotonCallbackHelper" yields: the listener-table class, which the
+// facade instantiates once.
+class PhotonCallbackHelperClass : public client::Module {
+ public:
+  static constexpr const char* kPath = "scripts/network/PhotonCallbackHelper";
+  std::unique_ptr<PhotonCallbackHelper> new_() const {
+    return std::make_unique<PhotonCallbackHelper>();
+  }
 };

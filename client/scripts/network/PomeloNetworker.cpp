@@ -49,7 +49,7 @@ void PomeloNetworker::notify(const std::string& route, const json& msg) {
 void PomeloNetworker::updateUID(const json& newUid, Reply cb) {
   if (!isConnected()) return;
   binding_->request("connector.entryHandler.updateUID",
-                    json{{"newUID", newUid}, {"VCode", ports_.appVersionCode}}, std::move(cb));
+                    json{{"newUID", newUid}, {"VCode", ports_.versionCode()}}, std::move(cb));
 }
 
 void PomeloNetworker::createRoom(const json& options, Reply cb) {

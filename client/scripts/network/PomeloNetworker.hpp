@@ -8,12 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "scripts/Module.hpp"
+#include "scripts/class/NetRequester.hpp"
 #include "scripts/network/NetworkPorts.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
 
 // The one network object of the app: owns the client binding and the listener table, applies the
 // drop rule to everything sent, keeps one listener set current, drops and renews the link.
-class PomeloNetworker {
+class PomeloNetworker : public client::Module, public NetRequester {
  public:
   using Reply = NetBinding::Reply;
   using Status = std::function<void(const std::string&)>;
@@ -62,14 +64,15 @@ class PomeloNetworker {
 
   // How long the reconnect request may stay unanswered before the loop tries again.
   static constexpr double kReconnectReplyTimeoutMs = 20000;
+  static constexpr const char* kPath = "scripts/network/PomeloNetworker";
 
   explicit PomeloNetworker(NetworkPorts ports);
-  ~PomeloNetworker();
+  ~PomeloNetworker() override;
   PomeloNetworker(const PomeloNetworker&) = delete;
   PomeloNetworker& operator=(const PomeloNetworker&) = delete;
 
   // ---- Sending, under the drop rule.
-  void request(const std::string& route, const nlohmann::json& msg, Reply cb = nullptr);
+  void request(const std::string& route, const nlohmann::json& msg, Reply cb = nullptr) override;
   void notify(const std::string& route, const nlohmann::json& msg);
   void updateUID(const nlohmann::json& newUid, Reply cb);
   void createRoom(const nlohmann::json& options, Reply cb);
@@ -90,7 +93,7 @@ class PomeloNetworker {
   // ---- Listener sets.
   void setCallbacks(NetListenerSet set);
   void loadPrevCallback();
-  void setEmptyCallbacks();
+  void setEmptyCallbacks() override;
   void clearCallbacks();
   const NetListenerSet& currentCallbacks() const { return table_.getListeners(); }
   void defaultCallbacks(bool connectNow, std::function<void(const nlohmann::json&)> onJoin,
@@ -98,7 +101,7 @@ class PomeloNetworker {
   void setGameCallBack(const nlohmann::json& options = nullptr);
 
   // ---- Dropping the link and getting it back.
-  void justDisconnect();
+  void justDisconnect() override;
   void reload();
   void showAppUpdateAvailable(const nlohmann::json& params,
                               std::function<void()> whenClosedOffline = nullptr);

@@ -51,7 +51,7 @@ void PomeloNetworker::reloadSucceeded(std::uint64_t generation) {
   if (generation != reloadGeneration_) return;
   if (ports_.dialogs) ports_.dialogs->changeText("Reconnecting...");
 
-  json body = {{"VCode", ports_.appVersionCode}};
+  json body = {{"VCode", ports_.versionCode()}};
   if (auto games = moduleOf<GameModule>(ports_, "GAME_CLASS")) {
     if (auto game = games->getInstance()) body["drawCount"] = game->drawTableSize().value_or(0);
   }

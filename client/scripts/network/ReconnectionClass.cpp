@@ -1,13 +1,29 @@
 #include "scripts/network/ReconnectionClass.hpp"
 
 #include <charconv>
-#include <engine/core/Console.hpp>
 #include <engine/core/Runtime.hpp>
+#include <engine/net/TcpProbe.hpp>
 #include <nlohmann/json.hpp>
 
+#include "CustomConfig.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
 using nlohmann::json;
+
+namespace {
+
+const client::RegisterModule kModule(ReconnectionClass::kPath,
+                                     [] { return client::newClass<ReconnectionClass>(); });
+
+std::string storageUrlSetting() {
+  const auto& settings = engine::Runtime::current().options().settings;
+  auto it = settings.find("storageUrl");
+  if (it != settings.end() && it->is_string() && !it->get<std::string>().empty())
+    return it->get<std::string>();
+  return ReconnectionClass::kDefaultStorageUrl;
+}
+
+}  // namespace
 
 ProbeTarget storageProbeTarget(const std::string& storageUrl) {
   ProbeTarget target;
@@ -38,7 +54,24 @@ ProbeTarget storageProbeTarget(const std::string& storageUrl) {
 
 ReconnectionClass::ReconnectionClass(std::function<PomeloNetworker*()> facade, Probe probe,
                                      ProbeTarget target)
-    : facade_(std::move(facade)), probe_(std::move(probe)), target_(std::move(target)) {}
+    : BASE_CLASS("ReconnectionClass"),
+      facade_(std::move(facade)),
+      probe_(std::move(probe)),
+      target_(std::move(target)) {}
+
+ReconnectionClass::ReconnectionClass(const Params& params)
+    : ReconnectionClass(
+          [] {
+            // Looked up at use: the facade is a service of its own.
+            return client::config ? client::config->class_.find<PomeloNetworker>("POMELO_NETWORKER")
+                                  : nullptr;
+          },
+          [](const std::string& host, int port, double timeoutMs, std::function<void(bool)> done) {
+            engine::Runtime::current().service<engine::net::TcpProbe>().probe(
+                host, port, timeoutMs,
+                [done](bool reachable, const std::string&) { done(reachable); });
+          },
+          storageProbeTarget(storageUrlSetting())) {}
 
 ReconnectionClass::~ReconnectionClass() {
   stop();
@@ -77,7 +110,7 @@ void ReconnectionClass::retry() {
 
 void ReconnectionClass::probeStorage(std::function<void(bool)> done) {
   if (!probe_ || target_.host.empty()) {
-    engine::print("ReconnectionClass: no storage host to probe");
+    log(1, "no storage host to probe");
     done(false);
     return;
   }
@@ -134,7 +167,7 @@ void ReconnectionClass::onProbe(const std::shared_ptr<Loop>& loop, std::uint64_t
   loop->waiting = true;
   after(loop, kWatchdogMs, [this, loop, attempt] {
     if (!current(loop, attempt) || !loop->waiting) return;
-    engine::print("ReconnectionClass: no entry reply in time; trying again");
+    log(1, "no entry reply in time; trying again");
     if (PomeloNetworker* n = facade_ ? facade_() : nullptr) n->dropLink();
     runAttempt(loop);
   });

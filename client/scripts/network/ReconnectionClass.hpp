@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "libs/others/ObjectBase.hpp"
+
 class PomeloNetworker;
 
 // Where the reachability probe goes: the cloud-storage host, port 80 unless the URL names one.
@@ -19,7 +21,7 @@ ProbeTarget storageProbeTarget(const std::string& storageUrl);
 
 // The reconnection loop: probe the network, reconnect, until an entry request is answered
 // without an error. One loop runs at a time; starting one (or stop()) ends the previous.
-class ReconnectionClass {
+class ReconnectionClass : public client::ObjectBase {
  public:
   using Status = std::function<void(const std::string&)>;
   // An asynchronous TCP connect; `done` runs on the loop with the outcome.
@@ -32,8 +34,15 @@ class ReconnectionClass {
   static constexpr double kUnreachableSecondMs = 1000;
   static constexpr double kRecheckMs = 8000;
 
+  static constexpr const char* kPath = "scripts/network/ReconnectionClass";
+  // The cloud-storage host when no --storage-url is given.
+  static constexpr const char* kDefaultStorageUrl = "https://storage.googleapis.com";
+
+  // The app's loop: the facade from the service registry, the engine's TCP probe, the storage
+  // host of the run's "storageUrl" setting.
+  explicit ReconnectionClass(const Params& params);
   ReconnectionClass(std::function<PomeloNetworker*()> facade, Probe probe, ProbeTarget target);
-  ~ReconnectionClass();
+  ~ReconnectionClass() override;
   ReconnectionClass(const ReconnectionClass&) = delete;
   ReconnectionClass& operator=(const ReconnectionClass&) = delete;
 
