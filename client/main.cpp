@@ -1,6 +1,87 @@
-#include <engine/core/Runtime.hpp>
+#include <CLI/CLI.hpp>
 
-int main() {
-  engine::Runtime runtime({});
-  return 0;
+#include <cstdlib>
+#include <engine/core/Runtime.hpp>
+#include <engine/display/Display.hpp>
+#include <engine/input/Input.hpp>
+#include <iostream>
+#include <string>
+
+#include "AppEntry.hpp"
+
+namespace {
+
+// "host" or "host:port"; the port defaults to the game server's 700.
+bool splitServer(const std::string& value, std::string& host, int& port) {
+  port = 700;
+  host = value;
+  const auto colon = value.rfind(':');
+  if (colon == std::string::npos) return !host.empty();
+  host = value.substr(0, colon);
+  const std::string p = value.substr(colon + 1);
+  if (host.empty() || p.empty() || p.size() > 5) return false;
+  for (char c : p) {
+    if (c < '0' || c > '9') return false;
+  }
+  port = std::stoi(p);
+  return port > 0 && port < 65536;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Pictorio 2"};
+  bool headless = false;
+  std::string dataDir, server, storageUrl, platform = "android", environment = "device";
+  std::string screenshot;
+  double exitAfter = -1;
+  app.add_flag("--headless", headless, "No window and no sound device");
+  app.add_option("--data-dir", dataDir, "Documents and preferences folder");
+  app.add_option("--server", server, "Game server HOST:PORT (port 700 by default)");
+  app.add_option("--storage-url", storageUrl, "Where the start-up text files are fetched");
+  app.add_option("--platform", platform, "Platform identity")
+      ->check(CLI::IsMember({"android", "ios"}));
+  app.add_option("--environment", environment, "Environment")
+      ->check(CLI::IsMember({"device", "simulator"}));
+  app.add_option("--exit-after", exitAfter, "Quit after MS of run time")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--screenshot", screenshot, "Save the last frame as PNG when quitting");
+  CLI11_PARSE(app, argc, argv);
+
+  engine::RuntimeOptions options;
+  options.headless = headless;
+  options.dataDir = dataDir;
+  options.platform = platform;
+  options.environment = environment;
+  for (int i = 0; i < argc; ++i)
+    options.launchArgs.emplace_back(argv[i]);
+  if (!server.empty()) {
+    std::string host;
+    int port = 700;
+    if (!splitServer(server, host, port)) {
+      std::cerr << "--server: expected HOST or HOST:PORT, got " << server << "\n";
+      return 2;
+    }
+    options.settings["serverHost"] = host;
+    options.settings["serverPort"] = port;
+  }
+  if (!storageUrl.empty()) options.settings["storageUrl"] = storageUrl;
+  if (headless) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  }
+
+  engine::Runtime runtime(std::move(options));
+  runtime.service<engine::display::Display>();
+  runtime.service<engine::input::Input>();
+  if (exitAfter >= 0) {
+    runtime.timers().performWithDelay(exitAfter,
+                                      [&runtime](const engine::TimerEvent&) { runtime.quit(0); });
+  }
+  runtime.guard("entry", [&] { client::runEntryModule(runtime); });
+  const int code = runtime.run();
+  if (!screenshot.empty() && !runtime.service<engine::display::Display>().screenshot(screenshot)) {
+    return code == 0 ? 1 : code;
+  }
+  return code;
 }

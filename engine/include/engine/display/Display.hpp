@@ -1,0 +1,228 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/display/DisplayObject.hpp"
+
+namespace engine {
+class Runtime;
+}
+
+namespace engine::display {
+
+namespace detail {
+class Renderer;
+struct TextureData;
+struct FontCache;
+}  // namespace detail
+
+// A picture loaded once and shared by every image drawn from it.
+class Texture {
+ public:
+  explicit Texture(std::unique_ptr<detail::TextureData> data);
+  ~Texture();
+  int width() const;
+  int height() const;
+  const std::string& path() const;
+  detail::TextureData& data() const { return *data_; }
+
+ private:
+  std::unique_ptr<detail::TextureData> data_;
+};
+
+// A greyscale mask: luminance 0..255 per pixel.
+class Mask {
+ public:
+  Mask(int w, int h, std::vector<std::uint8_t> lum, std::string path)
+      : w_(w), h_(h), lum_(std::move(lum)), path_(std::move(path)) {}
+  int width() const { return w_; }
+  int height() const { return h_; }
+  const std::string& path() const { return path_; }
+  // Nearest sample; 0 outside the image.
+  std::uint8_t at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w_ || y >= h_) return 0;
+    return lum_[static_cast<std::size_t>(y) * w_ + x];
+  }
+
+ private:
+  int w_, h_;
+  std::vector<std::uint8_t> lum_;
+  std::string path_;
+};
+
+// One frame of an image sheet, in the sheet image's pixels; a trimmed frame says where it sits
+// in its uncut size.
+struct SheetFrame {
+  double x = 0, y = 0, width = 0, height = 0;
+  double sourceX = 0, sourceY = 0;
+  double sourceWidth = 0, sourceHeight = 0;  // 0: not trimmed
+};
+
+// An image plus a list of frame rectangles. Frames are numbered from 0 in list order.
+class ImageSheet {
+ public:
+  ImageSheet(std::shared_ptr<Texture> texture, std::vector<SheetFrame> frames)
+      : texture_(std::move(texture)), frames_(std::move(frames)) {}
+  const std::shared_ptr<Texture>& texture() const { return texture_; }
+  std::size_t frameCount() const { return frames_.size(); }
+  const SheetFrame* frame(std::size_t index) const {
+    return index < frames_.size() ? &frames_[index] : nullptr;
+  }
+  // Uncut size of a frame (its rect size when not trimmed).
+  double frameWidth(std::size_t index) const;
+  double frameHeight(std::size_t index) const;
+
+ private:
+  std::shared_ptr<Texture> texture_;
+  std::vector<SheetFrame> frames_;
+};
+
+// The parent argument of the factories: a group, a shared group, or nothing (the stage).
+struct Parent {
+  Group* group = nullptr;
+  Parent(std::nullptr_t) {}        // NOLINT
+  Parent(Group* g) : group(g) {}   // NOLINT
+  Parent(Group& g) : group(&g) {}  // NOLINT
+  template <class T>
+  Parent(const std::shared_ptr<T>& g) : group(g.get()) {}  // NOLINT
+};
+
+struct TextOptions {
+  Parent parent = nullptr;
+  std::string text;
+  double x = 0, y = 0;
+  double width = 0;  // wrap width; 0 = no wrapping
+  std::string font;  // a TTF path (resource dir or absolute); empty = the system font
+  double fontSize = 24;
+  TextAlign align = TextAlign::Left;
+  Color color{1, 1, 1, 1};
+};
+
+// The display facility: the stage (root group), the content area, the renderer (window or
+// offscreen surface), textures, fonts and masks. Draws in the runtime's Draw stage.
+class Display {
+ public:
+  explicit Display(Runtime& runtime);
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  Runtime& runtime() { return runtime_; }
+
+  // The root. New objects without a parent go here, always below the overlay.
+  Group& stage() { return *stage_; }
+  const std::shared_ptr<Group>& stageShared() { return stage_; }
+  // Top-level layer above everything else on the stage (dialogs, spinners); survives scenes.
+  Group& overlay() { return *overlay_; }
+  const std::shared_ptr<Group>& overlayShared() { return overlay_; }
+
+  // Content area (fractional sizes kept) and its letterbox placement in screen pixels.
+  double contentWidth() const { return contentW_; }
+  double contentHeight() const { return contentH_; }
+  double contentCenterX() const { return contentW_ / 2; }
+  double contentCenterY() const { return contentH_ / 2; }
+  // Content units per screen pixel is 1/contentScale(); letterbox keeps the whole content.
+  double contentScale() const { return scale_; }
+  int pixelWidth() const { return pixelW_; }
+  int pixelHeight() const { return pixelH_; }
+  // Screen pixel -> content coordinates.
+  Point screenToContent(double px, double py) const;
+  // Content size for a screen of w x h pixels (1080 x 1920 widened or heightened against 1.78).
+  static std::pair<double, double> contentSizeFor(int screenW, int screenH);
+
+  // "nearest" (default) or "linear" for textures created from now on.
+  void setDefaultTextureFilter(const std::string& filter);
+  const std::string& defaultTextureFilter() const { return filter_; }
+  // Background colour the frame is cleared with.
+  void setBackground(Color c) { background_ = c; }
+
+  // Resolves a file name against a base directory.
+  std::filesystem::path pathFor(const std::string& file, BaseDir dir) const;
+  // Cached loaders; nullptr (and a console line) when the file cannot be read.
+  std::shared_ptr<Texture> loadTexture(const std::string& file, BaseDir dir = BaseDir::Resource);
+  std::shared_ptr<Mask> loadMask(const std::string& file, BaseDir dir = BaseDir::Resource);
+  // Drops textures no image uses any more.
+  void releaseUnusedTextures();
+
+  // Renders the stage now (the Draw stage does this each pass in a window, and headless on
+  // demand) and returns the frame's pixels as 0xAARRGGBB, row by row.
+  void renderFrame();
+  std::vector<std::uint32_t> readPixels();
+  // Saves the current frame as PNG at the offscreen surface size. Answers success.
+  bool screenshot(const std::filesystem::path& file);
+  // Saves one object (and its subtree) cropped to its bounds as PNG.
+  bool save(DisplayObject& object, const std::filesystem::path& file);
+  // Headless renders only when asked unless this is set (benchmarks time real frames).
+  void setRenderEveryPass(bool on) { renderEveryPass_ = on; }
+  std::uint64_t framesRendered() const { return framesRendered_; }
+
+  // Objects removed during this pass, kept alive until the end of the pass.
+  void keepUntilEndOfPass(std::shared_ptr<DisplayObject> obj);
+
+  // Text measurement in content units (used by Text).
+  std::pair<double, double> measureText(const Text& text);
+
+  detail::Renderer& renderer() { return *renderer_; }
+  bool headless() const { return headless_; }
+
+ private:
+  void layout();
+  Runtime& runtime_;
+  bool headless_;
+  double contentW_ = 1080, contentH_ = 1920;
+  double scale_ = 1, offsetX_ = 0, offsetY_ = 0;
+  int pixelW_ = 1080, pixelH_ = 1920;
+  std::string filter_ = "nearest";
+  Color background_{0, 0, 0, 1};
+  bool renderEveryPass_ = false;
+  std::uint64_t framesRendered_ = 0;
+  std::shared_ptr<Group> stage_;
+  std::shared_ptr<Group> overlay_;
+  std::unique_ptr<detail::Renderer> renderer_;
+  std::vector<std::shared_ptr<DisplayObject>> graveyard_;
+  std::vector<std::pair<std::string, std::weak_ptr<Texture>>> textures_;
+  std::vector<std::pair<std::string, std::shared_ptr<Mask>>> masks_;
+  std::uint64_t drawHook_ = 0, endHook_ = 0;
+  friend class detail::Renderer;
+};
+
+// The display facility of the current runtime.
+Display& current();
+
+// Factories; a null parent means the stage. Each answers the new object, already inserted.
+std::shared_ptr<Group> newGroup(Parent parent = nullptr);
+std::shared_ptr<Container> newContainer(Parent parent, double w, double h);
+std::shared_ptr<Rect> newRect(Parent parent, double x, double y, double w, double h);
+std::shared_ptr<Rect> newRoundedRect(Parent parent, double x, double y, double w, double h,
+                                     double radius);
+std::shared_ptr<Circle> newCircle(Parent parent, double x, double y, double radius);
+std::shared_ptr<Line> newLine(Parent parent, double x1, double y1, double x2, double y2);
+std::shared_ptr<Text> newText(const TextOptions& options);
+// An image at its natural size; nullptr when the file cannot be read.
+std::shared_ptr<Image> newImage(Parent parent, const std::string& file,
+                                BaseDir dir = BaseDir::Resource);
+// An image scaled to w x h.
+std::shared_ptr<Image> newImageRect(Parent parent, const std::string& file, double w, double h,
+                                    BaseDir dir = BaseDir::Resource);
+// A frame of a sheet at its uncut size, or at w x h; nullptr for a missing sheet or frame.
+std::shared_ptr<Image> newImage(Parent parent, const std::shared_ptr<ImageSheet>& sheet,
+                                std::size_t frame);
+std::shared_ptr<Image> newImageRect(Parent parent, const std::shared_ptr<ImageSheet>& sheet,
+                                    std::size_t frame, double w, double h);
+std::shared_ptr<ImageSheet> newImageSheet(const std::string& file, std::vector<SheetFrame> frames,
+                                          BaseDir dir = BaseDir::Resource);
+std::shared_ptr<Mask> newMask(const std::string& file, BaseDir dir = BaseDir::Resource);
+
+Group& getStage();
+Group& getOverlay();
+double contentWidth();
+double contentHeight();
+
+// The system font path.
+inline constexpr const char* kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+}  // namespace engine::display

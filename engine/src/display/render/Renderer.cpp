@@ -1,0 +1,646 @@
+#include "display/render/Renderer.hpp"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "display/render/RenderCache.hpp"
+#include "engine/core/Console.hpp"
+#include "engine/display/Display.hpp"
+
+namespace engine::display::detail {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+Uint8 channel(double v) {
+  return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+}
+
+SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
+  SDL_Rect out;
+  if (!SDL_IntersectRect(&a, &b, &out)) return {0, 0, 0, 0};
+  return out;
+}
+
+void growPixels(Bounds& out, bool& any, const Affine& m, const Bounds& b) {
+  if (!(b.xMax > b.xMin || b.yMax > b.yMin)) return;
+  const Point pts[4] = {m.apply(b.xMin, b.yMin), m.apply(b.xMax, b.yMin), m.apply(b.xMin, b.yMax),
+                        m.apply(b.xMax, b.yMax)};
+  for (const auto& p : pts) {
+    if (!any) {
+      out = {p.x, p.y, p.x, p.y};
+      any = true;
+    } else {
+      out.xMin = std::min(out.xMin, p.x);
+      out.yMin = std::min(out.yMin, p.y);
+      out.xMax = std::max(out.xMax, p.x);
+      out.yMax = std::max(out.yMax, p.y);
+    }
+  }
+}
+
+void collectPixels(const DisplayObject& o, const Affine& m, Bounds& out, bool& any) {
+  if (!o.isVisible()) return;
+  if (o.kind() == Kind::Container) {
+    growPixels(out, any, m, o.localBounds());
+    return;
+  }
+  if (o.kind() == Kind::Group) {
+    for (const auto& c : static_cast<const Group&>(o).children()) {
+      collectPixels(*c, m * c->localTransform(), out, any);
+    }
+    return;
+  }
+  Bounds b = o.localBounds();
+  // Anti-aliased or stroked edges reach a little beyond the geometry.
+  const double pad = o.strokeWidth() / 2 + 1;
+  growPixels(out, any, m, {b.xMin - pad, b.yMin - pad, b.xMax + pad, b.yMax + pad});
+}
+
+RenderCache& cacheOf(DisplayObject& o) {
+  if (!o.renderCache()) o.setRenderCache(std::make_shared<RenderCache>());
+  return *o.renderCache();
+}
+
+}  // namespace
+
+Renderer::Renderer(Display& display, bool headless, int pixelW, int pixelH)
+    : display_(display), headless_(headless) {
+  alive_ = std::make_shared<int>(0);
+  token_ = alive_;
+  if (TTF_WasInit() == 0) {
+    if (TTF_Init() == 0) ttf_ = true;
+  }
+  if (!headless_) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+      videoInit_ = true;
+      window_ = SDL_CreateWindow("Pictorio 2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 pixelW, pixelH, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    }
+    if (window_) {
+      renderer_ =
+          SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) {
+      print(std::string("WARNING : no window (") + SDL_GetError() + "), drawing offscreen");
+      if (window_) SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      headless_ = true;
+    }
+  }
+  if (headless_) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, pixelW, pixelH, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) print(std::string("ERROR : offscreen renderer failed: ") + SDL_GetError());
+  }
+  if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() {
+  alive_.reset();  // textures still held by objects must not be freed after this
+  for (auto& [key, f] : fonts_)
+    TTF_CloseFont(f);
+  fonts_.clear();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (ttf_) TTF_Quit();
+}
+
+void Renderer::outputSize(int& w, int& h) const {
+  w = h = 0;
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+}
+
+SDL_Texture* Renderer::createTexture(SDL_Surface* surface) {
+  if (!renderer_ || !surface) return nullptr;
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface);
+  if (t) {
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, display_.defaultTextureFilter() == "linear" ? SDL_ScaleModeLinear
+                                                                           : SDL_ScaleModeNearest);
+  }
+  return t;
+}
+
+TTF_Font* Renderer::font(const std::string& path, int pointSize) {
+  pointSize = std::clamp(pointSize, 1, 1000);
+  auto key = std::make_pair(path, pointSize);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont(path.c_str(), pointSize);
+  if (!f) print("WARNING : cannot open font " + path + ": " + TTF_GetError());
+  fonts_[key] = f;  // remember failures too, so a bad path is reported once
+  return f;
+}
+
+SDL_Surface* Renderer::renderText(const Text& text, double pixelScale) {
+  if (text.text().empty()) return nullptr;
+  std::string path = text.font().empty()
+                         ? std::string(kSystemFont)
+                         : display_.pathFor(text.font(), BaseDir::Resource).string();
+  TTF_Font* f = font(path, static_cast<int>(std::lround(text.fontSize() * pixelScale)));
+  if (!f && path != kSystemFont) {
+    f = font(kSystemFont, static_cast<int>(std::lround(text.fontSize() * pixelScale)));
+  }
+  if (!f) return nullptr;
+  int align = TTF_WRAPPED_ALIGN_LEFT;
+  if (text.align() == TextAlign::Center) align = TTF_WRAPPED_ALIGN_CENTER;
+  if (text.align() == TextAlign::Right) align = TTF_WRAPPED_ALIGN_RIGHT;
+  TTF_SetFontWrappedAlign(f, align);
+  const auto wrap = static_cast<Uint32>(std::max(0.0, std::floor(text.wrapWidth() * pixelScale)));
+  SDL_Surface* s =
+      TTF_RenderUTF8_Blended_Wrapped(f, text.text().c_str(), SDL_Color{255, 255, 255, 255}, wrap);
+  if (!s) return nullptr;
+  SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(s);
+  return conv;
+}
+
+void Renderer::setClip(const SDL_Rect& r) {
+  if (!renderer_) return;
+  SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void Renderer::drawFrame(Group& stage, const Affine& view, Color bg) {
+  if (!renderer_) return;
+  currentTarget_ = nullptr;
+  SDL_SetRenderTarget(renderer_, nullptr);
+  int w = 0, h = 0;
+  outputSize(w, h);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  // The content area, letterboxed.
+  const Point a = view.apply(0, 0);
+  const Point b = view.apply(display_.contentWidth(), display_.contentHeight());
+  SDL_Rect content{static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
+                   static_cast<int>(std::lround(b.x - a.x)),
+                   static_cast<int>(std::lround(b.y - a.y))};
+  content = intersect(content, SDL_Rect{0, 0, w, h});
+  if (!(bg.r == 0 && bg.g == 0 && bg.b == 0)) {
+    SDL_SetRenderDrawColor(renderer_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
+    SDL_RenderFillRect(renderer_, &content);
+  }
+  setClip(content);
+  draw(stage, Ctx{view, 1.0, content});
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+std::vector<std::uint32_t> Renderer::readPixels(int& w, int& h) {
+  std::vector<std::uint32_t> out;
+  outputSize(w, h);
+  if (!renderer_ || w <= 0 || h <= 0) return out;
+  SDL_SetRenderTarget(renderer_, nullptr);
+  out.resize(static_cast<std::size_t>(w) * h);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), w * 4) != 0) {
+    out.clear();
+  }
+  return out;
+}
+
+SDL_Rect Renderer::pixelBounds(const DisplayObject& o, const Affine& m) const {
+  Bounds b;
+  bool any = false;
+  collectPixels(o, m, b, any);
+  if (!any) return {0, 0, 0, 0};
+  const int x0 = static_cast<int>(std::floor(b.xMin)), y0 = static_cast<int>(std::floor(b.yMin));
+  const int x1 = static_cast<int>(std::ceil(b.xMax)), y1 = static_cast<int>(std::ceil(b.yMax));
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+std::vector<std::uint32_t> Renderer::drawAlone(DisplayObject& object, const Affine& view, int& w,
+                                               int& h) {
+  w = h = 0;
+  if (!renderer_) return {};
+  Affine m = view * object.contentTransform();
+  SDL_Rect area = pixelBounds(object, m);
+  if (area.w <= 0 || area.h <= 0) return {};
+  area.w = std::min(area.w, 8192);
+  area.h = std::min(area.h, 8192);
+  w = area.w;
+  h = area.h;
+  return drawToPixels(object, m, area);
+}
+
+std::vector<std::uint32_t> Renderer::drawToPixels(DisplayObject& o, const Affine& m,
+                                                  const SDL_Rect& area) {
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(area.w) * area.h, 0);
+  SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_TARGET, area.w, area.h);
+  if (!target) return px;
+  SDL_Texture* previous = currentTarget_;
+  SDL_Rect previousClip;
+  SDL_RenderGetClipRect(renderer_, &previousClip);
+  const bool hadClip = SDL_RenderIsClipEnabled(renderer_);
+  SDL_SetRenderTarget(renderer_, target);
+  currentTarget_ = target;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  SDL_Rect local{0, 0, area.w, area.h};
+  setClip(local);
+  Ctx ctx{Affine::translate(-area.x, -area.y) * m, 1.0, local};
+  drawOwn(o, ctx);
+  SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), area.w * 4);
+  SDL_SetRenderTarget(renderer_, previous);
+  currentTarget_ = previous;
+  if (hadClip) {
+    SDL_RenderSetClipRect(renderer_, &previousClip);
+  } else {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+  }
+  SDL_DestroyTexture(target);
+  // Blending onto transparent black leaves colours multiplied by their alpha: undo that.
+  for (auto& p : px) {
+    const std::uint32_t a = p >> 24;
+    if (a == 0) {
+      p = 0;
+    } else if (a < 255) {
+      auto un = [a](std::uint32_t c) {
+        return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a);
+      };
+      p = (a << 24) | (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
+    }
+  }
+  return px;
+}
+
+void Renderer::draw(DisplayObject& o, const Ctx& parent) {
+  if (!o.isVisible() || o.alpha() <= 0) return;
+  Ctx ctx{parent.m * o.localTransform(), parent.alpha * o.alpha(), parent.clip};
+  if (o.mask()) {
+    drawMasked(o, ctx);
+  } else {
+    drawOwn(o, ctx);
+  }
+}
+
+void Renderer::drawOwn(DisplayObject& o, const Ctx& ctx) {
+  switch (o.kind()) {
+    case Kind::Group:
+    case Kind::Container:
+      drawGroup(static_cast<Group&>(o), ctx);
+      break;
+    case Kind::Rect:
+      drawRect(static_cast<Rect&>(o), ctx);
+      break;
+    case Kind::Circle:
+      drawCircle(static_cast<Circle&>(o), ctx);
+      break;
+    case Kind::Line:
+      drawLine(static_cast<Line&>(o), ctx);
+      break;
+    case Kind::Text:
+      drawText(static_cast<Text&>(o), ctx);
+      break;
+    case Kind::Image:
+      drawImage(static_cast<Image&>(o), ctx);
+      break;
+  }
+}
+
+void Renderer::drawGroup(Group& g, const Ctx& ctx) {
+  Ctx inner = ctx;
+  if (g.kind() == Kind::Container) {
+    Bounds px;
+    bool any = false;
+    growPixels(px, any, ctx.m, g.localBounds());
+    if (!any) return;
+    SDL_Rect r{static_cast<int>(std::floor(px.xMin)), static_cast<int>(std::floor(px.yMin)),
+               static_cast<int>(std::ceil(px.xMax) - std::floor(px.xMin)),
+               static_cast<int>(std::ceil(px.yMax) - std::floor(px.yMin))};
+    inner.clip = intersect(ctx.clip, r);
+    if (inner.clip.w <= 0 || inner.clip.h <= 0) return;
+    setClip(inner.clip);
+  }
+  if (!drawFlattened(g, inner)) drawChildren(g, inner, 0);
+  if (g.kind() == Kind::Container) setClip(ctx.clip);
+}
+
+void Renderer::drawChildren(Group& g, const Ctx& ctx, std::size_t from) {
+  // Copy: drawing runs no game code, but keep the children alive regardless.
+  const auto& kids = g.children();
+  for (std::size_t i = from; i < kids.size(); ++i) {
+    auto child = kids[i];
+    draw(*child, ctx);
+  }
+}
+
+bool Renderer::drawFlattened(Group&, const Ctx&) {
+  return false;
+}
+
+void Renderer::drawMasked(DisplayObject& o, const Ctx& ctx) {
+  const Mask& mask = *o.mask();
+  // The mask's own box, in the object's space, then in pixels.
+  const Affine maskM = Affine::translate(o.maskX(), o.maskY()) *
+                       Affine::rotateDegrees(o.maskRotation()) *
+                       Affine::scale(o.maskScaleX(), o.maskScaleY());
+  Bounds mb;
+  bool any = false;
+  growPixels(mb, any, ctx.m * maskM,
+             {-mask.width() / 2.0, -mask.height() / 2.0, mask.width() / 2.0, mask.height() / 2.0});
+  SDL_Rect area = pixelBounds(o, ctx.m);
+  if (any) {
+    SDL_Rect mr{static_cast<int>(std::floor(mb.xMin)), static_cast<int>(std::floor(mb.yMin)),
+                static_cast<int>(std::ceil(mb.xMax) - std::floor(mb.xMin)),
+                static_cast<int>(std::ceil(mb.yMax) - std::floor(mb.yMin))};
+    area = intersect(area, mr);
+  }
+  area = intersect(area, ctx.clip);
+  if (area.w <= 0 || area.h <= 0) return;
+  RenderCache& cache = cacheOf(o);
+  const bool valid = cache.pictureValid && cache.picture && cache.pictureRevision == o.revision() &&
+                     cache.pictureTransform == ctx.m && SDL_RectEquals(&cache.pictureRect, &area);
+  if (!valid) {
+    cache.pictureValid = false;
+    std::vector<std::uint32_t> px = drawToPixels(o, ctx.m, area);
+    const Affine toMask = (ctx.m * maskM).inverse();
+    const double hw = mask.width() / 2.0, hh = mask.height() / 2.0;
+    for (int y = 0; y < area.h; ++y) {
+      for (int x = 0; x < area.w; ++x) {
+        std::uint32_t& p = px[static_cast<std::size_t>(y) * area.w + x];
+        if ((p >> 24) == 0) continue;
+        const Point q = toMask.apply(area.x + x + 0.5, area.y + y + 0.5);
+        const std::uint32_t lum =
+            mask.at(static_cast<int>(std::floor(q.x + hw)), static_cast<int>(std::floor(q.y + hh)));
+        const std::uint32_t a = ((p >> 24) * lum + 127) / 255;
+        p = (a << 24) | (p & 0xFFFFFF);
+      }
+    }
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STATIC, area.w, area.h);
+    if (!t) return;
+    SDL_UpdateTexture(t, nullptr, px.data(), area.w * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    cache.picture = SdlTexture(t, token_);
+    cache.pictureRevision = o.revision();
+    cache.pictureTransform = ctx.m;
+    cache.pictureRect = area;
+    cache.pictureValid = true;
+  }
+  SDL_Texture* t = cache.picture.get();
+  SDL_SetTextureAlphaMod(t, channel(ctx.alpha));
+  SDL_SetTextureColorMod(t, 255, 255, 255);
+  SDL_RenderCopy(renderer_, t, nullptr, &area);
+}
+
+void Renderer::fillPolygon(const std::vector<SDL_FPoint>& pts, Color c, double alpha) {
+  if (pts.size() < 3) return;
+  const double a = c.a * alpha;
+  if (a <= 0) return;
+  SDL_Color col{channel(c.r), channel(c.g), channel(c.b), channel(a)};
+  std::vector<SDL_Vertex> v(pts.size());
+  for (std::size_t i = 0; i < pts.size(); ++i)
+    v[i] = SDL_Vertex{pts[i], col, SDL_FPoint{0, 0}};
+  std::vector<int> idx;
+  idx.reserve((pts.size() - 2) * 3);
+  for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
+    idx.push_back(0);
+    idx.push_back(static_cast<int>(i));
+    idx.push_back(static_cast<int>(i + 1));
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(),
+                     static_cast<int>(idx.size()));
+}
+
+std::shared_ptr<Texture> Renderer::paintTexture(const Paint& p) {
+  if (p.type != Paint::Type::Image || p.file.empty()) return nullptr;
+  return display_.loadTexture(p.file, p.dir);
+}
+
+void Renderer::fillPaint(const std::vector<Point>& localPts, const Bounds& local,
+                         const Paint& paint, const Ctx& ctx) {
+  if (paint.type == Paint::Type::None || localPts.size() < 3) return;
+  std::vector<SDL_FPoint> pts(localPts.size());
+  for (std::size_t i = 0; i < localPts.size(); ++i) {
+    Point q = ctx.m.apply(localPts[i].x, localPts[i].y);
+    pts[i] = SDL_FPoint{static_cast<float>(q.x), static_cast<float>(q.y)};
+  }
+  if (paint.type == Paint::Type::Image) {
+    auto tex = paintTexture(paint);
+    SDL_Texture* t = tex ? tex->data().texture.get() : nullptr;
+    if (t && local.width() > 0 && local.height() > 0) {
+      const double a = paint.color.a * ctx.alpha;
+      SDL_Color col{channel(paint.color.r), channel(paint.color.g), channel(paint.color.b),
+                    channel(a)};
+      std::vector<SDL_Vertex> v(pts.size());
+      for (std::size_t i = 0; i < pts.size(); ++i) {
+        const float u = static_cast<float>((localPts[i].x - local.xMin) / local.width());
+        const float w = static_cast<float>((localPts[i].y - local.yMin) / local.height());
+        v[i] = SDL_Vertex{pts[i], col, SDL_FPoint{u, w}};
+      }
+      std::vector<int> idx;
+      for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
+        idx.insert(idx.end(), {0, static_cast<int>(i), static_cast<int>(i + 1)});
+      }
+      SDL_SetTextureColorMod(t, 255, 255, 255);
+      SDL_SetTextureAlphaMod(t, 255);
+      SDL_RenderGeometry(renderer_, t, v.data(), static_cast<int>(v.size()), idx.data(),
+                         static_cast<int>(idx.size()));
+      return;
+    }
+  }
+  if (paint.type == Paint::Type::Stripes && !paint.periods.empty()) {
+    // Stripes: the shape in its colour at every "on" band, drawn as clipped bands would need
+    // a stencil; a half-strength fill keeps the look of a highlighter.
+    Color c = paint.color;
+    fillPolygon(pts, c, ctx.alpha * 0.5);
+    return;
+  }
+  fillPolygon(pts, paint.color, ctx.alpha);
+}
+
+void Renderer::strokePolygon(const std::vector<Point>& localPts, bool closed, double width, Color c,
+                             const Ctx& ctx) {
+  if (width <= 0 || localPts.size() < 2 || c.a * ctx.alpha <= 0) return;
+  const std::size_t n = localPts.size();
+  const std::size_t segs = closed ? n : n - 1;
+  for (std::size_t i = 0; i < segs; ++i) {
+    const Point a = localPts[i], b = localPts[(i + 1) % n];
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len = std::hypot(dx, dy);
+    if (len <= 0) continue;
+    const double nx = -dy / len * width / 2, ny = dx / len * width / 2;
+    const Point q[4] = {ctx.m.apply(a.x + nx, a.y + ny), ctx.m.apply(b.x + nx, b.y + ny),
+                        ctx.m.apply(b.x - nx, b.y - ny), ctx.m.apply(a.x - nx, a.y - ny)};
+    std::vector<SDL_FPoint> pts;
+    for (const auto& p : q)
+      pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+    fillPolygon(pts, c, ctx.alpha);
+  }
+}
+
+void Renderer::drawRect(Rect& r, const Ctx& ctx) {
+  const Bounds b = r.localBounds();
+  const Paint& fill = r.fill();
+  const double rad = std::min({r.cornerRadius(), b.width() / 2, b.height() / 2});
+  std::vector<Point> pts;
+  if (rad > 0) {
+    const int steps = 8;
+    const Point centres[4] = {{b.xMax - rad, b.yMin + rad},
+                              {b.xMax - rad, b.yMax - rad},
+                              {b.xMin + rad, b.yMax - rad},
+                              {b.xMin + rad, b.yMin + rad}};
+    for (int k = 0; k < 4; ++k) {
+      for (int s = 0; s <= steps; ++s) {
+        const double ang = (-90 + 90 * k + 90.0 * s / steps) * kPi / 180;
+        pts.push_back({centres[k].x + rad * std::cos(ang), centres[k].y + rad * std::sin(ang)});
+      }
+    }
+  } else {
+    pts = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
+  }
+  const bool axis = std::abs(ctx.m.b) < 1e-9 && std::abs(ctx.m.c) < 1e-9;
+  if (rad <= 0 && axis && fill.type == Paint::Type::Solid) {
+    const double a = fill.color.a * ctx.alpha;
+    if (a > 0) {
+      const Point p0 = ctx.m.apply(b.xMin, b.yMin), p1 = ctx.m.apply(b.xMax, b.yMax);
+      SDL_FRect fr{
+          static_cast<float>(std::min(p0.x, p1.x)), static_cast<float>(std::min(p0.y, p1.y)),
+          static_cast<float>(std::abs(p1.x - p0.x)), static_cast<float>(std::abs(p1.y - p0.y))};
+      const Uint8 ca = channel(a);
+      SDL_SetRenderDrawBlendMode(renderer_, ca == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(renderer_, channel(fill.color.r), channel(fill.color.g),
+                             channel(fill.color.b), ca);
+      SDL_RenderFillRectF(renderer_, &fr);
+    }
+  } else {
+    fillPaint(pts, b, fill, ctx);
+  }
+  if (r.strokeWidth() > 0) strokePolygon(pts, true, r.strokeWidth(), r.strokeColor(), ctx);
+}
+
+void Renderer::drawCircle(Circle& c, const Ctx& ctx) {
+  const Bounds b = c.localBounds();
+  const double cx = (b.xMin + b.xMax) / 2, cy = (b.yMin + b.yMax) / 2, r = c.radius();
+  const double pixR = r * std::hypot(ctx.m.a, ctx.m.b);
+  const int n = std::clamp(static_cast<int>(pixR * 0.8), 12, 180);
+  std::vector<Point> pts(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double ang = 2 * kPi * i / n;
+    pts[static_cast<std::size_t>(i)] = {cx + r * std::cos(ang), cy + r * std::sin(ang)};
+  }
+  fillPaint(pts, b, c.fill(), ctx);
+  if (c.strokeWidth() > 0) strokePolygon(pts, true, c.strokeWidth(), c.strokeColor(), ctx);
+}
+
+void Renderer::drawLine(Line& l, const Ctx& ctx) {
+  const auto& pts = l.points();
+  if (l.strokeWidth() * std::hypot(ctx.m.a, ctx.m.b) < 1.5) {
+    const Color c = l.strokeColor();
+    const double a = c.a * ctx.alpha;
+    if (a <= 0) return;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, channel(c.r), channel(c.g), channel(c.b), channel(a));
+    std::vector<SDL_FPoint> fp;
+    for (const auto& p : pts) {
+      Point q = ctx.m.apply(p.x, p.y);
+      fp.push_back({static_cast<float>(q.x), static_cast<float>(q.y)});
+    }
+    SDL_RenderDrawLinesF(renderer_, fp.data(), static_cast<int>(fp.size()));
+    return;
+  }
+  strokePolygon(pts, false, l.strokeWidth(), l.strokeColor(), ctx);
+}
+
+void Renderer::drawTexture(SDL_Texture* tex, const SDL_Rect& src, const Bounds& local,
+                           const Ctx& ctx, Color tint) {
+  if (!tex || local.width() <= 0 || local.height() <= 0) return;
+  const double a = tint.a * ctx.alpha;
+  if (a <= 0) return;
+  SDL_SetTextureColorMod(tex, channel(tint.r), channel(tint.g), channel(tint.b));
+  SDL_SetTextureAlphaMod(tex, channel(a));
+  const Affine& m = ctx.m;
+  if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && m.a > 0 && m.d > 0) {
+    const Point p0 = m.apply(local.xMin, local.yMin);
+    SDL_Rect dst{static_cast<int>(std::lround(p0.x)), static_cast<int>(std::lround(p0.y)),
+                 static_cast<int>(std::lround(local.width() * m.a)),
+                 static_cast<int>(std::lround(local.height() * m.d))};
+    SDL_RenderCopy(renderer_, tex, &src, &dst);
+    return;
+  }
+  const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+  if (std::abs(m.a * m.c + m.b * m.d) < 1e-6 * sx * sy) {
+    const double det = m.determinant();
+    const double angle = std::atan2(m.b, m.a) * 180 / kPi;
+    const Point centre = m.apply((local.xMin + local.xMax) / 2, (local.yMin + local.yMax) / 2);
+    const double w = local.width() * sx, h = local.height() * sy;
+    SDL_FRect dst{static_cast<float>(centre.x - w / 2), static_cast<float>(centre.y - h / 2),
+                  static_cast<float>(w), static_cast<float>(h)};
+    SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle, nullptr,
+                      det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    return;
+  }
+  int tw = 0, th = 0;
+  SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+  if (tw <= 0 || th <= 0) return;
+  const Point q[4] = {m.apply(local.xMin, local.yMin), m.apply(local.xMax, local.yMin),
+                      m.apply(local.xMax, local.yMax), m.apply(local.xMin, local.yMax)};
+  const float u0 = static_cast<float>(src.x) / tw, v0 = static_cast<float>(src.y) / th;
+  const float u1 = static_cast<float>(src.x + src.w) / tw,
+              v1 = static_cast<float>(src.y + src.h) / th;
+  const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+  SDL_Color white{255, 255, 255, 255};
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    v[i] = SDL_Vertex{{static_cast<float>(q[i].x), static_cast<float>(q[i].y)}, white, uv[i]};
+  }
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, tex, v, 4, idx, 6);
+}
+
+void Renderer::drawImage(Image& img, const Ctx& ctx) {
+  if (!img.texture()) return;
+  SDL_Texture* tex = img.texture()->data().texture.get();
+  if (!tex) return;
+  const Image::Frame& f = img.frame();
+  Bounds b = img.localBounds();
+  if (f.sourceWidth > 0 && f.sourceHeight > 0) {
+    // Trimmed frame: the drawn part sits at its offset inside the uncut frame's box.
+    const double fx = b.width() / f.sourceWidth, fy = b.height() / f.sourceHeight;
+    const double x0 = b.xMin + f.sourceX * fx, y0 = b.yMin + f.sourceY * fy;
+    b = {x0, y0, x0 + f.width * fx, y0 + f.height * fy};
+  }
+  SDL_Rect src{static_cast<int>(f.x), static_cast<int>(f.y), static_cast<int>(f.width),
+               static_cast<int>(f.height)};
+  Color tint = img.fill().color;
+  drawTexture(tex, src, b, ctx, tint);
+}
+
+void Renderer::drawText(Text& t, const Ctx& ctx) {
+  if (t.text().empty()) return;
+  RenderCache& cache = cacheOf(t);
+  const double scale = display_.contentScale();
+  const std::string key = t.text() + '\x1f' + t.font() + '\x1f' + std::to_string(t.fontSize()) +
+                          '\x1f' + std::to_string(t.wrapWidth()) + '\x1f' +
+                          std::to_string(static_cast<int>(t.align())) + '\x1f' +
+                          std::to_string(scale);
+  if (cache.textKey != key || !cache.text) {
+    cache.text.reset();
+    cache.textKey = key;
+    SDL_Surface* s = renderText(t, scale);
+    if (s) {
+      cache.textW = s->w;
+      cache.textH = s->h;
+      cache.text = SdlTexture(createTexture(s), token_);
+      SDL_FreeSurface(s);
+    }
+  }
+  if (!cache.text) return;
+  SDL_Rect src{0, 0, cache.textW, cache.textH};
+  Bounds b = t.localBounds();
+  drawTexture(cache.text.get(), src, b, ctx, t.fill().color);
+}
+
+}  // namespace engine::display::detail
