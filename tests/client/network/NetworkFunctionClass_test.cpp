@@ -5,13 +5,15 @@
 #include <engine/core/Runtime.hpp>
 
 #include "scripts/Module.hpp"
+#include "support/TempDir.hpp"
 
 namespace {
 
 TEST(NetworkFunctionClass, LoadTakesItsEntriesAndMakesNoInstance) {
+  testsupport::TempDir dir("legacy");
   engine::RuntimeOptions o;
   o.virtualClock = true;
-  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-legacy-test";
+  o.dataDir = dir.path();
   engine::Runtime rt(o);
   NetworkFunctionClass::LoadContext taken;
   taken.pomeloClientClass = std::make_shared<client::Module>();

@@ -5,21 +5,23 @@
 #include <engine/core/Runtime.hpp>
 
 #include "support/NetFakes.hpp"
+#include "support/TempDir.hpp"
 
 using netfakes::World;
 using nlohmann::json;
 
 namespace {
 
-engine::RuntimeOptions virtualOptions() {
+engine::RuntimeOptions virtualOptions(const std::filesystem::path& dir) {
   engine::RuntimeOptions o;
   o.virtualClock = true;
-  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-netfacade-test";
+  o.dataDir = dir;
   return o;
 }
 
 struct Facade : ::testing::Test {
-  engine::Runtime rt{virtualOptions()};
+  testsupport::TempDir dir{"netfacade"};
+  engine::Runtime rt{virtualOptions(dir.path())};
   World world;
   PomeloNetworker net{world.ports()};
 

@@ -4,6 +4,7 @@
 
 #include "scripts/network/PomeloNetworker.hpp"
 #include "support/NetFakes.hpp"
+#include "support/TempDir.hpp"
 
 using netfakes::World;
 using nlohmann::json;
@@ -11,15 +12,16 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-engine::RuntimeOptions virtualOptions() {
+engine::RuntimeOptions virtualOptions(const std::filesystem::path& dir) {
   engine::RuntimeOptions o;
   o.virtualClock = true;
-  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-push-test";
+  o.dataDir = dir;
   return o;
 }
 
 struct Dispatcher : ::testing::Test {
-  engine::Runtime rt{virtualOptions()};
+  testsupport::TempDir dir{"push"};
+  engine::Runtime rt{virtualOptions(dir.path())};
   World world;
   PomeloNetworker net{world.ports()};
 

@@ -5,6 +5,7 @@
 #include "scripts/network/PomeloNetworker.hpp"
 #include "scripts/network/ReconnectionClass.hpp"
 #include "support/NetFakes.hpp"
+#include "support/TempDir.hpp"
 
 using netfakes::World;
 using nlohmann::json;
@@ -12,17 +13,18 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-engine::RuntimeOptions virtualOptions() {
+engine::RuntimeOptions virtualOptions(const std::filesystem::path& dir) {
   engine::RuntimeOptions o;
   o.virtualClock = true;
-  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-reload-test";
+  o.dataDir = dir;
   return o;
 }
 
 const std::string kNoNet = "No internet connection. Trying to connect. Please wait";
 
 struct Reload : ::testing::Test {
-  engine::Runtime rt{virtualOptions()};
+  testsupport::TempDir dir{"reload"};
+  engine::Runtime rt{virtualOptions(dir.path())};
   World world;
   bool reachable = true;
   double probeMs = 100;
