@@ -1,0 +1,152 @@
+#include "scripts/network/AppNetworkPorts.hpp"
+
+#include <engine/core/Console.hpp>
+#include <engine/core/Runtime.hpp>
+#include <engine/system/System.hpp>
+
+#include "CustomConfig.hpp"
+#include "Globals.hpp"
+#include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/dbDealer.hpp"
+#include "scripts/class/unlockManager.hpp"
+#include "scripts/network/ReconnectionClass.hpp"
+
+using nlohmann::json;
+
+namespace {
+
+template <class T>
+T* service(const char* key) {
+  return client::config ? client::config->class_.find<T>(key) : nullptr;
+}
+
+std::string setting(const char* key, const char* fallback) {
+  const auto& settings = engine::Runtime::current().options().settings;
+  auto it = settings.find(key);
+  return it != settings.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+// The profile store, found at each use.
+class AppProfile : public NetProfile {
+ public:
+  std::optional<std::string> getUserID() override {
+    auto* p = store();
+    return p ? p->getUserID() : std::nullopt;
+  }
+  std::optional<std::string> getUserName() override {
+    auto* p = store();
+    return p ? p->getUserName() : std::nullopt;
+  }
+  bool getFaceNGmailIsLive() override {
+    auto* p = store();
+    return p && p->getFaceNGmailIsLive();
+  }
+  json getfriends() override {
+    auto* p = store();
+    return p ? p->getfriends() : json::object();
+  }
+  void setfriends(const json& s) override {
+    if (auto* p = store()) p->setfriends(s);
+  }
+  json getMsgTable() override {
+    auto* p = store();
+    return p ? p->getMsgTable() : json::object();
+  }
+  void setMsgTable(const json& t) override {
+    if (auto* p = store()) p->setMsgTable(t);
+  }
+  json getChatCount() override {
+    auto* p = store();
+    return p ? p->getChatCount() : json::object();
+  }
+  void setChatCount(const json& c) override {
+    if (auto* p = store()) p->setChatCount(c);
+  }
+  void setChatCountForMain(bool raise) override {
+    if (auto* p = store()) p->setChatCountForMain(raise);
+  }
+  void setPartyChatCount(bool raise) override {
+    if (auto* p = store()) p->setPartyChatCount(raise);
+  }
+  void setFriendCount(bool raise) override {
+    if (auto* p = store()) p->setFriendCount(raise);
+  }
+  std::string getUserNameToView(const json& uid) override {
+    auto* p = store();
+    if (!p) return "Guest";
+    return p->getUserNameToView(uid.is_string() ? std::optional(uid.get<std::string>())
+                                                : std::nullopt);
+  }
+  json getprofiledata() override {
+    auto* p = store();
+    return p ? p->getprofiledata() : json();
+  }
+  int getLevel() override {
+    auto* p = store();
+    return p ? p->getLevel() : 1;
+  }
+  double getCountDownAudioVolume() override {
+    auto* p = store();
+    return p ? p->getCountDownAudioVolume() : 1;
+  }
+
+ private:
+  static ProfileManager* store() { return service<ProfileManager>("PROFILE_MANAGER"); }
+};
+
+class AppSystem : public NetSystem {
+ public:
+  void openURL(const std::string& url) override { sys().openURL(url); }
+  void exitApp() override { sys().exitApp(); }
+  void playSound(const std::string& key, double volume) override {
+    // The audio library plays by key once it is loaded; until then the cue is only logged.
+    engine::print("PomeloNetworker: sound " + key);
+  }
+
+ private:
+  static engine::system::System& sys() {
+    return engine::Runtime::current().service<engine::system::System>();
+  }
+};
+
+class AppData : public NetData {
+ public:
+  void fetchDetails(std::function<void(const json&)> done) override {
+    if (auto* db = service<dbDealer>("DATABASE_HANDLER")) {
+      db->fetchDetails(std::move(done));
+      return;
+    }
+    engine::print("PomeloNetworker: no data-handler client; details not fetched");
+  }
+  std::optional<bool> didIneedToFetchLevelDetails(int level) override {
+    auto* unlocks = service<unlockManager>("UNLOCK_MANAGER");
+    // The level-task table has rows 1 to 51 only.
+    if (!unlocks || level < 1 || level > 51) return std::nullopt;
+    return unlocks->didIneedToFetchLevelDetails(level);
+  }
+};
+
+std::shared_ptr<NetScreenModule> screenModule(const std::string& key) {
+  if (!client::config) return nullptr;
+  client::ScreenModule* module = client::config->ui.find(key);
+  auto* typed = dynamic_cast<NetScreenModule*>(module);
+  // Screen modules live for the whole run: a non-owning handle is enough.
+  return typed ? std::shared_ptr<NetScreenModule>(std::shared_ptr<void>(), typed) : nullptr;
+}
+
+}  // namespace
+
+NetworkPorts appNetworkPorts() {
+  NetworkPorts ports;
+  ports.profile = std::make_shared<AppProfile>();
+  ports.system = std::make_shared<AppSystem>();
+  ports.data = std::make_shared<AppData>();
+  ports.screenModule = screenModule;
+  ports.reconnection = [] { return service<ReconnectionClass>("RECONNECTION"); };
+  ports.versionCode = [] { return client::APP_VERSION_CODE; };
+  ports.isIOS = engine::Runtime::current().options().platform == "ios";
+  ports.androidStoreUrl =
+      setting("androidStoreUrl", "https://play.google.com/store/apps/details?id=com.pictorio2");
+  ports.iosStoreUrl = setting("iosStoreUrl", "https://apps.apple.com/app/pictorio-2");
+  return ports;
+}
