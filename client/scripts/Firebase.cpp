@@ -1,6 +1,7 @@
 #include "scripts/Firebase.hpp"
 
 #include <engine/core/Runtime.hpp>
+#include <engine/plugins/Analytics.hpp>
 
 #include "CustomConfig.hpp"
 #include "libs/others/Secrets.hpp"
@@ -36,8 +37,16 @@ Firebase::Firebase(const Params& params) : BASE_CLASS("Firebase", params) {
 }
 
 void Firebase::initFlurryanalytics() {
-  slots_[kFlurrySlot] = starter_ ? starter_(apiKey_, true) : Slot{};
-  if (!slots_[kFlurrySlot]) slots_[kFlurrySlot] = [](const std::string&, const nlohmann::json&) {};
+  if (starter_) {
+    slots_[kFlurrySlot] = starter_(apiKey_, true);
+  } else {
+    // The platform's analytics service; its start listener's result is not read.
+    auto& service = engine::Runtime::current().service<engine::plugins::Analytics>();
+    service.init(apiKey_, true);
+    slots_[kFlurrySlot] = [&service](const std::string& event, const nlohmann::json& params) {
+      service.logEvent(event, params);
+    };
+  }
   initFlurry = true;
 }
 

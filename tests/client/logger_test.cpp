@@ -335,3 +335,33 @@ TEST_F(PrintHook, SecretsNeverReachConsoleOrAnalytics) {
 }
 
 }  // namespace
+
+#include <engine/plugins/Analytics.hpp>
+
+namespace {
+
+TEST_F(LoggerTest, AnalyticsStartsThePlatformServiceWithThePlatformKey) {
+  rt.mutableOptions().settings["analyticsApiKey"] = {{"android", "ANDROIDKEY0000000000"},
+                                                     {"ios", "IOSKEY00000000000000"}};
+  state().makeConfig();
+  auto analytics = client::newClass<client::Firebase>();
+  EXPECT_EQ(analytics->apiKey(), "ANDROIDKEY0000000000");
+  auto& service = rt.service<engine::plugins::Analytics>();
+  analytics->buttonPress("before");
+  analytics->initFireBaseanalytics();
+  analytics->initFaceBookanalytics();
+  analytics->initFlurryanalytics();
+  analytics->initFlurryanalytics();  // every call starts the service again
+  EXPECT_TRUE(analytics->isInitialized());
+  EXPECT_EQ(service.initCount(), 2);
+  EXPECT_TRUE(service.crashReporting());
+  EXPECT_EQ(service.apiKey(), "ANDROIDKEY0000000000");
+  analytics->buttonPress("action_loadingPage");
+  ASSERT_EQ(service.events().size(), 1u);
+  EXPECT_EQ(service.events()[0].name, "action_loadingPage");
+
+  rt.mutableOptions().platform = "ios";
+  EXPECT_EQ(client::newClass<client::Firebase>()->apiKey(), "IOSKEY00000000000000");
+}
+
+}  // namespace
