@@ -1,0 +1,117 @@
+#include "scripts/class/popupuiParts.hpp"
+
+#include <engine/core/Console.hpp>
+#include <engine/input/Input.hpp>
+
+namespace client::popup_parts {
+
+double cx() {
+  return ed::contentWidth() / 2;
+}
+double cy() {
+  return ed::contentHeight() / 2;
+}
+double screenW() {
+  return ed::contentWidth();
+}
+double screenH() {
+  return ed::contentHeight();
+}
+
+void swallow(ed::DisplayObject& object) {
+  object.addTouchListener([](const engine::input::TouchEvent&) { return true; });
+  object.addTapListener([](const engine::input::TapEvent&) { return true; });
+}
+
+std::shared_ptr<ed::Rect> dimmer(ed::Group& parent, double alpha) {
+  auto r = ed::newRect(parent, cx(), cy(), screenW(), screenH());
+  r->setFillColor(0, 0, 0, alpha);
+  r->setName("dimmer");
+  r->setHitTestable(true);
+  swallow(*r);
+  return r;
+}
+
+std::shared_ptr<ed::DisplayObject> art(PopupHost& host, ed::Group& parent, const std::string& atlas,
+                                       const std::string& frame, double x, double y) {
+  std::shared_ptr<ed::DisplayObject> obj;
+  if (host.image) obj = host.image(parent, atlas, frame);
+  if (!obj) {
+    // Still something to see and press when the art is missing.
+    auto r = ed::newRect(parent, 0, 0, 240, 120);
+    r->setFillColor(0.85, 0.85, 0.85, 1);
+    obj = r;
+  }
+  obj->setPosition(x, y);
+  obj->setName(frame);
+  return obj;
+}
+
+std::shared_ptr<ed::Text> label(PopupHost& host, ed::Group& parent, const std::string& text,
+                                double size, double x, double y, double width, ed::Color color,
+                                ed::TextAlign align) {
+  ed::TextOptions o;
+  o.parent = parent;
+  o.text = text;
+  o.x = x;
+  o.y = y;
+  o.width = width;
+  o.font = host.fontFile ? host.fontFile() : std::string();
+  o.fontSize = size;
+  o.align = align;
+  o.color = color;
+  auto t = ed::newText(o);
+  t->setFillColor(color);
+  return t;
+}
+
+std::shared_ptr<ed::Group> button(PopupHost& host, ed::Group& parent, const std::string& atlas,
+                                  const std::string& up, const std::string& down, double x,
+                                  double y, const std::string& sound,
+                                  std::function<void()> onRelease) {
+  auto g = ed::newGroup(parent);
+  g->setPosition(x, y);
+  g->setName(up);
+  auto upImg = art(host, *g, atlas, up, 0, 0);
+  auto downImg = art(host, *g, atlas, down, 0, 0);
+  downImg->setVisible(false);
+  std::weak_ptr<ed::Group> weakG = g;
+  std::weak_ptr<ed::DisplayObject> weakDown = downImg;
+  PopupHost* hostPtr = &host;
+  auto listener = [weakG, weakDown, hostPtr, sound,
+                   onRelease = std::move(onRelease)](const engine::input::TouchEvent& e) {
+    auto self = weakG.lock();
+    if (!self || !self->exists()) return true;
+    auto downObj = weakDown.lock();
+    if (e.phase == "began") {
+      if (downObj) downObj->setVisible(true);
+      if (!sound.empty() && hostPtr->playSound) hostPtr->playSound(sound);
+      engine::input::current().setFocus(e.target, e.id);
+    } else if (e.phase == "ended" || e.phase == "cancelled") {
+      if (downObj) downObj->setVisible(false);
+      engine::input::current().setFocus(nullptr, e.id);
+      if (e.phase == "ended" && self->isVisible() && self->contentBounds().contains(e.x, e.y) &&
+          onRelease) {
+        onRelease();
+      }
+    }
+    return true;
+  };
+  upImg->addTouchListener(listener);
+  downImg->addTouchListener(listener);
+  return g;
+}
+
+void press(PopupHost& host, const std::string& event, const nlohmann::json& value) {
+  if (host.buttonPress) host.buttonPress(event, value);
+}
+
+void log(const std::string& line) {
+  engine::print(line);
+}
+
+bool isErrorReply(const nlohmann::json& reply) {
+  return reply.is_object() && (reply.contains("error") || reply.contains("code"));
+}
+
+}  // namespace client::popup_parts
