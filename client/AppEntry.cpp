@@ -2,10 +2,12 @@
 
 #include <engine/core/Runtime.hpp>
 
+#include "MainModule.hpp"
+
 namespace client {
 
 void runEntryModule(engine::Runtime& runtime) {
-  (void)runtime;
+  runMainModule(runtime);
 }
 
 }  // namespace client

@@ -1,0 +1,192 @@
+#include "MainModule.hpp"
+
+#include <engine/core/Runtime.hpp>
+#include <engine/display/Display.hpp>
+#include <engine/display/DisplayObject.hpp>
+#include <engine/input/Input.hpp>
+#include <engine/system/System.hpp>
+
+#include "CustomConfig.hpp"
+#include "Globals.hpp"
+#include "scripts/Firebase.hpp"
+#include "scripts/class/ProfileManager.hpp"
+
+namespace client {
+namespace {
+
+void note(const std::string& line) {
+  if (Logger* active = Logger::active()) {
+    active->echo(line);
+  } else {
+    rawPrint(line);
+  }
+}
+
+// The quit dialog this module opened, while it waits for an answer.
+struct ExitDialog {
+  bool marked = false;
+  bool tracked = false;  // the dialog factory told us what it made
+  std::weak_ptr<const engine::Lifetime> dialog;
+
+  // The mark holds only while that dialog is still up: a dialog that went away by any road
+  // (replaced by another, removed with its scene) must not leave the back key dead.
+  bool set() {
+    if (marked && tracked) {
+      auto d = dialog.lock();
+      if (!d || !d->alive()) clear();
+    }
+    return marked;
+  }
+  void clear() {
+    marked = false;
+    tracked = false;
+    dialog.reset();
+  }
+};
+
+ExitDialog& exitDialog() {
+  static ExitDialog mark;
+  return mark;
+}
+
+bool liveAndCall(const char* key, const char* operation) {
+  if (!config) return false;
+  if (!config->ui.instance(key)) return false;
+  ScreenModule* module = config->ui.find(key);
+  return module && module->call(operation).has_value();
+}
+
+void openQuitDialog() {
+  auto& mark = exitDialog();
+  ScreenModule* popups = config ? config->ui.find("POPUPUI_CLASS") : nullptr;
+  if (!popups) return;
+  mark.clear();
+  mark.marked = true;
+  Call call;
+  call.args = nlohmann::json{{"kind", "popups"}, {"fromLobby", true}};
+  call.functions["yesFun"] = [] {
+    exitDialog().clear();
+    engine::Runtime::current().service<engine::system::System>().exitApp();
+  };
+  call.functions["noFun"] = [] { exitDialog().clear(); };
+  auto reply = popups->call("createPopUp", call);
+  if (!reply) {
+    mark.clear();
+    note("the dialog factory cannot make the quit dialog");
+    return;
+  }
+  if (!reply->made.expired()) {
+    mark.tracked = true;
+    mark.dialog = reply->made;
+  }
+}
+
+// main's back-key listener: answers whether the event counts as handled.
+bool onBackKey(const engine::input::KeyEvent& event) {
+  if (event.keyName != "back") return false;
+  if (event.phase != "up") return true;
+  auto& system = engine::Runtime::current().service<engine::system::System>();
+  if (system.platform() != "android") return true;  // no back key there: consumed, no action
+  if (tofriendClass) {
+    liveAndCall("CHAT_CLASS", "transitionFromRightToLeft");
+    return false;
+  }
+  if (toMainmenu) {
+    liveAndCall("FRIENDS_CLASS", "destroy");
+    liveAndCall("CHAT_CLASS", "removeMainGrp");
+    liveAndCall("PARTY_UI_CLASS", "destroy");
+    liveAndCall("SHOP_CLASS", "destroy");
+    liveAndCall("PROFILE_CLASS", "destroy");
+    return false;
+  }
+  if (canExitApp && !exitDialog().set()) openQuitDialog();
+  return true;
+}
+
+const char* levelForCustomName(const std::string& name) {
+  if (name == "invite") return "actn_push_invite";
+  if (name == "msg") return "actn_push_message";
+  if (name == "friendRequest") return "actn_push_friendRequest";
+  if (name == "acpt") return "actn_push_friendRequestAccepted";
+  if (name == "localNot") return "actn_localNotification";
+  return nullptr;
+}
+
+std::optional<engine::notify::NotificationEvent> launchNotification() {
+  for (const auto& arg : launchArgs) {
+    if (arg.rfind(kLaunchNotificationArg, 0) != 0) continue;
+    auto record = nlohmann::json::parse(arg.substr(std::string(kLaunchNotificationArg).size()),
+                                        nullptr, false);
+    if (!record.is_object()) {
+      note("launch notification unreadable; ignored");
+      return std::nullopt;
+    }
+    engine::notify::NotificationEvent event;
+    event.type = record.value("type", "") == "local"
+                     ? engine::notify::NotificationEvent::Type::Local
+                     : engine::notify::NotificationEvent::Type::Remote;
+    if (record.contains("alert") && record["alert"].is_string()) event.alert = record["alert"];
+    if (record.contains("custom") && record["custom"].is_object()) event.custom = record["custom"];
+    return event;
+  }
+  return std::nullopt;
+}
+
+void startUp(engine::Runtime& rt) {
+  auto& notifications = rt.service<engine::notify::Notifications>();
+  notifications.setListener([](const engine::notify::NotificationEvent& e) { onNotification(e); });
+  auto& system = rt.service<engine::system::System>();
+  notifications.registerForPush(system.platform() == "ios"
+                                    ? nlohmann::json::array({"badge", "sound", "alert"})
+                                    : nlohmann::json::array());
+  rt.service<AppState>().makeConfig().init();
+  if (auto event = launchNotification()) onNotification(*event);
+}
+
+}  // namespace
+
+void onNotification(const engine::notify::NotificationEvent& event) {
+  using Type = engine::notify::NotificationEvent::Type;
+  if (event.type == Type::RemoteRegistration) {
+    if (event.isError) return;
+    myToken = event.token;
+    auto* profile = config ? config->class_.find<ProfileManager>("PROFILE_MANAGER") : nullptr;
+    if (profile) {
+      profile->setNotificationToken(event.token);
+    } else {
+      note("push token not stored: no profile store");
+    }
+  }
+  if (!event.custom.is_object() || !event.custom.contains("name") ||
+      !event.custom["name"].is_string()) {
+    return;
+  }
+  const char* level = levelForCustomName(event.custom["name"].get<std::string>());
+  if (!level) return;
+  std::shared_ptr<Firebase> analytics =
+      config ? config->class_.getAs<Firebase>(Firebase::kKey) : nullptr;
+  engine::Runtime::current().timers().performWithDelay(
+      kNotificationLogDelayMs, [analytics, level](const engine::TimerEvent&) {
+        if (analytics) analytics->log(level);
+      });
+}
+
+void runMainModule(engine::Runtime& rt) {
+  resetGlobals();
+  exitDialog().clear();
+  launchArgs = rt.options().launchArgs;
+  auto& display = engine::display::current();
+  const double w = display.contentWidth(), h = display.contentHeight();
+  if (auto splash = engine::display::newImageRect(nullptr, kSplashImage, w, h)) {
+    splash->setPosition(w / 2, h / 2);
+    splashScreen = splash;
+  } else {
+    splashScreen.reset();
+    rawPrint(std::string("splash image ") + kSplashImage + " is missing; starting without it");
+  }
+  rt.timers().performWithDelay(kSplashMs, [&rt](const engine::TimerEvent&) { startUp(rt); });
+  rt.service<engine::input::Input>().addKeyListener(
+      [](const engine::input::KeyEvent& e) { return onBackKey(e); });
+}
+
+}  // namespace client

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <engine/notify/Notifications.hpp>
+#include <memory>
+
+namespace engine {
+class Runtime;
+namespace display {
+class Image;
+}
+}  // namespace engine
+
+namespace client {
+
+// The entry module `main`: splash "BG.png" at once; nothing else for 2000 ms; then push
+// registration, the configuration object and its init, and a notification that launched the
+// app. The back-key listener is live from the start.
+//
+// A launch through a notification carries the launch argument
+//   notification={"type":"local"|"remote","alert":...,"custom":{"name":...}}
+void runMainModule(engine::Runtime& runtime);
+
+inline constexpr double kSplashMs = 2000;
+inline constexpr double kNotificationLogDelayMs = 5500;
+inline constexpr const char* kSplashImage = "BG.png";
+inline constexpr const char* kLaunchNotificationArg = "notification=";
+
+// The splash image while it is shown (the loading scene removes it).
+inline std::weak_ptr<engine::display::Image> splashScreen;
+
+// The notification handler of `main`.
+void onNotification(const engine::notify::NotificationEvent& event);
+
+}  // namespace client
