@@ -136,6 +136,11 @@ TEST_F(Registries, ScreenRegistryLoadsModulesByPathAndAnswersNullWhenMissing) {
 TEST_F(Registries, LibrariesLoadUnderTheirKeysAndMissingOnesAreWarned) {
   state().modules.override("libs/custom_libs/textureManager",
                            [] { return std::make_shared<Service>("tm"); });
+  // A library whose module cannot be found.
+  state().modules.override("libs/custom_libs/AudioManager",
+                           []() -> std::shared_ptr<client::Module> {
+                             throw client::ModuleNotFound("libs/custom_libs/AudioManager");
+                           });
   auto libs = state().modules.require<client::libs::LibsModule>(client::libs::kPath);
   libs->init();
   EXPECT_EQ(libs->files().require<Service>("TEXTURE_MANAGER").key, "tm");
