@@ -18,6 +18,7 @@
 #include "scripts/Firebase.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/popupuiClass.hpp"
 #include "scripts/custom_main.hpp"
 #include "scripts/paths.hpp"
 
@@ -410,6 +411,30 @@ TEST_F(Push, LaunchThroughANotificationIsHandledAfterInit) {
   EXPECT_FALSE(printedFragment(" From Firebase : "));
   driver.advance(200);
   EXPECT_TRUE(printedFragment(" From Firebase : "));
+}
+
+TEST_F(StartUp, BackKeyWithTheRealDialogFactory) {
+  start();
+  client::canExitApp = true;
+  const std::string quit = "Are you sure you want to quit the game?";
+  driver.pressKey("back");
+  driver.step();
+  ASSERT_TRUE(driver.findText(quit));
+  driver.pressKey("back");
+  driver.step();
+  std::size_t quitTexts = 0;
+  for (const auto& t : driver.texts())
+    quitTexts += t->text() == quit;
+  EXPECT_EQ(quitTexts, 1u);
+
+  // Another dialog replaces the quit dialog; the back key must still offer to quit.
+  client::popupuiClass::createPopUp(
+      "popups", client::popUpOptions(json{{"okPopUp", true}, {"text", "Other"}}));
+  driver.step();
+  EXPECT_FALSE(driver.findText(quit));
+  driver.pressKey("back");
+  driver.step();
+  EXPECT_TRUE(driver.findText(quit));
 }
 
 }  // namespace
