@@ -1,12 +1,19 @@
 #include "support/NetFakes.hpp"
 
 #include <algorithm>
+#include <engine/display/Display.hpp>
 
 #include "scripts/network/PomeloNetworker.hpp"
 
 namespace netfakes {
 
 namespace {
+DisplayGroupRef namedGroup(const std::string& name) {
+  auto g = engine::display::newGroup();
+  g->setName(name);
+  return g;
+}
+
 std::string withArgs(const std::string& head, const json& args) {
   return args.is_null() ? head : head + " " + args.dump();
 }
@@ -168,11 +175,11 @@ void FakeScenes::removeScene(const std::string& key) {
 }
 DisplayGroupRef FakeScenes::sceneView(const std::string& key) {
   if (key == "GAME_SCENE" && !gameSceneExists) return nullptr;
-  return std::make_shared<std::string>(key + ".view");
+  return namedGroup(key + ".view");
 }
 DisplayGroupRef FakeScenes::newFreeGroup() {
   rec->add("scenes.newFreeGroup");
-  return std::make_shared<std::string>("free");
+  return namedGroup("free");
 }
 
 void FakeSystem::openURL(const std::string& url) {
@@ -222,7 +229,7 @@ struct MainMenuFake : ScreenBase,
   std::shared_ptr<MainMenuUiScreen> getInstace() override {
     return open ? shared_from_this() : nullptr;
   }
-  DisplayGroupRef getGroup() override { return std::make_shared<std::string>("menu.group"); }
+  DisplayGroupRef getGroup() override { return namedGroup("menu.group"); }
   void disableEnableButtons(bool e) override { log("disableEnableButtons", e); }
   void friendsCount() override { log("friendsCount"); }
   void partyCount() override { log("partyCount"); }
@@ -300,8 +307,7 @@ struct LobbyFake : ScreenBase, LobbyScreen, LobbyModule, std::enable_shared_from
     return open ? shared_from_this() : nullptr;
   }
   std::shared_ptr<LobbyScreen> new_(DisplayGroupRef group) override {
-    auto* name = static_cast<std::string*>(group.get());
-    log("new", name ? json(*name) : json());
+    log("new", group ? json(group->name()) : json());
     open = true;
     return shared_from_this();
   }
@@ -358,8 +364,7 @@ struct EndGameFake : ScreenBase,
     return open ? shared_from_this() : nullptr;
   }
   std::shared_ptr<EndGameScreen> new_(DisplayGroupRef group) override {
-    auto* name = static_cast<std::string*>(group.get());
-    log("new", name ? json(*name) : json());
+    log("new", group ? json(group->name()) : json());
     open = true;
     return shared_from_this();
   }
@@ -378,8 +383,7 @@ struct GameFake : ScreenBase, GameScreen, GameModule, std::enable_shared_from_th
   std::optional<std::size_t> drawTable;
   std::shared_ptr<GameScreen> getInstance() override { return open ? shared_from_this() : nullptr; }
   std::shared_ptr<GameScreen> new_(DisplayGroupRef group, const json& params) override {
-    auto* name = static_cast<std::string*>(group.get());
-    log("new", json::array({name ? json(*name) : json(), params}));
+    log("new", json::array({group ? json(group->name()) : json(), params}));
     open = true;
     return shared_from_this();
   }

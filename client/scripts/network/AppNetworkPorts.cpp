@@ -2,12 +2,16 @@
 
 #include <engine/core/Console.hpp>
 #include <engine/core/Runtime.hpp>
+#include <engine/display/Display.hpp>
+#include <engine/scene/SceneManager.hpp>
 #include <engine/system/System.hpp>
 
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
+#include "scripts/SceneModule.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
+#include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/ReconnectionClass.hpp"
 
@@ -126,6 +130,38 @@ class AppData : public NetData {
   }
 };
 
+class AppDialogs : public NetDialogs {
+ public:
+  void createPopUp(const std::string& kind, const json& options,
+                   std::function<void()> okFun) override {
+    client::popUpOptions o(options);
+    if (okFun) o.okFun = client::DialogFn(std::move(okFun));
+    client::popupuiClass::createPopUp(kind, o);
+  }
+  bool getInstace() override { return client::popupuiClass::getInstace() != nullptr; }
+  void destroy() override {
+    if (auto* p = client::popupuiClass::getInstace()) p->destroy();
+  }
+  void changeText(const std::string& text) override {
+    if (auto* p = client::popupuiClass::getInstace()) p->changeText(text);
+  }
+};
+
+class AppScenes : public NetScenes {
+ public:
+  std::string currentScene() override { return client::currentSceneKey(); }
+  void gotoScene(const std::string& key) override { client::gotoScene(key); }
+  void removeScene(const std::string& key) override { client::removeScene(key); }
+  DisplayGroupRef sceneView(const std::string& key) override {
+    if (!client::config) return nullptr;
+    auto path = client::config->ui.path(key);
+    if (!path) return nullptr;
+    auto* scene = engine::scene::current().getScene(*path);
+    return scene ? scene->viewShared() : nullptr;
+  }
+  DisplayGroupRef newFreeGroup() override { return engine::display::newGroup(); }
+};
+
 std::shared_ptr<NetScreenModule> screenModule(const std::string& key) {
   if (!client::config) return nullptr;
   client::ScreenModule* module = client::config->ui.find(key);
@@ -139,6 +175,8 @@ std::shared_ptr<NetScreenModule> screenModule(const std::string& key) {
 NetworkPorts appNetworkPorts() {
   NetworkPorts ports;
   ports.profile = std::make_shared<AppProfile>();
+  ports.dialogs = std::make_shared<AppDialogs>();
+  ports.scenes = std::make_shared<AppScenes>();
   ports.system = std::make_shared<AppSystem>();
   ports.data = std::make_shared<AppData>();
   ports.screenModule = screenModule;

@@ -13,8 +13,12 @@
 
 #include "scripts/network/PhotonCallbackHelper.hpp"
 
-// A display group as the screens take it; opaque to the link.
-using DisplayGroupRef = std::shared_ptr<void>;
+namespace engine::display {
+class Group;
+}
+
+// A display group as the screens take it.
+using DisplayGroupRef = std::shared_ptr<engine::display::Group>;
 
 // The client binding: one protocol client bound to the game server.
 class NetBinding {
