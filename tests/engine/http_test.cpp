@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <engine/core/Runtime.hpp>
 #include <engine/net/Http.hpp>
 #include <engine/storage/Preferences.hpp>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -171,6 +177,80 @@ TEST_F(HttpFixture, CallbackMayStartAnotherRequestAndThrowingIsContained) {
   ASSERT_TRUE(pumpUntil(
       rt, [&] { return got.size() == 2; }, 5000));
   EXPECT_TRUE(rt.console().contains("listener failed"));
+}
+
+// An HTTPS server on loopback with a throw-away self-signed certificate (python3 and the
+// openssl tool, both on every build machine).
+class HttpsPeer {
+ public:
+  explicit HttpsPeer(const std::filesystem::path& dir) : cert_(dir / "cert.pem") {
+    auto key = dir / "key.pem";
+    std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+        " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key.string() + "' -out '" + cert_.string() + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) return;
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      int devnull = ::open("/dev/null", O_WRONLY);
+      ::dup2(devnull, 2);
+      static const char* script =
+          "import http.server, ssl, sys\n"
+          "class H(http.server.BaseHTTPRequestHandler):\n"
+          "  def do_GET(self):\n"
+          "    b = b'secure ok'\n"
+          "    self.send_response(200)\n"
+          "    self.send_header('Content-Length', str(len(b)))\n"
+          "    self.end_headers()\n"
+          "    self.wfile.write(b)\n"
+          "  def log_message(self, *a): pass\n"
+          "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+          "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+          "c.load_cert_chain(sys.argv[1], sys.argv[2])\n"
+          "s.socket = c.wrap_socket(s.socket, server_side=True)\n"
+          "print(s.server_address[1], flush=True)\n"
+          "s.serve_forever()\n";
+      ::execlp("python3", "python3", "-c", script, cert_.c_str(), key.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* in = ::fdopen(out[0], "r");
+    if (in) {
+      if (std::fscanf(in, "%d", &port_) != 1) port_ = 0;
+      std::fclose(in);
+    }
+  }
+  ~HttpsPeer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+  const std::filesystem::path& cert() const { return cert_; }
+
+ private:
+  std::filesystem::path cert_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(HttpFixture, HttpsVerifiesTheServerCertificate) {
+  HttpsPeer peer(tmp.path());
+  if (peer.port() == 0) GTEST_SKIP() << "no python3 or openssl to run an HTTPS peer";
+  const auto url = "https://127.0.0.1:" + std::to_string(peer.port()) + "/remote.txt";
+  auto untrusted = fetch(url);
+  EXPECT_TRUE(untrusted.isError);
+  EXPECT_EQ(untrusted.status, 0);
+  HttpOptions trusting;
+  trusting.caFile = peer.cert();
+  auto trusted = fetch(url, trusting);
+  EXPECT_FALSE(trusted.isError) << trusted.errorMessage;
+  EXPECT_EQ(trusted.status, 200);
+  EXPECT_EQ(trusted.response, "secure ok");
 }
 
 }  // namespace

@@ -51,6 +51,18 @@ TEST(Notifications, ScheduledSecondsAheadAndCancelledAllAtOnce) {
   EXPECT_FALSE(n.history()[1].fired);
 }
 
+TEST(Notifications, InWindowModeADueNotificationIsAlsoALogLine) {
+  auto o = options();
+  o.headless = false;
+  engine::Runtime rt(o);
+  auto& n = rt.service<Notifications>();
+  n.scheduleNotification(2, {"You’ve got 1 Life. Join a game now!", 2, {{"name", "localNot"}}});
+  rt.advance(1900);
+  EXPECT_FALSE(rt.console().contains("Local notification"));
+  rt.advance(200);
+  EXPECT_TRUE(rt.console().contains("Local notification: You’ve got 1 Life. Join a game now!"));
+}
+
 TEST(Notifications, PushRegistrationAnswersFromTheSettings) {
   struct Case {
     const char* name;

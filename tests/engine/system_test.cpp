@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <engine/core/Runtime.hpp>
+#include <engine/input/Input.hpp>
 #include <engine/system/System.hpp>
 
 #include "support/TempDir.hpp"
@@ -63,6 +64,26 @@ TEST(System, SuspendAndResumeReachListenersOnceEachUnderTheGuard) {
   EXPECT_EQ(seen, (std::vector<std::string>{"applicationSuspend", "2:applicationSuspend",
                                             "applicationResume"}));
   EXPECT_TRUE(rt.console().contains("listener broke"));
+}
+
+// Minimising the window suspends and restoring it resumes, whichever facility came first.
+TEST(System, WindowMinimiseAndRestoreSuspendAndResume) {
+  for (bool systemFirst : {true, false}) {
+    SCOPED_TRACE(systemFirst ? "system first" : "input first");
+    engine::Runtime rt(options());
+    System* sys = systemFirst ? &rt.service<System>() : nullptr;
+    auto& input = rt.service<engine::input::Input>();
+    if (!sys) sys = &rt.service<System>();
+    std::vector<std::string> seen;
+    sys->addEventListener([&](const SystemEvent& e) { seen.push_back(e.name()); });
+    input.queueWindowEvent(engine::input::WindowEvent::Type::Minimized);
+    rt.advance(40);
+    EXPECT_TRUE(sys->suspended());
+    input.queueWindowEvent(engine::input::WindowEvent::Type::FocusLost);
+    input.queueWindowEvent(engine::input::WindowEvent::Type::Restored);
+    rt.advance(40);
+    EXPECT_EQ(seen, (std::vector<std::string>{"applicationSuspend", "applicationResume"}));
+  }
 }
 
 TEST(System, RecordsWhatTheGameAsksOfThePlatform) {

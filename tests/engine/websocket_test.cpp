@@ -200,6 +200,18 @@ TEST_F(Fixture, RefusedConnectionClosesWithoutOpening) {
   EXPECT_EQ(ws.state(), WebSocketClient::State::Closed);
 }
 
+TEST_F(Fixture, CloseBeforeTheLinkIsUpEndsTheAttempt) {
+  testsupport::BlackHole hole;
+  ws.connect("ws://127.0.0.1:" + std::to_string(hole.port()) + "/", record());
+  EXPECT_EQ(ws.state(), WebSocketClient::State::Connecting);
+  ws.close();
+  ASSERT_TRUE(waitFor(Type::Close));
+  testsupport::pumpFor(rt, 50);
+  EXPECT_EQ(events.size(), 1u);
+  EXPECT_EQ(last(Type::Close)->code, 1000);
+  EXPECT_EQ(ws.state(), WebSocketClient::State::Closed);
+}
+
 TEST_F(Fixture, RejectedUpgradeIsAnInvalidHandshakeError) {
   server.setAcceptUpgrades(false);
   ws.connect(server.url(), record());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "engine/core/Runtime.hpp"
+#include "engine/input/Input.hpp"
 
 namespace engine::system {
 namespace {
@@ -51,9 +52,36 @@ std::string SystemEvent::name() const {
   return "unknown";
 }
 
-System::System(Runtime& runtime) : runtime_(runtime) {}
+System::System(Runtime& runtime) : runtime_(runtime) {
+  // Minimise/restore come from the input facility's window events. It is joined once it
+  // exists, without making it (and its display) just for this.
+  attachToWindow();
+  if (!windowListener_) {
+    attachHook_ = runtime_.addHook(Runtime::Stage::Input, [this] { attachToWindow(); });
+  }
+}
 
-System::~System() = default;
+System::~System() {
+  if (attachHook_) runtime_.removeHook(attachHook_);
+  // Absent when the input facility went first; its listeners went with it.
+  if (windowListener_) {
+    if (auto* in = runtime_.findService<input::Input>()) in->removeWindowListener(windowListener_);
+  }
+}
+
+void System::attachToWindow() {
+  if (windowListener_) return;
+  auto* in = runtime_.findService<input::Input>();
+  if (!in) return;
+  windowListener_ = in->addWindowListener([this](const input::WindowEvent& e) {
+    if (e.type == input::WindowEvent::Type::Minimized) raiseSuspend();
+    if (e.type == input::WindowEvent::Type::Restored) raiseResume();
+  });
+  if (attachHook_) {
+    runtime_.removeHook(attachHook_);
+    attachHook_ = 0;
+  }
+}
 
 const std::string& System::platform() const {
   return runtime_.options().platform;

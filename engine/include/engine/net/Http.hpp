@@ -27,6 +27,7 @@ struct HttpOptions {
   double timeoutMs = 15000;
   std::size_t maxBytes = 16 * 1024 * 1024;
   std::map<std::string, std::string> headers;
+  std::filesystem::path caFile;  // HTTPS: trust these certificates instead of the system's
 };
 
 // HTTP(S) GET and downloads on libcurl's multi interface, polled by the loop; results are

@@ -85,7 +85,11 @@ class System {
   bool pressAlertButton(int button);
 
  private:
+  void attachToWindow();
+
   Runtime& runtime_;
+  std::uint64_t attachHook_ = 0;
+  std::uint64_t windowListener_ = 0;
   std::vector<std::string> openedUrls_;
   bool idleTimer_ = true;
   std::string statusBar_ = "default";
