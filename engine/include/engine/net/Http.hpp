@@ -22,6 +22,7 @@ struct HttpResult {
   std::filesystem::path file;  // download: the final file when it succeeded
 };
 
+// Time-outs count wall-clock time, like the network itself (not the virtual clock).
 struct HttpOptions {
   double connectTimeoutMs = 5000;
   double timeoutMs = 15000;

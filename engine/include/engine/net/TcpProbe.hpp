@@ -21,6 +21,7 @@ class TcpProbe {
   TcpProbe(const TcpProbe&) = delete;
   TcpProbe& operator=(const TcpProbe&) = delete;
 
+  // The time-out counts wall-clock time, like the network itself (not the virtual clock).
   void probe(const std::string& host, int port, double timeoutMs, Callback cb);
   void cancelAll();  // pending callbacks never run
 

@@ -11,6 +11,13 @@ class Runtime;
 
 namespace engine::net {
 
+// Close codes: the server's close frame gives its code and reason (1000 and "Purpose for
+// connection has been fulfilled" stand in for missing ones); 1006 with no reason means the link
+// ended without a close frame (including a connection that never opened); 1002 follows a
+// malformed frame. Errors: 3000 "Network Error" (a write failed), 3001 "Request Error" (the
+// upgrade request could not be made or sent), 3002 "Received invalid websocket handshake",
+// 9999 "Internal Error". A close frame from the server with a code and a reason also raises the
+// native alert "error code N" / "reason R" with one button "ok".
 struct WebSocketEvent {
   enum class Type { Open, Message, Close, Error };
   Type type = Type::Open;
@@ -39,6 +46,9 @@ class WebSocketClient {
   // Sends one text message whose payload bytes are exactly `payload` (not checked for UTF-8).
   // Refused with a console line (returns false) unless the socket is open.
   bool send(std::string_view payload);
+  // Sends a close frame (an empty reason becomes "Purpose for connection has been fulfilled")
+  // and reports Close when the server answers, or after 4000 ms without an answer. Closing
+  // before the link is up ends the attempt.
   void close(int code = 1000, const std::string& reason = {});
   State state() const;
 
