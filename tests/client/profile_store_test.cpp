@@ -118,7 +118,8 @@ TEST(ProfileStore, PlainEntryKeyMovesToTheProtectedStore) {
   s.storage->entries[profile_record::kEntryName] = R"({"userID": "G7", "secretKey": "k-old"})";
   auto& p = s.start();
   EXPECT_EQ(p.getsecretKey(), "k-old");
-  EXPECT_EQ(s.storage->secrets[profile_record::kSecretEntry], "k-old");
+  EXPECT_EQ(json::parse(s.storage->secrets[profile_record::kSecretEntry]),
+            json({{"uid", "G7"}, {"sK", "k-old"}}));
   EXPECT_FALSE(s.storage->stored().contains("secretKey"));
   EXPECT_EQ(s.storage->entries[profile_record::kEntryName].find("k-old"), std::string::npos);
   // Key first, then the entry without it.
@@ -141,6 +142,24 @@ TEST(ProfileStore, KeyIsWrittenBeforeTheEntryAndClearedEverywhere) {
   s.profile->setsecretKey(std::nullopt);
   EXPECT_TRUE(s.storage->secrets.empty());
   EXPECT_FALSE(s.storage->stored().contains("secretKey"));
+  EXPECT_FALSE(s.start().getsecretKey());
+}
+
+TEST(ProfileStore, AKeyOfAnotherUserIdIsNeverPairedWithTheEntry) {
+  Store s;
+  auto& p = s.start();
+  p.setUserID("G1");
+  p.setsecretKey("k-1");
+  // The run stops between the two setters of an account switch.
+  p.setUserID("G2");
+  auto& p2 = s.start();
+  EXPECT_EQ(p2.getUserID(), "G2");
+  EXPECT_FALSE(p2.getsecretKey());
+  EXPECT_TRUE(s.storage->secrets.empty());
+  ASSERT_FALSE(s.logs.empty());
+  EXPECT_EQ(s.logs.back().find("k-1"), std::string::npos);
+  // An unreadable protected value is dropped the same way.
+  s.storage->secrets[profile_record::kSecretEntry] = "{bad";
   EXPECT_FALSE(s.start().getsecretKey());
 }
 

@@ -337,11 +337,36 @@ void ProfileManager::initialize() {
     logLine("stored profile keys of the wrong type took their defaults: " + names);
   }
 
-  storedKey_ = storage_->getSecret(profile_record::kSecretEntry);
-  key_ = storedKey_;
+  // The key is stored with the user id it was issued for; a key of another id (a run that
+  // stopped between the two setters) would only be rejected by the server, so it is dropped.
+  std::optional<std::string> recordUid;
+  if (auto it = record.find("userID"); it != record.end() && it->is_string()) {
+    recordUid = it->get<std::string>();
+  }
+  storedSecret_ = storage_->getSecret(profile_record::kSecretEntry);
+  key_.reset();
+  keyUid_.reset();
+  if (storedSecret_) {
+    json pair = json::parse(*storedSecret_, nullptr, false);
+    if (pair.is_object() && pair.contains("sK") && pair["sK"].is_string()) {
+      std::optional<std::string> uid;
+      if (pair.contains("uid") && pair["uid"].is_string()) uid = pair["uid"].get<std::string>();
+      if (uid == recordUid) {
+        key_ = pair["sK"].get<std::string>();
+        keyUid_ = uid;
+      } else {
+        logLine("the stored per-user key belongs to another user id; it was dropped");
+      }
+    } else {
+      logLine("the stored per-user key could not be read; it was dropped");
+    }
+  }
   // An entry from before keys moved to the protected store still carries its key.
   if (auto it = record.find("secretKey"); it != record.end()) {
-    if (it->is_string()) key_ = it->get<std::string>();
+    if (it->is_string()) {
+      key_ = it->get<std::string>();
+      keyUid_ = recordUid;
+    }
     record.erase(it);
   }
   record_ = std::move(record);
@@ -356,11 +381,16 @@ void ProfileManager::save() {
   }
   if (keepAsideFailed_) return;
   // The key goes first, so the entry never names a user whose key was not written.
-  if (key_ != storedKey_) {
-    bool ok = key_ ? storage_->setSecret(profile_record::kSecretEntry, *key_)
-                   : storage_->removeSecret(profile_record::kSecretEntry);
+  std::optional<std::string> secret;
+  if (key_) {
+    secret = json{{"uid", keyUid_ ? json(*keyUid_) : json()}, {"sK", *key_}}.dump(
+        -1, ' ', false, json::error_handler_t::replace);
+  }
+  if (secret != storedSecret_) {
+    bool ok = secret ? storage_->setSecret(profile_record::kSecretEntry, *secret)
+                     : storage_->removeSecret(profile_record::kSecretEntry);
     if (ok) {
-      storedKey_ = key_;
+      storedSecret_ = secret;
     } else {
       logLine("the per-user key could not be written to the protected store");
     }
@@ -442,6 +472,8 @@ std::optional<std::string> ProfileManager::getsecretKey() const {
   return key_;
 }
 void ProfileManager::setsecretKey(std::optional<std::string> key) {
+  // A key belongs to the user id stored when it is given (callers store the id first).
+  keyUid_ = key ? getUserID() : std::nullopt;
   key_ = std::move(key);
   save();
 }

@@ -258,8 +258,9 @@ class ProfileManager {
   LogSink log_;
   Clock clock_;
   nlohmann::json record_;
-  std::optional<std::string> key_;        // the per-user key, never part of record_
-  std::optional<std::string> storedKey_;  // what the protected store holds
+  std::optional<std::string> key_;           // the per-user key, never part of record_
+  std::optional<std::string> keyUid_;        // the user id the key was issued for
+  std::optional<std::string> storedSecret_;  // what the protected store holds
   bool keepAsideFailed_ = false;
   bool initialized_ = false;
   bool faceNGmailIsLive_ = false;
