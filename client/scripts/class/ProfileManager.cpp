@@ -6,6 +6,9 @@
 #include <ctime>
 #include <engine/core/Console.hpp>
 
+#include "CustomConfig.hpp"
+#include "libs/others/Secrets.hpp"
+#include "scripts/Firebase.hpp"
 #include "scripts/class/unlockManager.hpp"
 
 using nlohmann::json;
@@ -296,6 +299,16 @@ void ProfileManager::logLine(const std::string& line) const {
   }
 }
 
+void ProfileManager::userProperty(const std::string& name, const std::string& value) const {
+  if (userProperty_) {
+    userProperty_(name, value);
+  } else if (client::config) {
+    if (auto* analytics = client::config->class_.find<client::Firebase>("FIREBASE_ANALYTICS")) {
+      analytics->setUserProperty(name, value);
+    }
+  }
+}
+
 void ProfileManager::keepAside(const std::string& text) {
   double now =
       clock_ ? clock_()
@@ -369,6 +382,7 @@ void ProfileManager::initialize() {
     }
     record.erase(it);
   }
+  if (key_) client::secrets::remember(*key_);
   record_ = std::move(record);
   initialized_ = true;
   save();
@@ -474,6 +488,8 @@ std::optional<std::string> ProfileManager::getsecretKey() const {
 void ProfileManager::setsecretKey(std::optional<std::string> key) {
   // A key belongs to the user id stored when it is given (callers store the id first).
   keyUid_ = key ? getUserID() : std::nullopt;
+  if (key_ && key_ != key) client::secrets::forget(*key_);
+  if (key) client::secrets::remember(*key);
   key_ = std::move(key);
   save();
 }
@@ -565,7 +581,7 @@ void ProfileManager::setCoinsCount(const json& coins) {
     return;
   }
   setDetail("coins", asNumberJson(*n));
-  if (userProperty_) userProperty_("coins", numberText(*n));
+  userProperty("coins", numberText(*n));
 }
 std::optional<long long> ProfileManager::getTrophyCount() const {
   const json* v = detail("trophies");
@@ -600,7 +616,7 @@ void ProfileManager::setOwnedList(const char* key, const json& ids, const char* 
   }
   std::size_t count = list.size();
   setDetail(key, std::move(list));
-  if (property && userProperty_) userProperty_(property, std::to_string(count));
+  if (property) userProperty(property, std::to_string(count));
 }
 
 json ProfileManager::getTitles() const {

@@ -241,6 +241,7 @@ class ProfileManager {
 
  private:
   void logLine(const std::string& line) const;
+  void userProperty(const std::string& name, const std::string& value) const;
   void setField(const char* key, nlohmann::json value, bool saveNow);
   nlohmann::json& details();
   const nlohmann::json* detail(const char* key) const;

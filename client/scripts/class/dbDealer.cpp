@@ -2,7 +2,12 @@
 
 #include <array>
 #include <engine/core/Console.hpp>
+#include <engine/core/Runtime.hpp>
 #include <engine/core/Timers.hpp>
+#include <stdexcept>
+
+#include "CustomConfig.hpp"
+#include "scripts/Firebase.hpp"
 
 #include "scripts/class/NetRequester.hpp"
 #include "scripts/class/ProfileManager.hpp"
@@ -116,11 +121,13 @@ void dbDealer::goToLoadingScreen() {
     net_->justDisconnect();
   }
   bool current = hooks_.isLoadingSceneCurrent && hooks_.isLoadingSceneCurrent();
-  if (!current) {
-    if (hooks_.openLoadingScene) hooks_.openLoadingScene();
-  } else if (hooks_.restartLoadingScene) {
-    // The link is gone and no scene change would come: run the start-up flow again.
-    hooks_.restartLoadingScene();
+  // When the loading scene is current the link is gone and no scene change would come: its
+  // start-up flow runs again instead.
+  const auto& go = current ? hooks_.restartLoadingScene : hooks_.openLoadingScene;
+  if (go) {
+    go();
+  } else {
+    logLine("no loading scene to return to");
   }
 }
 
@@ -532,3 +539,62 @@ void dbDealer::testFun(Callback callback) {
     if (callback) callback(reply);
   });
 }
+
+// ---------------------------------------------------------------------------------------------
+// The service DATABASE_HANDLER
+
+namespace {
+
+std::shared_ptr<client::Module> screenInstance(const char* key) {
+  if (!client::config) return nullptr;
+  try {
+    return client::config->ui.instance(key);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+struct DbDealerService {
+  FacadeRequester net;
+  std::shared_ptr<ProfileManager> profile;
+  std::unique_ptr<dbDealer> dealer;
+};
+
+const client::RegisterModule kModule("scripts/class/dbDealer", [] {
+  engine::Runtime& rt = engine::Runtime::current();
+  auto profile =
+      client::config ? client::config->class_.getAs<ProfileManager>("PROFILE_MANAGER") : nullptr;
+  if (!profile) throw std::runtime_error("the profile store is not loaded");
+  auto service = std::make_shared<DbDealerService>();
+  service->profile = profile;
+  service->dealer = std::make_unique<dbDealer>(*profile, &service->net, rt.timers());
+  dbDealer::Hooks hooks;
+  hooks.mainMenuFriendsCount = [] {
+    if (auto menu = screenInstance("MAINMENU_UI_CLASS")) menu->call("friendsCount");
+  };
+  hooks.friendsChatCountFunc = [] {
+    if (auto friends = screenInstance("FRIENDS_CLASS")) friends->call("chatCountFunc");
+  };
+  hooks.showPartyPopUp = [](const json& invite) {
+    if (auto party = screenInstance("PARTY_DEALER_CLASS")) {
+      client::Call call;
+      call.args = invite;
+      party->call("showPartyPopUp", call);
+    }
+  };
+  hooks.setUserProperty = [](const std::string& name, const std::string& value) {
+    if (!client::config) return;
+    if (auto* analytics = client::config->class_.find<client::Firebase>("FIREBASE_ANALYTICS")) {
+      analytics->setUserProperty(name, value);
+    }
+  };
+  engine::Runtime* runtime = &rt;
+  hooks.isSimulator = [runtime] { return runtime->options().environment == "simulator"; };
+  hooks.platformName = [runtime] { return runtime->options().platform; };
+  service->dealer->setHooks(std::move(hooks));
+  // The dealer is what callers look up; the service record keeps what it refers to alive.
+  std::shared_ptr<dbDealer> dealer(service, service->dealer.get());
+  return client::hold(dealer);
+});
+
+}  // namespace

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <engine/core/Console.hpp>
+#include <stdexcept>
+
+#include "CustomConfig.hpp"
 
 #include "scripts/class/NetRequester.hpp"
 #include "scripts/class/ProfileManager.hpp"
@@ -369,3 +372,50 @@ void unlockManager::unlockDrawToolInDB(const json& params, UnlockCallback callba
       "tools",        &unlockManager::getDrawToolCoins,           &ProfileManager::setDrawTools};
   unlock(kind, idField(params, "DrawToolId"), std::move(callback));
 }
+
+// ---------------------------------------------------------------------------------------------
+// The service UNLOCK_MANAGER
+
+namespace {
+
+client::Module* popupFactory() {
+  if (!client::config) return nullptr;
+  try {
+    return client::config->ui.find("POPUPUI_CLASS");
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+struct UnlockService {
+  FacadeRequester net;
+  std::shared_ptr<ProfileManager> profile;
+  std::unique_ptr<unlockManager> unlock;
+};
+
+const client::RegisterModule kModule("scripts/class/unlockManager", [] {
+  auto profile =
+      client::config ? client::config->class_.getAs<ProfileManager>("PROFILE_MANAGER") : nullptr;
+  if (!profile) throw std::runtime_error("the profile store is not loaded");
+  auto service = std::make_shared<UnlockService>();
+  service->profile = profile;
+  service->unlock = std::make_unique<unlockManager>(*profile, &service->net);
+  unlockManager::Dialogs dialogs;
+  dialogs.closeOpenPopUp = [] {
+    if (client::Module* popups = popupFactory()) popups->call("destroy");
+  };
+  dialogs.createPopUp = [](const std::string& kind, const json& options,
+                           std::function<void()> onOk) {
+    client::Module* popups = popupFactory();
+    if (!popups) return;
+    client::Call call;
+    call.args = {{"kind", kind}, {"options", options}};
+    call.functions["okFun"] = std::move(onOk);
+    popups->call("createPopUp", call);
+  };
+  service->unlock->setDialogs(std::move(dialogs));
+  std::shared_ptr<unlockManager> unlock(service, service->unlock.get());
+  return client::hold(unlock);
+});
+
+}  // namespace
