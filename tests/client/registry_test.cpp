@@ -84,7 +84,7 @@ TEST_F(Registries, FailingOrMissingServiceLeavesKeyAbsentAndLoadingGoesOn) {
       state().modules.override(e.path, []() -> std::shared_ptr<client::Module> {
         throw std::runtime_error("bad record");
       });
-    } else if (key != "UNLOCK_MANAGER") {  // left to the module table, which lacks it
+    } else if (key != "UNLOCK_MANAGER") {  // left to the module table: it finds no profile store
       state().modules.override(e.path, [key] { return std::make_shared<Service>(key); });
     }
   }
@@ -92,8 +92,8 @@ TEST_F(Registries, FailingOrMissingServiceLeavesKeyAbsentAndLoadingGoesOn) {
   scripts->init(cfg().class_);
   EXPECT_TRUE(printed(" WARNING : Class could not be loaded :  DATABASE_HANDLER bad record"));
   EXPECT_TRUE(
-      printed(" WARNING : Class could not be loaded :  UNLOCK_MANAGER module "
-              "'scripts/class/unlockManager' not found"));
+      printed(" WARNING : Class could not be loaded :  UNLOCK_MANAGER the profile store is not "
+              "loaded"));
   EXPECT_FALSE(cfg().class_.has("DATABASE_HANDLER"));
   EXPECT_FALSE(cfg().class_.has("UNLOCK_MANAGER"));
   EXPECT_EQ(cfg().class_.size(), 21u);
