@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <engine/display/Display.hpp>
 #include <memory>
+#include <testing/Driver.hpp>
 
 #include "client/fakes.hpp"
+#include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/unlockManager.hpp"
 
 using nlohmann::json;
@@ -137,4 +140,30 @@ TEST(CoinUnlock, LateReplyAfterTheServiceIsGoneDoesNothing) {
   }
   net.answerLast({{"title", json::array({"t1"})}});
   EXPECT_FALSE(called);
+}
+
+// The refusal through the app's dialog factory: one message dialog with the text, and its OK
+// closes it.
+TEST(CoinUnlock, RefusalShowsTheFactorysMessageDialog) {
+  engine::test::Driver driver;
+  driver.display();
+  driver.input();
+  client::popupuiClass::setHost({});
+  auto storage = std::make_shared<MemoryProfileStorage>();
+  ProfileManager profile(storage);
+  profile.setLogSink([](const std::string&) {});
+  profile.initialize();
+  profile.setCoinsCount(999);
+  RecordingRequester net;
+  unlockManager unlock(profile, &net);
+  unlock.setDialogs(unlockManager::factoryDialogs());
+  std::vector<bool> results;
+  unlock.unlockTitleInDB({{"titleId", "tb"}}, [&](bool ok) { results.push_back(ok); });
+  driver.step();
+  EXPECT_EQ(results, std::vector<bool>{false});
+  EXPECT_TRUE(net.sent.empty());
+  ASSERT_NE(client::popupuiClass::getInstace(), nullptr);
+  auto text = driver.findTextContaining("You don't have enough coins to purchase this item");
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(engine::test::Driver::onScreen(*text));
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "CustomConfig.hpp"
+#include "scripts/class/popupuiClass.hpp"
 
 #include "scripts/class/NetRequester.hpp"
 #include "scripts/class/ProfileManager.hpp"
@@ -373,19 +374,24 @@ void unlockManager::unlockDrawToolInDB(const json& params, UnlockCallback callba
   unlock(kind, idField(params, "DrawToolId"), std::move(callback));
 }
 
+unlockManager::Dialogs unlockManager::factoryDialogs() {
+  Dialogs dialogs;
+  dialogs.closeOpenPopUp = [] {
+    if (client::popupuiClass* popups = client::popupuiClass::getInstace()) popups->destroy();
+  };
+  dialogs.createPopUp = [](const std::string& kind, const json& options,
+                           std::function<void()> onOk) {
+    client::popUpOptions popUp(options);
+    popUp.okFun = std::move(onOk);
+    client::popupuiClass::createPopUp(kind, popUp);
+  };
+  return dialogs;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The service UNLOCK_MANAGER
 
 namespace {
-
-client::Module* popupFactory() {
-  if (!client::config) return nullptr;
-  try {
-    return client::config->ui.find("POPUPUI_CLASS");
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
 
 struct UnlockService {
   FacadeRequester net;
@@ -400,20 +406,7 @@ const client::RegisterModule kModule("scripts/class/unlockManager", [] {
   auto service = std::make_shared<UnlockService>();
   service->profile = profile;
   service->unlock = std::make_unique<unlockManager>(*profile, &service->net);
-  unlockManager::Dialogs dialogs;
-  dialogs.closeOpenPopUp = [] {
-    if (client::Module* popups = popupFactory()) popups->call("destroy");
-  };
-  dialogs.createPopUp = [](const std::string& kind, const json& options,
-                           std::function<void()> onOk) {
-    client::Module* popups = popupFactory();
-    if (!popups) return;
-    client::Call call;
-    call.args = {{"kind", kind}, {"options", options}};
-    call.functions["okFun"] = std::move(onOk);
-    popups->call("createPopUp", call);
-  };
-  service->unlock->setDialogs(std::move(dialogs));
+  service->unlock->setDialogs(unlockManager::factoryDialogs());
   std::shared_ptr<unlockManager> unlock(service, service->unlock.get());
   return client::hold(unlock);
 });

@@ -200,6 +200,8 @@ class unlockManager {
   unlockManager(ProfileManager& profile, NetRequester* net);
   void setNetRequester(NetRequester* net) { net_ = net; }
   void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+  // The app's dialog factory (POPUPUI_CLASS).
+  static Dialogs factoryDialogs();
   void setLogSink(std::function<void(const std::string&)> sink) { log_ = std::move(sink); }
 
   // Applies the remote price list (costOverrides).
