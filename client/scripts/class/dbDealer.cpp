@@ -8,6 +8,7 @@
 
 #include "CustomConfig.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/SceneModule.hpp"
 
 #include "scripts/class/NetRequester.hpp"
 #include "scripts/class/ProfileManager.hpp"
@@ -587,6 +588,17 @@ const client::RegisterModule kModule("scripts/class/dbDealer", [] {
     if (auto* analytics = client::config->class_.find<client::Firebase>("FIREBASE_ANALYTICS")) {
       analytics->setUserProperty(name, value);
     }
+  };
+  hooks.isLoadingSceneCurrent = [] { return client::currentSceneKey() == "LOADING_SCENE"; };
+  hooks.openLoadingScene = [] {
+    std::string current = client::currentSceneKey();
+    if (!current.empty()) client::removeScene(current);
+    client::gotoScene("LOADING_SCENE");
+  };
+  // Built anew, the loading scene starts the player again as a new temporary user.
+  hooks.restartLoadingScene = [] {
+    client::removeScene("LOADING_SCENE");
+    client::gotoScene("LOADING_SCENE");
   };
   engine::Runtime* runtime = &rt;
   hooks.isSimulator = [runtime] { return runtime->options().environment == "simulator"; };
