@@ -1,11 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <engine/core/ErrorEvent.hpp>
+
+namespace engine::display {
+class Image;
+}
 
 namespace client {
 
@@ -17,6 +22,8 @@ inline bool mandateUpdate = false;
 inline bool optionalUpdate = true;
 inline bool developerMode = false;
 inline std::optional<std::string> myToken;
+// The splash image while it is shown; the loading scene removes it.
+inline std::weak_ptr<engine::display::Image> splashScreen;
 // Set by scripts/custom_main; 0 before it has run.
 inline int APP_VERSION_CODE = 0;
 inline std::function<bool(const engine::ErrorEvent&)> errorHandler;

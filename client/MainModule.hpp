@@ -3,12 +3,11 @@
 #include <engine/notify/Notifications.hpp>
 #include <memory>
 
+#include "Globals.hpp"
+
 namespace engine {
 class Runtime;
-namespace display {
-class Image;
 }
-}  // namespace engine
 
 namespace client {
 
@@ -24,9 +23,6 @@ inline constexpr double kSplashMs = 2000;
 inline constexpr double kNotificationLogDelayMs = 5500;
 inline constexpr const char* kSplashImage = "BG.png";
 inline constexpr const char* kLaunchNotificationArg = "notification=";
-
-// The splash image while it is shown (the loading scene removes it).
-inline std::weak_ptr<engine::display::Image> splashScreen;
 
 // The notification handler of `main`.
 void onNotification(const engine::notify::NotificationEvent& event);

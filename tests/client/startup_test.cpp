@@ -188,6 +188,14 @@ TEST_F(StartUp, ErrorInTheLoadingSceneIsReportedAndChangesNoScene) {
   EXPECT_EQ(event.params["stackTrace"], "in timer");
   EXPECT_EQ(log, std::vector<std::string>{"LOADING.create"});
   EXPECT_EQ(currentScene(), "scripts/scenes/LoadingScene");
+
+  // A registry "require" of an absent key throws; the guard takes it to the handler.
+  rt().timers().performWithDelay(
+      0, [](const engine::TimerEvent&) { client::config->class_.require("NO_SUCH_SERVICE"); });
+  driver.step();
+  ASSERT_EQ(unhandledEvents(), 2u);
+  EXPECT_EQ(analytics().eventsNamed("unhandledError")[1].params["errorMessage"],
+            "service NO_SUCH_SERVICE is not loaded");
 }
 
 TEST_F(StartUp, ErrorInAnotherSceneReturnsToTheLoadingScene) {
@@ -354,6 +362,7 @@ TEST_F(BackKey, OnlyAndroidActsOnTheBackKey) {
   client::canExitApp = true;
   EXPECT_TRUE(back());
   EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(client::APP_VERSION_CODE, 1023);
 }
 
 class Push : public StartUp {};
