@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <engine/core/Runtime.hpp>
 #include <engine/net/TcpProbe.hpp>
 
@@ -49,15 +48,20 @@ TEST(TcpProbe, ReportsReachableRefusedAndTimedOutWithoutBlockingTheLoop) {
                         Case{"bad port", "127.0.0.1", 0, false}}) {
     SCOPED_TRACE(c.name);
     Outcome out;
-    auto started = std::chrono::steady_clock::now();
+    std::uint64_t passesWhenAnswered = 0;
     probe.probe(c.host, c.port, 300, [&](bool ok, const std::string& error) {
       out = {true, ok, error};
+      passesWhenAnswered = rt.passCount();
     });
-    // The call returns at once; the answer comes on a later pass.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(50));
+    // The answer comes on a later pass, never inside the call.
     EXPECT_FALSE(out.done);
+    const auto passesAtStart = rt.passCount();
     ASSERT_TRUE(pumpUntil(
         rt, [&] { return out.done; }, 3000));
+    // While the black hole held the connect, the loop kept running.
+    if (std::string(c.name) == "black hole") {
+      EXPECT_GT(passesWhenAnswered, passesAtStart + 10);
+    }
     EXPECT_EQ(out.reachable, c.reachable);
     if (!c.reachable) {
       EXPECT_FALSE(out.error.empty());
