@@ -1,9 +1,13 @@
 #include "scripts/class/adWrapperBase.hpp"
 
 #include <engine/core/Runtime.hpp>
+#include <engine/display/Display.hpp>
+#include <engine/scene/SceneManager.hpp>
 
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
+#include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/popUpDecider.hpp"
 
 namespace client {
 
@@ -32,6 +36,45 @@ AdHost AdHost::fromConfig() {
   h.developerMode = client::developerMode;
   h.find = [](const std::string& key) -> AdWrapperBase* {
     return config ? config->class_.find<AdWrapperBase>(key) : nullptr;
+  };
+  auto profile = []() -> ProfileManager* {
+    return config ? config->class_.find<ProfileManager>("PROFILE_MANAGER") : nullptr;
+  };
+  h.removeAds = [profile] {
+    auto* p = profile();
+    return p && p->getRemoveAdd();
+  };
+  h.setOutsideActivity = [profile](bool on) {
+    if (auto* p = profile()) p->setFaceNGmailIsLive(on);
+  };
+  h.currentSceneName = [] {
+    auto* rt = engine::Runtime::currentOrNull();
+    auto* scenes = rt ? rt->findService<engine::scene::SceneManager>() : nullptr;
+    std::string name = scenes ? scenes->getSceneName() : std::string();
+    // Scenes are known by registry key or by module path; the banner asks for the path.
+    if (name == "MAINMENU_SCENE" || name.find("MainmenuScene") != std::string::npos) {
+      return std::string("scripts.scenes.MainmenuScene");
+    }
+    return name;
+  };
+  h.promoImageShown = [] {
+    auto* d = popUpDecider::getInstance();
+    return d && d->isPopUpBeingShown();
+  };
+  h.putUpBlocker = []() -> std::function<void()> {
+    namespace ed = engine::display;
+    auto r = ed::newRect(ed::getOverlay(), ed::contentWidth() / 2, ed::contentHeight() / 2,
+                         ed::contentWidth(), ed::contentHeight());
+    r->setFillColor(0, 0, 0, 0.1);
+    r->setName("adTouchBlocker");
+    r->setHitTestable(true);
+    r->addTouchListener([](const engine::input::TouchEvent&) { return true; });
+    r->addTapListener([](const engine::input::TapEvent&) { return true; });
+    r->toFront();
+    std::weak_ptr<ed::Rect> weak = r;
+    return [weak] {
+      if (auto b = weak.lock()) b->removeSelf();
+    };
   };
   return h;
 }

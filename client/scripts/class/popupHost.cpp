@@ -1,19 +1,267 @@
-// Wires the dialog factory to the rest of the game.
+// Wires the dialog factory to the rest of the game: every neighbour is looked up in the
+// registries of `config` when a dialog uses it, so a module that loads later (or never) is found
+// (or the step is skipped).
+#include <engine/core/Console.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
+#include <engine/system/System.hpp>
+#include <exception>
 
+#include "CustomConfig.hpp"
+#include "PngLib.hpp"
+#include "libs/custom_libs/AudioManager.hpp"
+#include "scripts/Firebase.hpp"
+#include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/adWrapperBase.hpp"
+#include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupuiClass.hpp"
+#include "scripts/class/unlockManager.hpp"
+#include "scripts/network/NetworkPorts.hpp"
+#include "scripts/network/PomeloNetworker.hpp"
 
 namespace client {
 
+using nlohmann::json;
+
+namespace {
+
+template <class T>
+T* service(const char* key) {
+  return config ? config->class_.find<T>(key) : nullptr;
+}
+
+ProfileManager* profile() {
+  return service<ProfileManager>("PROFILE_MANAGER");
+}
+
+std::string setting(const char* key, const char* fallback) {
+  const auto& settings = engine::Runtime::current().options().settings;
+  auto it = settings.find(key);
+  return it != settings.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+// The live instance of a screen, or null.
+std::shared_ptr<Module> screen(const char* key) {
+  if (!config) return nullptr;
+  try {
+    return config->ui.instance(key);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// Calls an operation of a live screen; nothing when the screen or the operation is missing.
+void call(const char* key, const char* op, json args = json::object()) {
+  auto s = screen(key);
+  if (!s || !s->provides(op)) return;
+  Call c;
+  c.args = std::move(args);
+  s->call(op, c);
+}
+
+}  // namespace
+
 PopupHost defaultPopupHost() {
   PopupHost h;
-  h.fontFile = [] { return std::string(engine::display::kSystemFont); };
-  h.isIOS = [] {
-    auto* rt = engine::Runtime::currentOrNull();
-    return rt && rt->options().platform == "ios";
+  h.fontFile = [] { return std::string("data/font/DOSIS-EXTRABOLD.ttf"); };
+  h.playSound = [](const std::string& key) {
+    auto* audio = config ? config->libs.find<AudioManager>("AUDIO_MANAGER") : nullptr;
+    if (!audio) return;
+    // The close sound's key is "CLOSE"; the others are their own names.
+    audio->playSound(key == "CLOSE_BTN" ? AudioManager::CLOSE_BTN : key, json{{"volume", 1}});
   };
+  h.muteAll = [] {
+    if (auto* audio = config ? config->libs.find<AudioManager>("AUDIO_MANAGER") : nullptr) {
+      audio->muteAll();
+    }
+  };
+  h.unMuteAll = [] {
+    if (auto* audio = config ? config->libs.find<AudioManager>("AUDIO_MANAGER") : nullptr) {
+      audio->unMuteAll();
+    }
+  };
+  h.buttonPress = [](const std::string& event, const json& value) {
+    auto* analytics = service<Firebase>("FIREBASE_ANALYTICS");
+    if (!analytics) return;
+    if (value.is_null()) {
+      analytics->buttonPress(event);
+    } else {
+      analytics->buttonPress(event, value);
+    }
+  };
+  h.request = [](const std::string& route, const json& msg, PopupHost::Reply reply) {
+    if (auto* net = service<PomeloNetworker>("POMELO_NETWORKER")) {
+      net->request(route, msg, std::move(reply));
+    }
+  };
+  h.fetchCoinsToSkipLevel = [](const json& msg, PopupHost::Reply reply) {
+    if (auto* db = service<dbDealer>("DATABASE_HANDLER")) {
+      db->fetchCoinsToSkipLevel(msg, std::move(reply));
+    }
+  };
+
+  h.getValOflifeTimer = [] {
+    auto* p = profile();
+    return p ? p->getValOflifeTimer() : json(false);
+  };
+  h.setLifeCount = [](int n) {
+    if (auto* p = profile()) p->setLifeCount(n);
+  };
+  h.setFaceNGmailIsLive = [](bool on) {
+    if (auto* p = profile()) p->setFaceNGmailIsLive(on);
+  };
+  h.getLevel = [] {
+    auto* p = profile();
+    return p ? p->getLevel() : 1;
+  };
+  h.getUserID = [] {
+    auto* p = profile();
+    return p ? p->getUserID().value_or("") : std::string();
+  };
+  h.setCoinsCount = [](const json& coins) {
+    if (auto* p = profile()) p->setCoinsCount(coins);
+  };
+  h.getfriends = [] {
+    auto* p = profile();
+    return p ? p->getfriends() : json::object();
+  };
+  h.setfriends = [](const json& store) {
+    if (auto* p = profile()) p->setfriends(store);
+  };
+  h.getAudio = [] {
+    auto* p = profile();
+    return p ? p->getAudio() : true;
+  };
+  h.setAudio = [](bool on) {
+    if (auto* p = profile()) p->setAudio(on);
+  };
+  h.setShowRateUs = [](bool never) {
+    if (auto* p = profile()) p->setShowRateUs(never);
+  };
+  h.getCoinsToSkip = [](int level) {
+    auto* unlocks = service<unlockManager>("UNLOCK_MANAGER");
+    return unlocks ? unlocks->getCoinsToSkip(level) : 0;
+  };
+
+  h.admob = [] { return service<AdWrapperBase>("AD_MOB"); };
+  h.isIOS = [] { return engine::Runtime::current().options().platform == "ios"; };
+  h.openStorePage = [] {
+    bool ios = engine::Runtime::current().options().platform == "ios";
+    std::string url = ios ? setting("iosStoreUrl", "https://apps.apple.com/app/pictorio-2")
+                          : setting("androidStoreUrl",
+                                    "https://play.google.com/store/apps/details?id=com.pictorio2");
+    engine::Runtime::current().service<engine::system::System>().openURL(url);
+  };
+  h.getPngInfo = [](const std::string& file) -> std::optional<json> {
+    try {
+      auto info = PngLib::getPngInfo(file);
+      return json{{"width", info.width}, {"height", info.height}};
+    } catch (const std::exception& e) {
+      engine::print(std::string("popupuiClass: ") + e.what());
+      return std::nullopt;
+    }
+  };
+
+  h.mainMenuUp = [] { return screen("MAINMENU_UI_CLASS") != nullptr; };
+  h.disableEnableButtons = [](bool on) {
+    call("MAINMENU_UI_CLASS", "disableEnableButtons", {{"flag", on}});
+  };
+  h.updateCoinsCount = [] { call("MAINMENU_UI_CLASS", "updateCoinsCount"); };
+  h.levelMapUp = [] { return screen("BACKGROUND_CLASS") != nullptr; };
+  h.updateLevel = [] { call("BACKGROUND_CLASS", "updateLevel"); };
+  h.setSkipButtonEnabled = [](bool on) {
+    call("BACKGROUND_CLASS", "skipBtn.setEnabled", {{"flag", on}});
+  };
+  h.chatPanelUp = [] { return screen("CHAT_CLASS") != nullptr; };
+  h.removeMainGrp = [] { call("CHAT_CLASS", "removeMainGrp"); };
+  h.showTextFeild = [] { call("CHAT_CLASS", "showTextFeild"); };
+  h.setTextFieldVisiblility = [](bool on) {
+    call("CHAT_CLASS", "setTextFieldVisiblility", {{"flag", on}});
+  };
+  h.friendsScreenUp = [] { return screen("FRIENDS_CLASS") != nullptr; };
+  h.friendsTransition = [] { call("FRIENDS_CLASS", "transition"); };
+  h.friendsList = [] { call("FRIENDS_CLASS", "friends_list"); };
   return h;
+}
+
+namespace {
+
+// The network facade's view of the factory.
+class FactoryForNetwork : public NetDialogs {
+ public:
+  void createPopUp(const std::string& kind, const json& options,
+                   std::function<void()> okFun) override {
+    popUpOptions o(options.is_object() ? options : json::object());
+    if (okFun) o.okFun = std::move(okFun);
+    popupuiClass::createPopUp(kind, o);
+  }
+  bool getInstace() override { return popupuiClass::getInstace() != nullptr; }
+  void destroy() override {
+    if (auto* f = popupuiClass::getInstace()) f->destroy();
+  }
+  void changeText(const std::string& text) override {
+    if (auto* f = popupuiClass::getInstace()) f->changeText(text);
+  }
+};
+
+popUpOptions optionsOf(const Call& c) {
+  popUpOptions o(c.args.contains("options") && c.args["options"].is_object() ? c.args["options"]
+                                                                             : json::object());
+  auto fn = [&](const char* name) -> DialogFn {
+    auto it = c.functions.find(name);
+    if (it == c.functions.end() || !it->second) return {};
+    return it->second;
+  };
+  o.yesFun = fn("yesFun");
+  o.noFun = fn("noFun");
+  o.okFun = fn("okFun");
+  o.callBack = fn("callBack");
+  return o;
+}
+
+// The screen module "scripts/class/popupuiClass": its operations by name for callers that
+// reach it through the screen registry.
+const RegisterModule kModule("scripts/class/popupuiClass", [] {
+  auto m = std::make_shared<ScreenModule>([]() -> std::shared_ptr<Module> {
+    if (!popupuiClass::getInstace()) return nullptr;
+    auto inst = std::make_shared<Module>();
+    inst->expose("destroy", [](const Call&) {
+      if (auto* f = popupuiClass::getInstace()) f->destroy();
+      return Reply{};
+    });
+    inst->expose("changeText", [](const Call& c) {
+      auto* f = popupuiClass::getInstace();
+      if (f && c.args.contains("text") && c.args["text"].is_string()) {
+        f->changeText(c.args["text"].get<std::string>());
+      }
+      return Reply{};
+    });
+    return inst;
+  });
+  m->expose("createPopUp", [](const Call& c) {
+    std::string kind = c.args.contains("kind") && c.args["kind"].is_string()
+                           ? c.args["kind"].get<std::string>()
+                           : std::string();
+    popupuiClass::createPopUp(kind, optionsOf(c));
+    Reply r;
+    if (auto* f = popupuiClass::getInstace()) r.made = f->group();
+    return r;
+  });
+  m->expose("blockFriendPopUp", [](const Call& c) {
+    popupuiClass::friendConfirmFor(c.args.value("player", json::object()), true);
+    return Reply{};
+  });
+  m->expose("unFriendPopUp", [](const Call& c) {
+    popupuiClass::friendConfirmFor(c.args.value("player", json::object()), false);
+    return Reply{};
+  });
+  return m;
+});
+
+}  // namespace
+
+std::shared_ptr<NetDialogs> popupNetDialogs() {
+  return std::make_shared<FactoryForNetwork>();
 }
 
 }  // namespace client

@@ -304,6 +304,10 @@ void popupuiClass::QuitPopUP(const popUpOptions& o) {
          });
 }
 
+void popupuiClass::friendConfirmFor(const nlohmann::json& player, bool block) {
+  engine::Runtime::current().service<popupuiClass>().friendConfirm(player, block);
+}
+
 void popupuiClass::blockFriendPopUp(const nlohmann::json& player) {
   friendConfirm(player, true);
 }

@@ -14,6 +14,7 @@
 namespace engine {
 class Runtime;
 }
+class NetDialogs;
 
 namespace client {
 
@@ -173,6 +174,8 @@ class popupuiClass {
 
   void destroy();
   void changeText(const std::string& text);
+  // The block and unfriend confirmations, also before any createPopUp has run.
+  static void friendConfirmFor(const nlohmann::json& player, bool block);
   void blockFriendPopUp(const nlohmann::json& player);
   void unFriendPopUp(const nlohmann::json& player);
   void blockedPlayersPopup(const std::shared_ptr<engine::display::Group>& group);
@@ -221,5 +224,8 @@ class popupuiClass {
   engine::display::Ref<engine::display::Group> blockedPlayerGrp;
   PopupHost host_;
 };
+
+// The factory as the network facade's port.
+std::shared_ptr<NetDialogs> popupNetDialogs();
 
 }  // namespace client

@@ -3,6 +3,7 @@
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 #include <engine/input/Input.hpp>
+#include <engine/storage/Preferences.hpp>
 
 #include "scripts/class/popupText.hpp"
 #include "scripts/class/popupuiClass.hpp"
@@ -339,7 +340,8 @@ void popupuiClass::createPopUpSystem(const popUpOptions&) {
     h = (*info)["height"].get<double>() * 2;
   }
   if (w > 0 && h > 0) {
-    if (auto img = ed::newImageRect(*g, file, w, h, ed::BaseDir::Documents)) {
+    auto path = engine::storage::documentsDir(engine::Runtime::current()) / file;
+    if (auto img = ed::newImageRect(*g, path.string(), w, h)) {
       img->setPosition(cx(), cy());
       swallow(*img);
     }

@@ -179,6 +179,7 @@ NetworkPorts appNetworkPorts() {
   ports.scenes = std::make_shared<AppScenes>();
   ports.system = std::make_shared<AppSystem>();
   ports.data = std::make_shared<AppData>();
+  ports.dialogs = client::popupNetDialogs();
   ports.screenModule = screenModule;
   ports.reconnection = [] { return service<ReconnectionClass>("RECONNECTION"); };
   ports.versionCode = [] { return client::APP_VERSION_CODE; };
