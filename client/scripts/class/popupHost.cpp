@@ -205,8 +205,17 @@ class FactoryForNetwork : public NetDialogs {
 };
 
 popUpOptions optionsOf(const Call& c) {
-  popUpOptions o(c.args.contains("options") && c.args["options"].is_object() ? c.args["options"]
-                                                                             : json::object());
+  // The options come as `options`, or flat beside `kind`.
+  json record = json::object();
+  if (c.args.is_object()) {
+    if (c.args.contains("options") && c.args["options"].is_object()) {
+      record = c.args["options"];
+    } else {
+      record = c.args;
+      record.erase("kind");
+    }
+  }
+  popUpOptions o(record);
   auto fn = [&](const char* name) -> DialogFn {
     auto it = c.functions.find(name);
     if (it == c.functions.end() || !it->second) return {};
