@@ -8,6 +8,7 @@
 
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
+#include "libs/custom_libs/AudioManager.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
@@ -103,8 +104,9 @@ class AppSystem : public NetSystem {
   void openURL(const std::string& url) override { sys().openURL(url); }
   void exitApp() override { sys().exitApp(); }
   void playSound(const std::string& key, double volume) override {
-    // The audio library plays by key once it is loaded; until then the cue is only logged.
-    engine::print("PomeloNetworker: sound " + key);
+    auto* audio =
+        client::config ? client::config->libs.find<client::AudioManager>("AUDIO_MANAGER") : nullptr;
+    if (audio) audio->playSound(key, json{{"volume", volume}});
   }
 
  private:
