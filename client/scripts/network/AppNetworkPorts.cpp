@@ -14,6 +14,7 @@
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/unlockManager.hpp"
+#include "scripts/network/NamedScreens.hpp"
 #include "scripts/network/ReconnectionClass.hpp"
 
 using nlohmann::json;
@@ -166,10 +167,16 @@ class AppScenes : public NetScenes {
 
 std::shared_ptr<NetScreenModule> screenModule(const std::string& key) {
   if (!client::config) return nullptr;
-  client::ScreenModule* module = client::config->ui.find(key);
-  auto* typed = dynamic_cast<NetScreenModule*>(module);
-  // Screen modules live for the whole run: a non-owning handle is enough.
-  return typed ? std::shared_ptr<NetScreenModule>(std::shared_ptr<void>(), typed) : nullptr;
+  auto path = client::config->ui.path(key);
+  if (!path) return nullptr;
+  std::shared_ptr<client::Module> loaded;
+  try {
+    loaded = client::modules().require(*path);
+  } catch (const std::exception&) {
+    return nullptr;  // not built yet: the screen is not open
+  }
+  if (auto typed = std::dynamic_pointer_cast<NetScreenModule>(loaded)) return typed;
+  return namedScreenModule(key, std::dynamic_pointer_cast<client::ScreenModule>(loaded));
 }
 
 }  // namespace
