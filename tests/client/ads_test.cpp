@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <testing/Driver.hpp>
 #include <vector>
 
 #include "scripts/class/Admob.hpp"
@@ -251,6 +252,55 @@ TEST_F(AdsFixture, StandInReadsItsScriptFromTheSettings) {
   EXPECT_FALSE(net.script("rewardedVideo").ready);
   EXPECT_EQ(net.script("video").outcome, "skipped");
   EXPECT_FALSE(net.script("video").ready);  // placements start from the network's defaults
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdStandInCover, ShownAdCoversTheScreenUntilSkipped) {
+  auto o = engine::test::Driver::defaultOptions();
+  o.settings = {{"ads", {{"cover", true}, {"unityads", {{"delayMs", 5000}}}}}};
+  engine::test::Driver driver(o);
+  auto& net = driver.runtime().service<engine::ads::UnityAds>();
+  std::vector<std::string> seen;
+  net.init([&](const engine::ads::AdEvent& e) { seen.push_back(e.phase); }, "g", false);
+  driver.advance(50);
+  net.show("video");
+  driver.advance(50);
+  auto cover = driver.findByName("adStandIn");
+  ASSERT_TRUE(cover);
+  driver.tap(driver.display().contentCenterX(), driver.display().contentCenterY());
+  EXPECT_EQ(seen, (std::vector<std::string>{"init", "displayed", "skipped"}));
+  EXPECT_FALSE(cover->exists());
+  driver.advance(6000);  // the scripted end never comes after a skip
+  EXPECT_EQ(seen.back(), "skipped");
+  EXPECT_FALSE(net.showing());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdTouchBlocker, CoversEverythingUntilRemoved) {
+  engine::test::Driver driver;
+  driver.display();
+  driver.input();
+  int below = 0;
+  auto under = engine::display::newRect(nullptr, 100, 100, 200, 200);
+  under->addTouchListener([&](const engine::input::TouchEvent&) {
+    ++below;
+    return true;
+  });
+  auto remove = client::AdHost::fromConfig().putUpBlocker();
+  ASSERT_TRUE(driver.findByName("adTouchBlocker"));
+  driver.tap(100, 100);
+  EXPECT_EQ(below, 0);
+  remove();
+  remove();  // again harmless
+  driver.step();
+  driver.tap(100, 100);
+  EXPECT_GT(below, 0);
 }
 
 }  // namespace

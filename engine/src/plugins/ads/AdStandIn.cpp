@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "engine/core/Runtime.hpp"
+#include "engine/display/Display.hpp"
+#include "engine/input/Input.hpp"
 
 namespace engine::ads {
 
@@ -13,6 +15,7 @@ struct AdStandIn::Pending {
   std::function<AdEvent(const std::string&)> mapEvent;
   std::vector<TimerHandle> timers;
   int left = 0;
+  std::weak_ptr<display::Group> cover;  // window mode: the ad on screen
 };
 
 AdScript AdScript::fromJson(const nlohmann::json& j, AdScript base) {
@@ -35,10 +38,12 @@ AdScript AdScript::fromJson(const nlohmann::json& j, AdScript base) {
 
 AdStandIn::AdStandIn(Runtime& runtime, std::string network)
     : runtime_(runtime), network_(std::move(network)), alive_(std::make_shared<bool>(true)) {
+  cover_ = !runtime_.options().headless;
   const auto& settings = runtime_.options().settings;
   if (!settings.is_object()) return;
   auto ads = settings.find("ads");
   if (ads == settings.end() || !ads->is_object()) return;
+  if (auto c = ads->find("cover"); c != ads->end() && c->is_boolean()) cover_ = c->get<bool>();
   auto mine = ads->find(network_);
   if (mine == ads->end() || !mine->is_object()) return;
   default_ = AdScript::fromJson(*mine, default_);
@@ -119,6 +124,7 @@ void AdStandIn::playOutcome(const std::string& placement,
   if (pending->events.empty()) return;  // stays showing forever
   pending->left = static_cast<int>(pending->events.size());
   shown_ = pending;
+  if (cover_) showCover(*pending);
   std::weak_ptr<bool> alive = alive_;
   std::weak_ptr<Pending> weak = pending;
   for (std::size_t i = 0; i < pending->events.size(); ++i) {
@@ -132,10 +138,37 @@ void AdStandIn::playOutcome(const std::string& placement,
           if (--p->left == 0) {
             --showing_;
             if (shown_ == p) shown_.reset();
+            if (auto c = p->cover.lock()) c->removeSelf();
           }
           deliver(ev);
         }));
   }
+}
+
+void AdStandIn::showCover(Pending& pending) {
+  // A plain full-screen "ad": it plays for the scripted time; a tap skips it.
+  namespace ed = display;
+  auto& d = runtime_.service<ed::Display>();
+  auto g = ed::newGroup(d.overlay());
+  g->setName("adStandIn");
+  auto bg =
+      ed::newRect(*g, d.contentCenterX(), d.contentCenterY(), d.contentWidth(), d.contentHeight());
+  bg->setFillColor(0.1, 0.1, 0.18, 1);
+  ed::TextOptions t;
+  t.parent = g;
+  t.text = network_ + " ad: " + pending.placement + "\n\ntap to skip";
+  t.x = d.contentCenterX();
+  t.y = d.contentCenterY();
+  t.fontSize = 64;
+  t.align = ed::TextAlign::Center;
+  ed::newText(t);
+  std::weak_ptr<bool> alive = alive_;
+  bg->addTouchListener([this, alive](const input::TouchEvent& e) {
+    if (e.phase == "ended" && !alive.expired()) finishShown(true);
+    return true;
+  });
+  bg->addTapListener([](const input::TapEvent&) { return true; });
+  pending.cover = g;
 }
 
 void AdStandIn::finishShown(bool skipped) {
@@ -145,6 +178,7 @@ void AdStandIn::finishShown(bool skipped) {
     runtime_.timers().cancel(h);
   shown_.reset();
   --showing_;
+  if (auto c = p->cover.lock()) c->removeSelf();
   deliver(p->mapEvent(skipped ? "skipped" : "completed"));
 }
 

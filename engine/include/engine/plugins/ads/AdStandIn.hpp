@@ -46,8 +46,8 @@ struct AdCall {
 };
 
 // The common part of the ad-network stand-ins: scripts, the record of calls, and the delivery of
-// events on the loop. In window mode a shown ad covers the screen until it ends; a tap on the
-// cover skips it.
+// events on the loop. In window mode (or with settings["ads"]["cover"]) a shown ad covers the
+// screen until it ends; a tap on the cover skips it.
 class AdStandIn {
  public:
   using Listener = std::function<void(const AdEvent&)>;
@@ -90,8 +90,9 @@ class AdStandIn {
   Runtime& runtime_;
 
  private:
-  void deliver(const AdEvent& event);
   struct Pending;
+  void deliver(const AdEvent& event);
+  void showCover(Pending& pending);
 
   std::string network_;
   Listener listener_;
@@ -101,7 +102,8 @@ class AdStandIn {
   std::vector<AdCall> calls_;
   int showing_ = 0;
   std::vector<TimerHandle> timers_;
-  std::shared_ptr<Pending> shown_;  // the window-mode ad on screen, if any
+  std::shared_ptr<Pending> shown_;  // the ad being shown, if any
+  bool cover_ = false;  // shows the ad on screen (window mode, or settings["ads"]["cover"])
   std::shared_ptr<bool> alive_;
 };
 
