@@ -269,3 +269,65 @@ TEST(Rendering, SaveWritesOneObjectCroppedToItsBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Rendering, AnchoredContainerPlacesItsBoxAndCentresItsChildren) {
+  engine::test::Driver d;
+  auto box = engine::display::newContainer(nullptr, 200, 100);
+  box->setAnchor(0, 0);
+  box->setPosition(100, 100);  // the box spans (100, 100) to (300, 200)
+  auto dot = engine::display::newRect(box, 0, 0, 10, 10);
+  dot->setFillColor(1, 0, 0);
+  auto p = dot->localToContent(0, 0);
+  EXPECT_DOUBLE_EQ(p.x, 200);
+  EXPECT_DOUBLE_EQ(p.y, 150);
+  EXPECT_EQ(d.pixel(200, 150), 0xFFFF0000u);
+  int hits = 0;
+  dot->addTouchListener([&](const engine::input::TouchEvent&) { return ++hits, true; });
+  d.tap(200, 150);
+  EXPECT_EQ(hits, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Big groups are drawn from a picture of their unchanged children: what shows must not differ
+// from drawing every child, and any change must show at once.
+TEST(Rendering, BigGroupsLookTheSameFromTheirPicture) {
+  engine::test::Driver d;
+  auto canvas = engine::display::newContainer(nullptr, 800, 800);
+  canvas->setPosition(540, 700);
+  auto bg = engine::display::newRect(canvas, 0, 0, 3000, 3000);
+  bg->setFillColor(0.988, 0.988, 0.988);
+  std::vector<std::shared_ptr<engine::display::Group>> strokes;
+  for (int s = 0; s < 10; ++s) {
+    auto stroke = engine::display::newGroup(canvas);
+    for (int i = 0; i < 30; ++i) {
+      auto c = engine::display::newCircle(stroke, -300 + i * 20, -300 + s * 60, 12);
+      c->setFillColor(0.1 * s, 0.5, 1 - 0.1 * s, 0.7);
+    }
+    strokes.push_back(stroke);
+  }
+  const auto live = d.display().readPixels();
+  const auto fromPicture = d.display().readPixels();
+  const auto again = d.display().readPixels();
+  EXPECT_EQ(live, fromPicture);
+  EXPECT_EQ(live, again);
+  // A change deep inside an early stroke shows at once.
+  auto first = std::static_pointer_cast<engine::display::Circle>(strokes[0]->child(0));
+  first->setFillColor(1, 0, 0);
+  const auto p = first->localToContent(0, 0);
+  EXPECT_EQ(d.pixel(p.x, p.y), 0xFFFF0000u);
+  // Undo of the last stroke and moving the canvas.
+  const auto q = strokes.back()->child(0)->localToContent(0, 0);
+  EXPECT_NE(d.pixel(q.x, q.y), 0xFFFCFCFCu);
+  strokes.back()->removeSelf();
+  EXPECT_EQ(d.pixel(q.x, q.y), 0xFFFCFCFCu);
+  canvas->translate(10, 0);
+  d.display().readPixels();
+  EXPECT_EQ(d.pixel(p.x + 10, p.y), 0xFFFF0000u);
+}
+
+}  // namespace

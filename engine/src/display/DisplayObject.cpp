@@ -233,7 +233,7 @@ Affine DisplayObject::localTransform() const {
 Affine DisplayObject::contentTransform() const {
   Affine m = localTransform();
   for (auto p = parent_.lock(); p; p = p->parent_.lock())
-    m = p->localTransform() * m;
+    m = p->childTransform() * m;
   return m;
 }
 

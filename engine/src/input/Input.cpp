@@ -32,9 +32,10 @@ bool collectHits(const std::shared_ptr<DisplayObject>& o, const display::Affine&
   if (o->kind() == Kind::Group || o->kind() == Kind::Container) {
     if (o->kind() == Kind::Container && !o->hitLocal(local.x, local.y)) return false;
     bool any = false;
+    const display::Affine cm = parent * o->childTransform();
     const auto kids = static_cast<const Group&>(*o).children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-      if (collectHits(*it, m, x, y, out)) any = true;
+      if (collectHits(*it, cm, x, y, out)) any = true;
     }
     if (any) out.push_back(o);
     return any;

@@ -159,6 +159,8 @@ class DisplayObject : public Lifetime, public std::enable_shared_from_this<Displ
 
   // Transforms. local: this object's own space (before its anchor offset is applied).
   Affine localTransform() const;
+  // Where this object's children are placed: its local space, or a container's box centre.
+  virtual Affine childTransform() const { return localTransform(); }
   Affine contentTransform() const;  // local -> content coordinates
   Point localToContent(double x, double y) const { return contentTransform().apply(x, y); }
   Point contentToLocal(double x, double y) const {
@@ -237,11 +239,14 @@ class Group : public DisplayObject {
   std::weak_ptr<DisplayObject> pinned_;
 };
 
-// A group that clips its children to width x height; children are placed from its anchor point
-// (the centre by default).
+// A group that clips its children to width x height. Its anchor places the box; the children's
+// origin is always the box's centre.
 class Container : public Group {
  public:
   Container(double w, double h) : Group(Kind::Container), w_(w), h_(h) {}
+  Affine childTransform() const override {
+    return localTransform() * Affine::translate((0.5 - anchorX()) * w_, (0.5 - anchorY()) * h_);
+  }
   double width() const override { return w_; }
   double height() const override { return h_; }
   void setWidth(double w) override;

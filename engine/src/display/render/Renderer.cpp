@@ -169,6 +169,7 @@ void Renderer::setClip(const SDL_Rect& r) {
 
 void Renderer::drawFrame(Group& stage, const Affine& view, Color bg) {
   if (!renderer_) return;
+  ++frame_;
   currentTarget_ = nullptr;
   SDL_SetRenderTarget(renderer_, nullptr);
   int w = 0, h = 0;
@@ -236,6 +237,7 @@ std::vector<std::uint32_t> Renderer::drawToPixels(DisplayObject& o, const Affine
   SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                           SDL_TEXTUREACCESS_TARGET, area.w, area.h);
   if (!target) return px;
+  ++offscreenDepth_;
   SDL_Texture* previous = currentTarget_;
   SDL_Rect previousClip;
   SDL_RenderGetClipRect(renderer_, &previousClip);
@@ -259,6 +261,7 @@ std::vector<std::uint32_t> Renderer::drawToPixels(DisplayObject& o, const Affine
     SDL_RenderSetClipRect(renderer_, nullptr);
   }
   SDL_DestroyTexture(target);
+  --offscreenDepth_;
   // Blending onto transparent black leaves colours multiplied by their alpha: undo that.
   for (auto& p : px) {
     const std::uint32_t a = p >> 24;
@@ -320,6 +323,8 @@ void Renderer::drawGroup(Group& g, const Ctx& ctx) {
                static_cast<int>(std::ceil(px.yMax) - std::floor(px.yMin))};
     inner.clip = intersect(ctx.clip, r);
     if (inner.clip.w <= 0 || inner.clip.h <= 0) return;
+    inner.m = ctx.m *
+              Affine::translate((0.5 - g.anchorX()) * g.width(), (0.5 - g.anchorY()) * g.height());
     setClip(inner.clip);
   }
   if (!drawFlattened(g, inner)) drawChildren(g, inner, 0);
@@ -335,8 +340,162 @@ void Renderer::drawChildren(Group& g, const Ctx& ctx, std::size_t from) {
   }
 }
 
-bool Renderer::drawFlattened(Group&, const Ctx&) {
-  return false;
+namespace {
+
+// Descendants of a group, and how many of them sit under its largest child; cached per revision.
+std::size_t census(Group& g, std::size_t* maxChild) {
+  RenderCache& c = cacheOf(g);
+  if (c.censusRevision != g.revision() || c.censusRevision == 0) {
+    std::size_t total = 0, biggest = 0;
+    for (const auto& k : g.children()) {
+      std::size_t n = 1;
+      if (k->kind() == Kind::Group || k->kind() == Kind::Container) {
+        n += census(static_cast<Group&>(*k), nullptr);
+      }
+      total += n;
+      biggest = std::max(biggest, n);
+    }
+    c.censusRevision = g.revision();
+    c.censusTotal = total;
+    c.censusMaxChild = biggest;
+  }
+  if (maxChild) *maxChild = c.censusMaxChild;
+  return c.censusTotal;
+}
+
+// An opaque, unmasked, upright rectangle that covers `area` in pixels.
+bool coversOpaque(const DisplayObject& o, const Affine& m, double alpha, const SDL_Rect& area) {
+  if (o.kind() != Kind::Rect || o.mask() || !o.isVisible() || alpha * o.alpha() < 1) return false;
+  const auto& r = static_cast<const Rect&>(o);
+  if (r.cornerRadius() > 0 || r.fill().type != Paint::Type::Solid || r.fill().color.a < 1) {
+    return false;
+  }
+  const Affine mm = m * o.localTransform();
+  if (std::abs(mm.b) > 1e-9 || std::abs(mm.c) > 1e-9) return false;
+  const Bounds b = r.localBounds();
+  const Point p0 = mm.apply(b.xMin, b.yMin), p1 = mm.apply(b.xMax, b.yMax);
+  return std::min(p0.x, p1.x) <= area.x && std::min(p0.y, p1.y) <= area.y &&
+         std::max(p0.x, p1.x) >= area.x + area.w && std::max(p0.y, p1.y) >= area.y + area.h;
+}
+
+}  // namespace
+
+// Big groups (a drawing canvas: a group per stroke, shapes per point) keep their leading run of
+// unchanged children in one picture, so a frame costs one copy plus the children still changing
+// instead of every shape ever drawn. Any change inside the run, or to the group's place, starts
+// the picture again.
+bool Renderer::drawFlattened(Group& g, const Ctx& ctx) {
+  if (offscreenDepth_ > 0) return false;
+  const auto& kids = g.children();
+  std::size_t biggest = 0;
+  const std::size_t total = kids.size() >= 2 ? census(g, &biggest) : 0;
+  // A group whose content sits almost all under one child leaves the picture to that child.
+  const bool big = total >= kFlattenThreshold && biggest * 10 < total * 9;
+  RenderCache* existing = g.renderCache();
+  if (!big) {
+    if (existing && existing->flat) {
+      existing->flat.reset();
+      existing->flatCount = 0;
+      existing->flatChildren.clear();
+      existing->flatRevisions.clear();
+      existing->seen.clear();
+    }
+    return false;
+  }
+  RenderCache& c = cacheOf(g);
+  const SDL_Rect area = ctx.clip;
+  if (area.w <= 0 || area.h <= 0) return true;
+  if (frame_ < c.coolUntilFrame) return false;
+  bool valid = c.flat && c.flatTransform == ctx.m && SDL_RectEquals(&c.flatRect, &area) &&
+               c.flatAlpha == ctx.alpha && c.flatCount <= kids.size();
+  for (std::size_t i = 0; valid && i < c.flatCount; ++i) {
+    valid = kids[i].get() == c.flatChildren[i] && kids[i]->revision() == c.flatRevisions[i];
+  }
+  if (!valid) {
+    if (c.flatCount > 0) {
+      if (c.lastInvalidFrame + 10 > frame_) c.coolUntilFrame = frame_ + 60;
+      c.lastInvalidFrame = frame_;
+    }
+    c.flatCount = 0;
+    c.flatChildren.clear();
+    c.flatRevisions.clear();
+    if (!c.flat || !SDL_RectEquals(&c.flatRect, &area)) {
+      c.flat.reset();
+      SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_TARGET, area.w, area.h);
+      if (!t) return false;
+      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+      c.flat = SdlTexture(t, token_);
+    }
+    c.flatTransform = ctx.m;
+    c.flatRect = area;
+    c.flatAlpha = ctx.alpha;
+    c.flatOpaque = false;
+    c.flatUsed = {0, 0, 0, 0};
+    SDL_Texture* previous = currentTarget_;
+    SDL_SetRenderTarget(renderer_, c.flat.get());
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderTarget(renderer_, previous);
+    setClip(ctx.clip);
+  }
+  // Children unchanged since the previous frame join the picture, in order.
+  std::size_t joinTo = c.flatCount;
+  while (joinTo < kids.size()) {
+    const auto* k = kids[joinTo].get();
+    const bool quiet = std::any_of(c.seen.begin(), c.seen.end(), [&](const auto& s) {
+      return s.first == k && s.second == k->revision();
+    });
+    if (!quiet) break;
+    ++joinTo;
+  }
+  if (joinTo > c.flatCount) {
+    SDL_Texture* previous = currentTarget_;
+    SDL_SetRenderTarget(renderer_, c.flat.get());
+    currentTarget_ = c.flat.get();
+    const SDL_Rect local{0, 0, area.w, area.h};
+    setClip(local);
+    Ctx inner{Affine::translate(-area.x, -area.y) * ctx.m, ctx.alpha, local};
+    ++offscreenDepth_;  // children draw plainly into this picture, without pictures of their own
+    for (std::size_t i = c.flatCount; i < joinTo; ++i) {
+      if (i == 0) c.flatOpaque = coversOpaque(*kids[0], ctx.m, ctx.alpha, area);
+      auto keep = kids[i];
+      draw(*keep, inner);
+      SDL_Rect used = intersect(pixelBounds(*keep, inner.m * keep->localTransform()), local);
+      if (used.w > 0 && used.h > 0) {
+        if (c.flatUsed.w > 0) {
+          SDL_UnionRect(&c.flatUsed, &used, &c.flatUsed);
+        } else {
+          c.flatUsed = used;
+        }
+      }
+      if (RenderCache* kc = keep->renderCache()) kc->flat.reset();  // its own picture is moot
+      c.flatChildren.push_back(keep.get());
+      c.flatRevisions.push_back(keep->revision());
+    }
+    --offscreenDepth_;
+    if (c.flatOpaque) c.flatUsed = local;
+    c.flatCount = joinTo;
+    SDL_SetRenderTarget(renderer_, previous);
+    currentTarget_ = previous;
+    setClip(ctx.clip);
+  }
+  c.seen.clear();
+  for (std::size_t i = c.flatCount; i < kids.size(); ++i) {
+    c.seen.emplace_back(kids[i].get(), kids[i]->revision());
+  }
+  if (c.flatCount > 0 && c.flatUsed.w > 0 && c.flatUsed.h > 0) {
+    SDL_Texture* t = c.flat.get();
+    SDL_SetTextureBlendMode(t, c.flatOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(t, 255);
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    const SDL_Rect dst{area.x + c.flatUsed.x, area.y + c.flatUsed.y, c.flatUsed.w, c.flatUsed.h};
+    SDL_RenderCopy(renderer_, t, &c.flatUsed, &dst);
+  }
+  drawChildren(g, ctx, c.flatCount);
+  return true;
 }
 
 void Renderer::drawMasked(DisplayObject& o, const Ctx& ctx) {

@@ -41,7 +41,6 @@ class Renderer {
 
   // Groups with at least this many descendants keep their finished children in one picture.
   static constexpr std::size_t kFlattenThreshold = 128;
-  static constexpr int kFlattenQuietPasses = 2;
 
  private:
   struct Ctx {
@@ -84,6 +83,8 @@ class Renderer {
   bool ttf_ = false;
   bool videoInit_ = false;
   SDL_Texture* currentTarget_ = nullptr;
+  int offscreenDepth_ = 0;
+  std::uint64_t frame_ = 0;          // no flattening while drawing into a picture
   SDL_Rect targetRect_{0, 0, 0, 0};  // pixel area of the current target (offset for pictures)
 };
 
