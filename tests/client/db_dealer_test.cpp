@@ -174,7 +174,9 @@ TEST(FetchDetails, ChatBacklogKeepsTheNewestHundred) {
   json backlog = {{"G7", texts}, {"G8", json::array({"hi"})}};
   d.profile.getChatCount()["G8"] = {{"count", 2}};
   d.db.fetchDetails(d.collect());
+  std::size_t writes = d.storage->writes.size();
   d.net.answer(0, {{"chat", {{"chat", backlog.dump()}}}});
+  EXPECT_EQ(d.storage->writes.size(), writes + 1);  // one write for the whole load
   json table = d.storage->stored()["msgTable"];
   ASSERT_EQ(table["G7"].size(), 100u);
   EXPECT_EQ(table["G7"][0],

@@ -209,6 +209,27 @@ TEST(ProfileStore, SavingRulesAcrossARestart) {
   EXPECT_EQ(p3.getPopUpShownTimer(), 1798374300.0);
 }
 
+TEST(ProfileStore, SavesInABatchAreWrittenOnceAtItsEnd) {
+  Store s;
+  auto& p = s.start();
+  std::size_t before = s.writes();
+  {
+    ProfileManager::SaveBatch outer(p);
+    p.setFriendCount(true);
+    {
+      ProfileManager::SaveBatch inner(p);
+      p.setUserName("Ann");
+    }
+    EXPECT_EQ(s.writes(), before);
+    p.setFriendCount(true);
+  }
+  EXPECT_EQ(s.writes(), before + 1);
+  EXPECT_EQ(s.storage->stored()["friendCount"], 2);
+  EXPECT_EQ(s.storage->stored()["username"], "Ann");
+  { ProfileManager::SaveBatch idle(p); }
+  EXPECT_EQ(s.writes(), before + 1);
+}
+
 TEST(ProfileStore, NothingIsSavedBeforeInitialize) {
   auto storage = std::make_shared<MemoryProfileStorage>();
   storage->entries[profile_record::kEntryName] = R"({"userID": "G1"})";

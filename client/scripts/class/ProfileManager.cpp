@@ -394,6 +394,11 @@ void ProfileManager::save() {
     return;
   }
   if (keepAsideFailed_) return;
+  if (batchDepth_ > 0) {
+    savePending_ = true;
+    return;
+  }
+  savePending_ = false;
   // The key goes first, so the entry never names a user whose key was not written.
   std::optional<std::string> secret;
   if (key_) {
@@ -412,6 +417,10 @@ void ProfileManager::save() {
   if (!storage_->setEntry(profile_record::kEntryName, profile_record::serialise(record_))) {
     logLine("the profile could not be saved");
   }
+}
+
+ProfileManager::SaveBatch::~SaveBatch() {
+  if (--profile_.batchDepth_ == 0 && profile_.savePending_) profile_.save();
 }
 
 // --- helpers

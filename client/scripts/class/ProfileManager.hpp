@@ -84,6 +84,18 @@ class ProfileManager {
 
   void initialize();
   void save();
+
+  // Saves requested while a batch is open are written once, when the outermost batch closes.
+  class SaveBatch {
+   public:
+    explicit SaveBatch(ProfileManager& profile) : profile_(profile) { ++profile_.batchDepth_; }
+    ~SaveBatch();
+    SaveBatch(const SaveBatch&) = delete;
+    SaveBatch& operator=(const SaveBatch&) = delete;
+
+   private:
+    ProfileManager& profile_;
+  };
   bool initialized() const { return initialized_; }
   // The live record; the per-user key is never part of it.
   nlohmann::json& record() { return record_; }
@@ -263,6 +275,8 @@ class ProfileManager {
   std::optional<std::string> keyUid_;        // the user id the key was issued for
   std::optional<std::string> storedSecret_;  // what the protected store holds
   bool keepAsideFailed_ = false;
+  int batchDepth_ = 0;
+  bool savePending_ = false;
   bool initialized_ = false;
   bool faceNGmailIsLive_ = false;
   bool supportRecon_ = false;

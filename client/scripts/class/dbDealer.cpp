@@ -183,6 +183,8 @@ void dbDealer::onDetails(const json& reply, const Callback& callback, const json
     return;
   }
 
+  // One write of the whole record for the steps below, not one per setter and backlog message.
+  auto batch = std::make_unique<ProfileManager::SaveBatch>(profile_);
   int level = profile_.getLevel();
   json profileRecord = field(reply, "profile");
   if (!profileRecord.is_object()) profileRecord = json::object();
@@ -207,6 +209,8 @@ void dbDealer::onDetails(const json& reply, const Callback& callback, const json
       if (self.hooks_.showPartyPopUp) self.hooks_.showPartyPopUp(invite);
     });
   }
+
+  batch.reset();
 
   json friends = field(reply, "friends");
   if (friends.is_null()) {
