@@ -165,16 +165,33 @@ class AppScenes : public NetScenes {
   DisplayGroupRef newFreeGroup() override { return engine::display::newGroup(); }
 };
 
-std::shared_ptr<NetScreenModule> screenModule(const std::string& key) {
+// The module under a screen key, loaded quietly: a missing screen is simply not open.
+std::shared_ptr<client::Module> uiModule(const std::string& key) {
   if (!client::config) return nullptr;
   auto path = client::config->ui.path(key);
   if (!path) return nullptr;
-  std::shared_ptr<client::Module> loaded;
   try {
-    loaded = client::modules().require(*path);
+    return client::modules().require(*path);
   } catch (const std::exception&) {
-    return nullptr;  // not built yet: the screen is not open
+    return nullptr;
   }
+}
+
+// The busy spinner: its module's live instance and its removeAllInstance operation.
+class AppSpinner : public NetSpinner {
+ public:
+  bool getInstace() override {
+    auto m = std::dynamic_pointer_cast<client::ScreenModule>(uiModule("SPINNER_CLASS"));
+    return m && m->instance();
+  }
+  void removeAllInstance() override {
+    if (auto m = uiModule("SPINNER_CLASS")) m->call("removeAllInstance");
+  }
+};
+
+std::shared_ptr<NetScreenModule> screenModule(const std::string& key) {
+  std::shared_ptr<client::Module> loaded = uiModule(key);
+  if (!loaded) return nullptr;
   if (auto typed = std::dynamic_pointer_cast<NetScreenModule>(loaded)) return typed;
   return namedScreenModule(key, std::dynamic_pointer_cast<client::ScreenModule>(loaded));
 }
@@ -186,6 +203,7 @@ NetworkPorts appNetworkPorts() {
   ports.profile = std::make_shared<AppProfile>();
   ports.dialogs = std::make_shared<AppDialogs>();
   ports.scenes = std::make_shared<AppScenes>();
+  ports.spinner = std::make_shared<AppSpinner>();
   ports.system = std::make_shared<AppSystem>();
   ports.data = std::make_shared<AppData>();
   ports.dialogs = client::popupNetDialogs();
