@@ -12,7 +12,7 @@ namespace {
 bool present(const json& body, const char* key) {
   if (!body.is_object()) return false;
   auto it = body.find(key);
-  return it != body.end() && *it != false;
+  return it != body.end() && !it->is_null() && *it != false;
 }
 
 }  // namespace
