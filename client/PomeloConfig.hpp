@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace pomelo {
+class CallbackHandler;
+class EventEmitter;
+class SCHEDULER;
+}  // namespace pomelo
+
+// Names, states and option keys of the protocol client, and the getters through which its
+// modules find one another. One record for the app (PomeloConfig::instance()).
+struct PomeloConfig {
+  struct ON {
+    static constexpr const char* CONNECT = "onc";
+    static constexpr const char* DISCONNECT = "odis";
+    static constexpr const char* ERROR = "err";
+    static constexpr const char* OPEN = "opn";
+    static constexpr const char* CLOSE = "cls";
+    static constexpr const char* MESSAGE = "msg";
+    static constexpr const char* CHAT = "onChat";
+    static constexpr const char* ACTOR_JOIN = "onActorJoin";
+    static constexpr const char* ACTORS_JOIN = "onActorsJoin";
+    static constexpr const char* ACTOR_LEAVE = "onActorLeave";
+    static constexpr const char* PRIVATE_ERROR = "prv_er";
+    static constexpr const char* PRIVATE_CONNECT = "prv_cn";
+  };
+  struct STATES {
+    static constexpr const char* STATE_CLOSE = "sc";
+    static constexpr const char* STATE_OPEN = "so";
+    static constexpr const char* STATE_ERROR = "se";
+  };
+  struct VARS {
+    static constexpr const char* HOST = "hst";
+    static constexpr const char* PORT = "prt";
+    static constexpr const char* SECURE = "sec";
+    static constexpr const char* USE_GATE = "uG";
+    static constexpr const char* LISTENERS = "lsn";
+    static constexpr const char* CALLBACKS = "clb";
+    static constexpr const char* AUTO_CONNECT = "auc";
+    static constexpr const char* SENDER = "se";
+  };
+  // Version tag of the protobuf definitions this client was built for (16 bytes in Base64).
+  static constexpr const char* PROTO_VERSION = "cGljdG9yaW8tcHJvdG9zMQ==";
+
+  static PomeloConfig& instance();
+  // A fresh record that reads through to the same tables and getters.
+  static PomeloConfig new_() { return PomeloConfig{}; }
+
+  std::string getProtocolsPath() const { return "libs/pomelo_client/pomelo_dependencies/protocols/"; }
+  std::string getClassPath() const { return "libs/pomelo_client/pomelo_dependencies/classes/"; }
+  pomelo::SCHEDULER& getScheduler() const;
+  pomelo::EventEmitter& getEmitter() const;
+  pomelo::CallbackHandler& getCallbackHandler() const;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "libs/pomelo_client/pomelo_dependencies/classes/HandShakeHandler.hpp"
+
+namespace pomelo {
+
+// DATA packages: decodes each message and hands responses to their callbacks and pushes to the
+// push listeners.
+class DataHandler {
+ public:
+  explicit DataHandler(Sender sender) : _sender(std::move(sender)) {}
+  void handle(const Bytes& body);
+  void clean();
+  // The body of a received message: protobuf, JSON, or the fallback splitter's pieces.
+  static nlohmann::json decodeBody(const std::string& route, const Bytes& body);
+
+ private:
+  Sender _sender;
+};
+
+}  // namespace pomelo

@@ -1,0 +1,83 @@
+#include "libs/pomelo_client/pomelo_dependencies/classes/MessageHandler.hpp"
+
+#include "libs/others/CallbackHandler.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/SafeJson.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/classes/Dictionary.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/protocols/Message.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/protocols/Package.hpp"
+
+namespace pomelo {
+
+using nlohmann::json;
+
+MessageHandler::MessageHandler(Sender sender)
+    : _handshake(std::make_shared<HandShakeHandler>(sender)),
+      _heartbeat(std::make_shared<HeartbeatHandler>(sender)),
+      _data(std::make_shared<DataHandler>(sender)) {
+  _handlers[Package::TYPE_HANDSHAKE] = [h = _handshake](const Bytes& body) { h->handle(body); };
+  _handlers[Package::TYPE_HEARTBEAT] = [h = _heartbeat](const Bytes&) { h->handle(); };
+  _handlers[Package::TYPE_DATA] = [h = _data](const Bytes& body) { h->handle(body); };
+  _handlers[Package::TYPE_KICK] = [](const Bytes&) {};
+}
+
+MessageHandler::~MessageHandler() {
+  disconnect();
+}
+
+void MessageHandler::handle(const SocketReport& message) {
+  if (message.event.type != engine::net::WebSocketEvent::Type::Message) return;
+  if (message.event.binary) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(message.event.data.data());
+    auto packages = Package::split(data, message.event.data.size());
+    for (const auto& package : packages) {
+      auto it = _handlers.find(package.type);
+      if (it == _handlers.end()) continue;
+      auto handler = it->second;  // a handler may clean this object
+      handler(package.body);
+      if (_handlers.empty()) return;
+    }
+  } else {
+    errorLine("text message from the server ignored");
+  }
+  _heartbeat->updateTimeout();
+}
+
+std::optional<Bytes> MessageHandler::createPacket(int type, const json& msg,
+                                                  const std::string& route, Callback callback) {
+  auto id = CallbackHandler::instance().register_(std::move(callback));
+  auto& dictionary = Dictionary::instance();
+  std::optional<Bytes> body;
+  if (dictionary.hasProtos() && dictionary.getProtoBuf().canEncode(route)) {
+    body = dictionary.getProtoBuf().encode(route, msg);
+    if (!body) body = Bytes{};
+  } else {
+    body = Protocol::strencode(dumpJson(msg));
+  }
+  Route wireRoute = route;
+  int compress = 0;
+  if (auto code = dictionary.routeCode(route)) {
+    wireRoute = *code;
+    compress = 1;
+  }
+  auto message = Message::encode(id.value_or("0"), type, compress, wireRoute, &*body);
+  if (!message) return std::nullopt;
+  return Package::encode(Package::TYPE_DATA, *message);
+}
+
+void MessageHandler::onOpen() {
+  _handshake->onOpen();
+}
+
+void MessageHandler::disconnect() {
+  _heartbeat->disconnect();
+}
+
+void MessageHandler::clean() {
+  _data->clean();
+  _handshake->clean();
+  _heartbeat->clean();
+  _handlers.clear();
+}
+
+}  // namespace pomelo

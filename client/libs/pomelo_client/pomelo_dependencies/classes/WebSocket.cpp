@@ -1,0 +1,163 @@
+#include "libs/pomelo_client/pomelo_dependencies/classes/WebSocket.hpp"
+
+#include <engine/core/Runtime.hpp>
+
+#include "PomeloConfig.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
+
+namespace pomelo {
+namespace {
+
+WebSocket::AlertSink& alertSink() {
+  static WebSocket::AlertSink sink;
+  return sink;
+}
+
+}  // namespace
+
+nlohmann::json SocketReport::toJson() const {
+  nlohmann::json msg = {{"state", state}};
+  if (event.type == engine::net::WebSocketEvent::Type::Close) {
+    msg["code"] = event.code;
+    msg["reason"] = event.reason;
+  } else if (event.type == engine::net::WebSocketEvent::Type::Error) {
+    msg["reason"] = event.errorMessage;
+  }
+  if (gateFailed) msg = "";
+  return {{"msg", msg}};
+}
+
+void WebSocket::setAlertSink(AlertSink sink) {
+  alertSink() = std::move(sink);
+}
+
+WebSocket::~WebSocket() {
+  _callbacks.clear();
+  releaseSocket();
+}
+
+void WebSocket::releaseSocket() {
+  ++_generation;
+  if (!_socket) return;
+  // The socket may be reporting right now (this can run inside its own event): release it at
+  // the end of the loop pass, never in the middle of its dispatch.
+  std::shared_ptr<engine::net::WebSocketClient> old(std::move(_socket));
+  if (auto* rt = engine::Runtime::currentOrNull()) {
+    rt->defer([old] { (void)old; });
+  }
+}
+
+void WebSocket::connect(const std::string& host, int port, bool secure) {
+  if (host.empty()) {
+    errorLine("Host cannot be empty");
+    return;
+  }
+  if (_currState == PomeloConfig::STATES::STATE_OPEN) return;
+  auto* rt = engine::Runtime::currentOrNull();
+  if (!rt) return;
+  releaseSocket();
+  const std::uint64_t generation = _generation;
+  if (secure) {
+    // No TLS on this link; refuse rather than fall back to plain text.
+    auto report = SocketReport::of(PomeloConfig::ON::ERROR);
+    report.event.type = engine::net::WebSocketEvent::Type::Error;
+    report.event.errorMessage = "TLS is not available";
+    _currState = PomeloConfig::STATES::STATE_ERROR;
+    fire(PomeloConfig::ON::ERROR, report);
+    return;
+  }
+  _socket = std::make_unique<engine::net::WebSocketClient>(*rt);
+  std::weak_ptr<WebSocket> weak = weak_from_this();
+  _socket->connect("ws://" + host + ":" + std::to_string(port) + "/",
+                   [weak, generation](const engine::net::WebSocketEvent& event) {
+                     if (auto self = weak.lock()) self->connectionEventHandler(generation, event);
+                   });
+}
+
+bool WebSocket::send(std::string_view text) {
+  if (!_socket || _currState != PomeloConfig::STATES::STATE_OPEN) {
+    consoleLine("FROM Websocket : The message mus be string!!");
+    return false;
+  }
+  return _socket->send(text);
+}
+
+void WebSocket::disconnect() {
+  if (!_socket) return;
+  if (_socket->state() == engine::net::WebSocketClient::State::Open ||
+      _socket->state() == engine::net::WebSocketClient::State::Connecting) {
+    _socket->close(1000, "Purpose for connection has been fulfilled");
+  }
+  _currState = PomeloConfig::STATES::STATE_CLOSE;
+}
+
+void WebSocket::clean() {
+  disconnect();
+  releaseSocket();
+  _callbacks.clear();
+  _currState.clear();
+}
+
+void WebSocket::connectionEventHandler(std::uint64_t generation,
+                                       const engine::net::WebSocketEvent& event) {
+  if (generation != _generation || !_socket) return;
+  using Type = engine::net::WebSocketEvent::Type;
+  // One terminal event per socket: whatever it reports afterwards is ignored.
+  if (event.type == Type::Close || event.type == Type::Error) ++_generation;
+  switch (event.type) {
+    case Type::Open:
+      onOpen();
+      break;
+    case Type::Message:
+      onMessage(event);
+      break;
+    case Type::Close:
+      onClose(event);
+      break;
+    case Type::Error:
+      onError(event);
+      break;
+  }
+}
+
+void WebSocket::onOpen() {
+  _currState = PomeloConfig::STATES::STATE_OPEN;
+  auto report = SocketReport::of(PomeloConfig::ON::OPEN);
+  fire(PomeloConfig::ON::OPEN, report);
+}
+
+void WebSocket::onMessage(const engine::net::WebSocketEvent& event) {
+  auto report = SocketReport::of(PomeloConfig::ON::MESSAGE, event);
+  fire(PomeloConfig::ON::MESSAGE, report);
+}
+
+void WebSocket::onClose(const engine::net::WebSocketEvent& event) {
+  // 1006 never travels in a frame: it means the link dropped without a close frame.
+  if (event.code != 0 && event.code != 1006 && !event.reason.empty()) {
+    const std::string title = "error code " + std::to_string(event.code);
+    const std::string message = "reason " + event.reason;
+    if (alertSink()) {
+      alertSink()(title, message);
+    } else {
+      consoleLine(title + " : " + message);
+    }
+  }
+  disconnect();
+  _currState = PomeloConfig::STATES::STATE_CLOSE;
+  fire(PomeloConfig::ON::CLOSE, SocketReport::of(PomeloConfig::ON::CLOSE, event));
+}
+
+void WebSocket::onError(const engine::net::WebSocketEvent& event) {
+  disconnect();
+  _currState = PomeloConfig::STATES::STATE_ERROR;
+  fire(PomeloConfig::ON::ERROR, SocketReport::of(PomeloConfig::ON::ERROR, event));
+}
+
+void WebSocket::fire(const char* tag, const SocketReport& report) {
+  auto it = _callbacks.find(tag);
+  if (it == _callbacks.end() || !it->second) return;
+  auto cb = it->second;  // the callback may clean this wrapper
+  cb(report);
+}
+
+}  // namespace pomelo

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <engine/net/WebSocketClient.hpp>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace pomelo {
+
+// One report of a socket wrapper: the tag ("opn", "msg", "cls", "err") and the platform event.
+struct SocketReport {
+  std::string state;
+  engine::net::WebSocketEvent event;
+  std::string host;  // "opn" of the connector socket: the address connected to
+  int port = 0;
+  bool gateFailed = false;  // "err" because the gate step found no address
+  static SocketReport of(std::string state, engine::net::WebSocketEvent event = {}) {
+    SocketReport r;
+    r.state = std::move(state);
+    r.event = std::move(event);
+    return r;
+  }
+  // The record as listeners see it inside "odis" and "err" data.
+  nlohmann::json toJson() const;
+};
+
+// The raw socket wrapper: one platform socket at a time, its events turned into four callbacks.
+class WebSocket : public std::enable_shared_from_this<WebSocket> {
+ public:
+  using Callback = std::function<void(const SocketReport&)>;
+  using Callbacks = std::map<std::string, Callback>;  // by "opn", "msg", "cls", "err"
+
+  explicit WebSocket(Callbacks callbacks) : _callbacks(std::move(callbacks)) {}
+  ~WebSocket();
+
+  void connect(const std::string& host, int port, bool secure);
+  bool send(std::string_view text);
+  void disconnect();
+  void clean();
+  // "sc", "so", "se", or empty once cleaned.
+  const std::string& getCurrentState() const { return _currState; }
+  void connectionEventHandler(std::uint64_t generation, const engine::net::WebSocketEvent& event);
+
+  // Where a server's close frame with a code and a reason is shown (the native alert).
+  using AlertSink = std::function<void(const std::string& title, const std::string& message)>;
+  static void setAlertSink(AlertSink sink);
+
+ private:
+  void onOpen();
+  void onMessage(const engine::net::WebSocketEvent& event);
+  void onClose(const engine::net::WebSocketEvent& event);
+  void onError(const engine::net::WebSocketEvent& event);
+  void fire(const char* tag, const SocketReport& report);
+  void releaseSocket();
+
+  Callbacks _callbacks;
+  std::unique_ptr<engine::net::WebSocketClient> _socket;
+  std::uint64_t _generation = 0;
+  std::string _currState = "sc";
+};
+
+}  // namespace pomelo

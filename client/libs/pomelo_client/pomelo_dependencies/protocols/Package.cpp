@@ -1,0 +1,73 @@
+#include "libs/pomelo_client/pomelo_dependencies/protocols/Package.hpp"
+
+#include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
+#include <string>
+
+namespace pomelo {
+
+std::optional<Bytes> Package::encode(int type, const Bytes* body) {
+  const std::size_t n = body ? body->size() : 0;
+  if (n > kMaxOutgoingBody) {
+    errorLine("package body of " + std::to_string(n) +
+                  " bytes is too long to send, package dropped");
+    return std::nullopt;
+  }
+  Bytes out;
+  out.reserve(4 + n);
+  out.push_back(static_cast<std::uint8_t>(type & 0x7F));
+  out.push_back(static_cast<std::uint8_t>((n >> 14) & 0x7F));
+  out.push_back(static_cast<std::uint8_t>((n >> 7) & 0x7F));
+  out.push_back(static_cast<std::uint8_t>(n & 0x7F));
+  if (body) out.insert(out.end(), body->begin(), body->end());
+  return out;
+}
+
+std::optional<Package::Head> Package::decodeHead(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return std::nullopt;
+  Head h;
+  h.type = data[0];
+  h.length = (std::size_t{data[1]} << 16) | (std::size_t{data[2]} << 8) | std::size_t{data[3]};
+  return h;
+}
+
+std::optional<std::vector<Package::Record>> Package::decode(const Bytes& bytes) {
+  if (bytes.empty()) return std::nullopt;
+  std::vector<Record> out;
+  std::size_t pos = 0;
+  while (pos + 2 <= bytes.size()) {
+    Record r;
+    r.type = bytes[pos];
+    std::size_t length = 0;
+    for (std::size_t i = 1; i <= 3; ++i) {
+      length <<= 8;
+      if (pos + i < bytes.size()) length |= bytes[pos + i];
+    }
+    std::size_t start = pos + 4;
+    if (start < bytes.size()) {
+      std::size_t end = start + length < bytes.size() ? start + length : bytes.size();
+      r.body.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    out.push_back(std::move(r));
+    pos += 4 + length;
+  }
+  return out;
+}
+
+std::vector<Package::Record> Package::split(const std::uint8_t* data, std::size_t size) {
+  std::vector<Record> out;
+  std::size_t pos = 0;
+  while (size - pos >= 4) {
+    auto head = decodeHead(data + pos, size - pos);
+    std::size_t total = head->length + 4;
+    if (size - pos < total) break;
+    Record r;
+    r.type = head->type;
+    r.body.assign(data + pos + 4, data + pos + total);
+    out.push_back(std::move(r));
+    pos += total;
+  }
+  return out;
+}
+
+}  // namespace pomelo

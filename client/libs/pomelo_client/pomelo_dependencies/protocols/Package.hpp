@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "libs/pomelo_client/pomelo_dependencies/protocols/Protocol.hpp"
+
+namespace pomelo {
+
+// The package layer: outgoing packages write their length as three 7-bit groups, incoming ones
+// carry a 24-bit big-endian length.
+struct Package {
+  static constexpr int TYPE_HANDSHAKE = 1;
+  static constexpr int TYPE_HANDSHAKE_ACK = 2;
+  static constexpr int TYPE_HEARTBEAT = 3;
+  static constexpr int TYPE_DATA = 4;
+  static constexpr int TYPE_KICK = 5;
+  // The most an outgoing length field can announce (21 bits).
+  static constexpr std::size_t kMaxOutgoingBody = 0x1FFFFF;
+
+  struct Record {
+    int type = 0;
+    Bytes body;
+  };
+  struct Head {
+    int type = 0;
+    std::size_t length = 0;
+  };
+
+  // The outgoing package; no value (with an error line) for a body the length cannot announce.
+  static std::optional<Bytes> encode(int type, const Bytes* body = nullptr);
+  static std::optional<Bytes> encode(int type, const Bytes& body) { return encode(type, &body); }
+  static std::optional<Head> decodeHead(const std::uint8_t* data, std::size_t size);
+  static std::optional<Head> decodeHead(const Bytes& bytes) {
+    return decodeHead(bytes.data(), bytes.size());
+  }
+  // Packages read back to back; a package whose body runs past the end keeps what is there.
+  static std::optional<std::vector<Record>> decode(const Bytes& bytes);
+  // Splits one received binary message into whole packages; an incomplete rest is dropped.
+  static std::vector<Record> split(const std::uint8_t* data, std::size_t size);
+  static std::vector<Record> split(const Bytes& bytes) { return split(bytes.data(), bytes.size()); }
+};
+
+}  // namespace pomelo

@@ -1,0 +1,49 @@
+#include "libs/pomelo_client/pomelo_dependencies/protocols/Protocol.hpp"
+
+namespace pomelo {
+
+Bytes Protocol::strencode(std::string_view text) {
+  Bytes out;
+  out.reserve(text.size());
+  for (unsigned char b : text) {
+    if (b <= 127) {
+      out.push_back(b);
+    } else {
+      out.push_back(static_cast<std::uint8_t>(0xC0 | (b >> 6)));
+      out.push_back(static_cast<std::uint8_t>(0x80 | (b & 63)));
+    }
+  }
+  return out;
+}
+
+std::string Protocol::strdecode(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Protocol::strdecode(const std::uint8_t* data, std::size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+std::pair<std::string, std::vector<std::string>> Protocol::strdecode2(const Bytes& bytes) {
+  bool collecting = false;
+  std::string piece;
+  std::vector<std::string> pieces;
+  int controls = 0;
+  for (std::uint8_t b : bytes) {
+    if (b == 0x7B || b == 0x5B) collecting = true;
+    if (!collecting) continue;
+    if (b >= 32) {
+      piece.push_back(static_cast<char>(b));
+    } else if (controls == 1) {
+      pieces.push_back(piece);
+      piece.clear();
+      controls = 0;
+    } else {
+      ++controls;
+    }
+  }
+  pieces.push_back(piece);
+  return {std::string(), std::move(pieces)};
+}
+
+}  // namespace pomelo

@@ -1,0 +1,169 @@
+#include "scripts/network/pomelo_client_class.hpp"
+
+#include <cstdlib>
+#include <ctime>
+#include <engine/core/Runtime.hpp>
+
+#include "PomeloConfig.hpp"
+#include "libs/others/EventDispatcher.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/classes/PomeloClient.hpp"
+
+using nlohmann::json;
+using ON = PomeloConfig::ON;
+using VARS = PomeloConfig::VARS;
+
+namespace {
+
+pomelo_client_class::Sources& sources() {
+  static pomelo_client_class::Sources s;
+  return s;
+}
+
+void seedOnce() {
+  static bool seeded = false;
+  if (seeded) return;
+  seeded = true;
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+}  // namespace
+
+void pomelo_client_class::setSources(Sources s) {
+  sources() = std::move(s);
+}
+
+std::pair<std::string, int> pomelo_client_class::serverAddress() {
+  std::string host = DEFAULT_HOST;
+  int port = DEFAULT_PORT;
+  auto* rt = engine::Runtime::currentOrNull();
+  if (!rt) return {host, port};
+  const json& settings = rt->options().settings;
+  auto it = settings.is_object() ? settings.find("server") : settings.end();
+  if (it == settings.end() || !it->is_string() || it->get<std::string>().empty())
+    return {host, port};
+  const std::string value = it->get<std::string>();
+  const auto colon = value.rfind(':');
+  if (colon == std::string::npos) return {value, port};
+  host = value.substr(0, colon);
+  try {
+    std::size_t used = 0;
+    const int p = std::stoi(value.substr(colon + 1), &used);
+    if (used == value.size() - colon - 1 && p > 0 && p < 65536) port = p;
+  } catch (const std::exception&) {
+  }
+  if (host.empty()) host = DEFAULT_HOST;
+  return {host, port};
+}
+
+std::shared_ptr<pomelo_client_class> pomelo_client_class::new_(Listeners listeners) {
+  seedOnce();
+  std::shared_ptr<pomelo_client_class> binding(new pomelo_client_class());
+  binding->_listeners = std::move(listeners);
+  std::weak_ptr<pomelo_client_class> weak = binding;
+  auto push = [weak](const char* key) {
+    return [weak, key](const pomelo::EventRecord& event) {
+      if (auto self = weak.lock()) self->raise(key, event.data.is_null() ? json{{"name", event.name}} : event.data);
+    };
+  };
+  pomelo::PomeloClient::Listeners lsn{
+      {ON::CONNECT,
+       [weak](const pomelo::EventRecord&) {
+         if (auto self = weak.lock()) self->onConnect();
+       }},
+      {ON::DISCONNECT,
+       [weak](const pomelo::EventRecord&) {
+         auto self = weak.lock();
+         if (!self) return;
+         self->raise(ON_DISCONNECT, nullptr);
+         self->_isInLobby = false;
+       }},
+      {ON::ERROR,
+       [weak](const pomelo::EventRecord& event) {
+         auto self = weak.lock();
+         if (!self) return;
+         self->raise(ON_ERROR, json{{"name", event.name}, {"data", event.data}});
+         self->_isInLobby = false;
+       }},
+      {ON::CHAT, push(ON_MESSAGE)},
+      {ON::ACTOR_JOIN, push(ON_ACTOR_JOIN)},
+      {ON::ACTORS_JOIN, push(ON_ACTORS_JOIN)},
+      {ON::ACTOR_LEAVE, push(ON_ACTOR_LEAVE)},
+  };
+  const auto [host, port] = serverAddress();
+  binding->_client = pomelo::PomeloClient::create({{VARS::HOST, host},
+                                                   {VARS::PORT, port},
+                                                   {VARS::SECURE, false},
+                                                   {VARS::USE_GATE, false},
+                                                   {VARS::AUTO_CONNECT, true}},
+                                                  std::move(lsn));
+  return binding;
+}
+
+pomelo_client_class::~pomelo_client_class() = default;
+
+void pomelo_client_class::raise(const char* key, const json& data) const {
+  auto it = _listeners.find(key);
+  if (it == _listeners.end() || !it->second) return;
+  auto listener = it->second;  // the listener may drop this binding
+  listener(data);
+}
+
+void pomelo_client_class::onConnect() {
+  const auto& s = sources();
+  json body = {{"uid", s.userId ? s.userId() : json()},
+               {"VCode", s.versionCode ? s.versionCode() : 1023}};
+  std::weak_ptr<pomelo_client_class> weak = weak_from_this();
+  _client->request(ENTRY_ROUTE, body, [weak](const json& reply) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->_isInLobby = true;
+    self->raise(ON_JOIN_LOBBY, reply);
+  });
+}
+
+void pomelo_client_class::connect() {
+  if (_client && !_client->isConnected()) _client->connect();
+}
+
+void pomelo_client_class::destroy() {
+  if (_client) _client->disconnect();
+}
+
+void pomelo_client_class::clean() {
+  if (_client) _client->clean();
+}
+
+bool pomelo_client_class::isConnected() const {
+  return _client && _client->isConnected() && _isInLobby;
+}
+
+void pomelo_client_class::request(const std::string& route, const json& msg, Reply callback) {
+  if (!_client) return;
+  _client->request(route, msg, [callback](const json& reply) {
+    if (callback) callback(reply);
+  });
+}
+
+void pomelo_client_class::notify(const std::string& route, const json& msg) {
+  if (_client) _client->notify(route, msg);
+}
+
+void pomelo_client_class::joinRandomRoom(json& options, Reply callback) {
+  if (!options.is_object()) options = json::object();
+  const auto& s = sources();
+  options["VCode"] = s.versionCode ? s.versionCode() : 1023;
+  request("connector.roomHandler.joinRoom", json{{"options", options}}, std::move(callback));
+}
+
+void pomelo_client_class::createRoom(const json& options, Reply callback) {
+  request("connector.roomHandler.createParty", json{{"options", options}}, std::move(callback));
+}
+
+void pomelo_client_class::joinRoom(const json& rid, const json& options, Reply callback) {
+  request("connector.roomHandler.joinParty", json{{"rid", rid}, {"options", options}},
+          std::move(callback));
+}
+
+void pomelo_client_class::leaveRoom() {
+  notify("connector.roomHandler.leaveRoom", json::object());
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace pomelo {
+class PomeloClient;
+}
+
+// The binding of one protocol client to the game server: connection settings, the entry request
+// on every completed connection, the in-lobby flag, and the listener keys the facade re-exports.
+class pomelo_client_class : public std::enable_shared_from_this<pomelo_client_class> {
+ public:
+  using Listener = std::function<void(const nlohmann::json& data)>;
+  using Listeners = std::map<std::string, Listener>;
+  using Reply = std::function<void(const nlohmann::json& reply)>;
+
+  static constexpr const char* ON_MESSAGE = "om";
+  static constexpr const char* ON_JOIN_ROOM = "ojr";
+  static constexpr const char* ON_ACTOR_JOIN = "oaj";
+  static constexpr const char* ON_ACTORS_JOIN = "oasj";
+  static constexpr const char* ON_ACTOR_LEAVE = "oal";
+  static constexpr const char* ON_JOIN_LOBBY = "ojl";
+  static constexpr const char* ON_JOIN_LOBBY_FAIL = "ojlf";
+  static constexpr const char* ON_JOIN_ROOM_FAIL = "ojrf";
+  static constexpr const char* ON_ERROR = "or";
+  static constexpr const char* ON_DISCONNECT = "od";
+
+  static constexpr const char* ENTRY_ROUTE = "connector.entryHandler.entry";
+  static constexpr int DEFAULT_PORT = 700;
+  static constexpr const char* DEFAULT_HOST = "127.0.0.1";
+
+  // Where the entry request's uid and VCode come from (the profile store and the start-up
+  // globals); settable so the app and tests can wire them.
+  struct Sources {
+    std::function<nlohmann::json()> userId;  // the profile's user id (null when none)
+    std::function<int()> versionCode;        // APP_VERSION_CODE
+  };
+  static void setSources(Sources sources);
+
+  // The game server's address: the runtime setting "server" ("HOST" or "HOST:PORT"), else the
+  // defaults.
+  static std::pair<std::string, int> serverAddress();
+
+  static std::shared_ptr<pomelo_client_class> new_(Listeners listeners = {});
+  ~pomelo_client_class();
+
+  void connect();
+  void destroy();
+  void clean();
+  bool isConnected() const;
+  bool isInRoom() const { return false; }
+  void request(const std::string& route, const nlohmann::json& msg, Reply callback);
+  void notify(const std::string& route, const nlohmann::json& msg);
+
+  void joinRandomRoom(nlohmann::json& options, Reply callback);
+  void createRoom(const nlohmann::json& options, Reply callback);
+  void joinRoom(const nlohmann::json& rid, const nlohmann::json& options, Reply callback);
+  void leaveRoom();
+
+  // Operations that exist for old callers and do nothing.
+  void getPing() {}
+  void getTime() {}
+  void findFriends() {}
+  void isJoinedToRoom() {}
+  void getRoomName() {}
+  void leaveRoomIfConnectedToAny() {}
+  void setCustomProperty() {}
+  void getCustomProperty() {}
+  void onOperationResponse() {}
+
+  pomelo::PomeloClient* protocolClient() { return _client.get(); }
+
+ private:
+  pomelo_client_class() = default;
+  void raise(const char* key, const nlohmann::json& data) const;
+  void onConnect();
+
+  Listeners _listeners;
+  std::shared_ptr<pomelo::PomeloClient> _client;
+  bool _isInLobby = false;
+  bool _isInRoom = false;
+};

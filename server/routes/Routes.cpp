@@ -1,0 +1,12 @@
+#include "pictorio_server/RouteTable.hpp"
+
+namespace pictorio::server {
+
+// One line per route file.
+void registerEntryRoutes(RouteTable& table);
+
+void registerBuiltinRoutes(RouteTable& table) {
+  registerEntryRoutes(table);
+}
+
+}  // namespace pictorio::server
