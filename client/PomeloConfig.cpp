@@ -4,6 +4,13 @@
 #include "libs/others/EventEmitter.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/SCHEDULER.hpp"
 
+namespace {
+
+// The module yields one record; every record reads through to the same tables and getters.
+const client::RegisterModule kModule("PomeloConfig", [] { return PomeloConfig::new_(); });
+
+}  // namespace
+
 PomeloConfig& PomeloConfig::instance() {
   static PomeloConfig config;
   return config;

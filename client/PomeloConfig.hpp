@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "scripts/Module.hpp"
+
 namespace pomelo {
 class CallbackHandler;
 class EventEmitter;
@@ -11,7 +13,7 @@ class SCHEDULER;
 
 // Names, states and option keys of the protocol client, and the getters through which its
 // modules find one another. One record for the app (PomeloConfig::instance()).
-struct PomeloConfig {
+struct PomeloConfig : client::Module {
   struct ON {
     static constexpr const char* CONNECT = "onc";
     static constexpr const char* DISCONNECT = "odis";
@@ -46,9 +48,11 @@ struct PomeloConfig {
 
   static PomeloConfig& instance();
   // A fresh record that reads through to the same tables and getters.
-  static PomeloConfig new_() { return PomeloConfig{}; }
+  static std::shared_ptr<PomeloConfig> new_() { return std::make_shared<PomeloConfig>(); }
 
-  std::string getProtocolsPath() const { return "libs/pomelo_client/pomelo_dependencies/protocols/"; }
+  std::string getProtocolsPath() const {
+    return "libs/pomelo_client/pomelo_dependencies/protocols/";
+  }
   std::string getClassPath() const { return "libs/pomelo_client/pomelo_dependencies/classes/"; }
   pomelo::SCHEDULER& getScheduler() const;
   pomelo::EventEmitter& getEmitter() const;

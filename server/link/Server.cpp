@@ -371,8 +371,8 @@ class SessionImpl : public Session, public std::enable_shared_from_this<SessionI
       respond(json{{"code", 404}, {"error", "unknown route " + route}});
       return;
     }
-    Request req{server_.owner, shared_from_this(), server_.state, route, rec.body, isNotify,
-                respond};
+    Request req{server_.owner, shared_from_this(), server_.state, route,
+                rec.body,      isNotify,           respond};
     try {
       auto reply = handler(req);
       if (reply) respond(*reply);
@@ -614,8 +614,7 @@ void Server::clearReceived() {
   impl_->received.clear();
 }
 
-bool Server::waitFor(const std::function<bool(const std::vector<Received>&)>& pred,
-                     int ms) const {
+bool Server::waitFor(const std::function<bool(const std::vector<Received>&)>& pred, int ms) const {
   std::unique_lock lock(impl_->receivedMutex);
   return impl_->receivedChanged.wait_for(lock, std::chrono::milliseconds(ms),
                                          [&] { return pred(impl_->received); });

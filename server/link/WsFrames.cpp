@@ -99,8 +99,8 @@ std::string base64(const std::string& data) {
     out += table[(v >> 12) & 63];
     out += "==";
   } else if (i + 2 == data.size()) {
-    const std::uint32_t v = (static_cast<std::uint8_t>(data[i]) << 16) |
-                            (static_cast<std::uint8_t>(data[i + 1]) << 8);
+    const std::uint32_t v =
+        (static_cast<std::uint8_t>(data[i]) << 16) | (static_cast<std::uint8_t>(data[i + 1]) << 8);
     out += table[(v >> 18) & 63];
     out += table[(v >> 12) & 63];
     out += table[(v >> 6) & 63];
@@ -207,7 +207,8 @@ Bytes buildFrame(int opcode, const std::uint8_t* data, std::size_t size, bool fi
   } else {
     out.push_back(maskBit | 127);
     for (int i = 7; i >= 0; --i)
-      out.push_back(static_cast<std::uint8_t>((static_cast<std::uint64_t>(size) >> (8 * i)) & 0xFF));
+      out.push_back(
+          static_cast<std::uint8_t>((static_cast<std::uint64_t>(size) >> (8 * i)) & 0xFF));
   }
   if (mask) {
     out.insert(out.end(), mask, mask + 4);

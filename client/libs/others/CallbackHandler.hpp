@@ -5,15 +5,17 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include "libs/others/ObjectBase.hpp"
 
 namespace pomelo {
 
 // The request-id registry: ids "1".."126", then "1" again; one per process.
-class CallbackHandler {
+class CallbackHandler : public client::ObjectBase {
  public:
   using Callback = std::function<void(const nlohmann::json& body)>;
   static constexpr int kMaxId = 126;
 
+  CallbackHandler() : ObjectBase("CallbackHandler") {}
   static CallbackHandler& instance();
 
   // The next id, or no value (and the count unchanged) without a callback.

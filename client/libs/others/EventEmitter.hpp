@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include "libs/others/ObjectBase.hpp"
 
 #include "libs/others/EventDispatcher.hpp"
 
@@ -9,10 +10,11 @@ namespace pomelo {
 
 // The process-wide emitter of the protocol client. Server pushes travel through a table of
 // their own, so a push whose route is named like an internal event reaches nothing internal.
-class EventEmitter {
+class EventEmitter : public client::ObjectBase {
  public:
   using Listener = EventDispatcher::Listener;
 
+  EventEmitter() : ObjectBase("EventEmitter") {}
   static EventEmitter& instance();
 
   void register_(const std::string& name, Listener listener);

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <engine/core/Runtime.hpp>
 
+#include "CustomConfig.hpp"
+#include "Globals.hpp"
 #include "PomeloConfig.hpp"
 #include "libs/others/EventDispatcher.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/PomeloClient.hpp"
@@ -19,11 +21,34 @@ pomelo_client_class::Sources& sources() {
   return s;
 }
 
+void seedOnce();
+
+const client::RegisterModule kModule(pomelo_client_class_module::kPath, [] {
+  seedOnce();
+  return std::make_shared<pomelo_client_class_module>();
+});
+
 void seedOnce() {
   static bool seeded = false;
   if (seeded) return;
   seeded = true;
   std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+json userId() {
+  if (sources().userId) return sources().userId();
+  // The profile store, when it offers the operation by name.
+  if (client::config) {
+    if (auto* profile = client::config->class_.find("PROFILE_MANAGER")) {
+      if (auto reply = profile->call("getUserID")) return reply->value;
+    }
+  }
+  return nullptr;
+}
+
+int versionCode() {
+  if (sources().versionCode) return sources().versionCode();
+  return client::APP_VERSION_CODE != 0 ? client::APP_VERSION_CODE : 1023;
 }
 
 }  // namespace
@@ -62,7 +87,8 @@ std::shared_ptr<pomelo_client_class> pomelo_client_class::new_(Listeners listene
   std::weak_ptr<pomelo_client_class> weak = binding;
   auto push = [weak](const char* key) {
     return [weak, key](const pomelo::EventRecord& event) {
-      if (auto self = weak.lock()) self->raise(key, event.data.is_null() ? json{{"name", event.name}} : event.data);
+      if (auto self = weak.lock())
+        self->raise(key, event.data.is_null() ? json{{"name", event.name}} : event.data);
     };
   };
   pomelo::PomeloClient::Listeners lsn{
@@ -109,9 +135,7 @@ void pomelo_client_class::raise(const char* key, const json& data) const {
 }
 
 void pomelo_client_class::onConnect() {
-  const auto& s = sources();
-  json body = {{"uid", s.userId ? s.userId() : json()},
-               {"VCode", s.versionCode ? s.versionCode() : 1023}};
+  json body = {{"uid", userId()}, {"VCode", versionCode()}};
   std::weak_ptr<pomelo_client_class> weak = weak_from_this();
   _client->request(ENTRY_ROUTE, body, [weak](const json& reply) {
     auto self = weak.lock();
@@ -150,8 +174,7 @@ void pomelo_client_class::notify(const std::string& route, const json& msg) {
 
 void pomelo_client_class::joinRandomRoom(json& options, Reply callback) {
   if (!options.is_object()) options = json::object();
-  const auto& s = sources();
-  options["VCode"] = s.versionCode ? s.versionCode() : 1023;
+  options["VCode"] = versionCode();
   request("connector.roomHandler.joinRoom", json{{"options", options}}, std::move(callback));
 }
 

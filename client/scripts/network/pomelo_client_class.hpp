@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "scripts/Module.hpp"
+
 namespace pomelo {
 class PomeloClient;
 }
@@ -84,4 +86,14 @@ class pomelo_client_class : public std::enable_shared_from_this<pomelo_client_cl
   std::shared_ptr<pomelo::PomeloClient> _client;
   bool _isInLobby = false;
   bool _isInRoom = false;
+};
+
+// What loading "scripts/network/pomelo_client_class" yields: the class itself (loading seeds the
+// random-number generator with the time in whole seconds).
+class pomelo_client_class_module : public client::Module {
+ public:
+  static constexpr const char* kPath = "scripts/network/pomelo_client_class";
+  std::shared_ptr<pomelo_client_class> new_(pomelo_client_class::Listeners listeners = {}) const {
+    return pomelo_client_class::new_(std::move(listeners));
+  }
 };

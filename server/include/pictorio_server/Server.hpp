@@ -31,8 +31,8 @@ struct ServerOptions {
 
 // What a test can tell the server to get wrong.
 struct Misbehaviour {
-  bool heartbeat = true;                  // answer heartbeats
-  std::optional<int> handshakeCode;       // reply with this code instead of 200
+  bool heartbeat = true;                    // answer heartbeats
+  std::optional<int> handshakeCode;         // reply with this code instead of 200
   std::optional<std::string> handshakeRaw;  // reply with this body text as it is
 };
 

@@ -17,7 +17,9 @@ std::shared_ptr<ConnectionHandler> ConnectionHandler::create(Callbacks callbacks
 }
 
 ConnectionHandler::ConnectionHandler(Callbacks callbacks)
-    : _callbacks(std::move(callbacks)), _recHandler(std::make_shared<ReconnectionHandler>()) {}
+    : ObjectBase("ConnectionHandler"),
+      _callbacks(std::move(callbacks)),
+      _recHandler(std::make_shared<ReconnectionHandler>()) {}
 
 ConnectionHandler::~ConnectionHandler() {
   clean();

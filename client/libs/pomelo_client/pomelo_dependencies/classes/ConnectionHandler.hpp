@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include "libs/others/ObjectBase.hpp"
 
 #include "libs/others/EventDispatcher.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/MessageHandler.hpp"
@@ -24,7 +25,8 @@ struct ConnectionOptions {
 };
 
 // The connection state machine: owns the socket, the message handler and the throttle.
-class ConnectionHandler : public std::enable_shared_from_this<ConnectionHandler> {
+class ConnectionHandler : public client::ObjectBase,
+                          public std::enable_shared_from_this<ConnectionHandler> {
  public:
   using Callback = std::function<void(const nlohmann::json& data)>;
   using Callbacks = std::map<std::string, Callback>;  // by "onc", "odis", "err", "cls"

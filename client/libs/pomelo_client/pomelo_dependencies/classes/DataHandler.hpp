@@ -1,6 +1,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include "libs/others/ObjectBase.hpp"
 
 #include "libs/pomelo_client/pomelo_dependencies/classes/HandShakeHandler.hpp"
 
@@ -8,9 +9,9 @@ namespace pomelo {
 
 // DATA packages: decodes each message and hands responses to their callbacks and pushes to the
 // push listeners.
-class DataHandler {
+class DataHandler : public client::ObjectBase {
  public:
-  explicit DataHandler(Sender sender) : _sender(std::move(sender)) {}
+  explicit DataHandler(Sender sender) : ObjectBase("DataHandler"), _sender(std::move(sender)) {}
   void handle(const Bytes& body);
   void clean();
   // The body of a received message: protobuf, JSON, or the fallback splitter's pieces.

@@ -15,8 +15,8 @@ void Dictionary::updateData(const json& reply) {
   if (!reply.is_object() || !reply.contains("sys") || !reply["sys"].is_object()) return;
   const json& sys = reply["sys"];
   json stored = reply;
-  const bool useDict = sys.contains("useDict") && sys["useDict"].is_boolean() &&
-                       sys["useDict"].get<bool>();
+  const bool useDict =
+      sys.contains("useDict") && sys["useDict"].is_boolean() && sys["useDict"].get<bool>();
   if (useDict && sys.contains("dict") && sys["dict"].is_object()) {
     std::map<std::string, std::int64_t> dict;
     std::map<std::int64_t, std::string> abbrs;
@@ -50,8 +50,8 @@ void Dictionary::updateData(const json& reply) {
   }
   if (sys.contains("dictVersion")) stored["dictVersion"] = sys["dictVersion"];
 
-  const bool useProto = sys.contains("useProto") && sys["useProto"].is_boolean() &&
-                        sys["useProto"].get<bool>();
+  const bool useProto =
+      sys.contains("useProto") && sys["useProto"].is_boolean() && sys["useProto"].get<bool>();
   if (useProto && sys.contains("protos") && sys["protos"].is_object()) {
     stored["protos"] = sys["protos"];
     const json& protos = sys["protos"];

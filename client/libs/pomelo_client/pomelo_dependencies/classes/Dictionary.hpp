@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include "libs/others/ObjectBase.hpp"
 
 #include "libs/pomelo_client/pomelo_dependencies/protocols/Protobuf.hpp"
 
@@ -12,8 +13,9 @@ namespace pomelo {
 
 // The last accepted handshake reply, with the route dictionary and the protobuf definitions;
 // one per process.
-class Dictionary {
+class Dictionary : public client::ObjectBase {
  public:
+  Dictionary() : ObjectBase("Dictionary") {}
   static Dictionary& instance();
 
   const nlohmann::json& getData() const { return data_; }

@@ -10,7 +10,7 @@ namespace pomelo {
 
 using nlohmann::json;
 
-GateConnecter::GateConnecter() {
+GateConnecter::GateConnecter() : ObjectBase("GateConnecter") {
   _handshakeBuffer = {{"sys",
                        {{"type", "js-websocket"},
                         {"version", "0.0.1"},
@@ -59,8 +59,8 @@ void GateConnecter::getHostAddress(Callback callback, const std::string& host,
 
 void GateConnecter::onOpen() {
   consoleLine("FROM GateConnecter : Connected to Gate Server");
-  auto package = Package::encode(Package::TYPE_HANDSHAKE,
-                                 Protocol::strencode(dumpJson(_handshakeBuffer)));
+  auto package =
+      Package::encode(Package::TYPE_HANDSHAKE, Protocol::strencode(dumpJson(_handshakeBuffer)));
   if (package) send(Protocol::strdecode(*package));
 }
 
@@ -72,11 +72,10 @@ void GateConnecter::onMessage(const SocketReport& report) {
       auto reply = parseJson(Protocol::strdecode(package.body));
       auto code = reply ? numberField(*reply, "code") : std::nullopt;
       if (!code || *code != 200) return;
-      if (auto ack = Package::encode(Package::TYPE_HANDSHAKE_ACK))
-        send(Protocol::strdecode(*ack));
+      if (auto ack = Package::encode(Package::TYPE_HANDSHAKE_ACK)) send(Protocol::strdecode(*ack));
       auto body = Protocol::strencode(dumpJson(json{{"uid", "zentrova"}}));
-      auto message = Message::encode(static_cast<std::uint32_t>(REQUEST_ID),
-                                     Message::TYPE_REQUEST, 0, std::string(ROUTE), &body);
+      auto message = Message::encode(static_cast<std::uint32_t>(REQUEST_ID), Message::TYPE_REQUEST,
+                                     0, std::string(ROUTE), &body);
       if (!message) return;
       if (auto request = Package::encode(Package::TYPE_DATA, *message))
         send(Protocol::strdecode(*request));
@@ -98,8 +97,8 @@ void GateConnecter::parseTheHost(const Bytes& messageBytes) {
   if (reply->contains("host") && (*reply)["host"].is_string() && port && *port > 0 &&
       *port < 65536) {
     address = std::make_pair((*reply)["host"].get<std::string>(), static_cast<int>(*port));
-  } else if (reply->contains("port") && (*reply)["port"].is_string() &&
-             reply->contains("host") && (*reply)["host"].is_string()) {
+  } else if (reply->contains("port") && (*reply)["port"].is_string() && reply->contains("host") &&
+             (*reply)["host"].is_string()) {
     try {
       address = std::make_pair((*reply)["host"].get<std::string>(),
                                std::stoi((*reply)["port"].get<std::string>()));

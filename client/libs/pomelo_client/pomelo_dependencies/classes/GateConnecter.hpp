@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include "libs/others/ObjectBase.hpp"
 
 #include "libs/pomelo_client/pomelo_dependencies/classes/WebSocket.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/protocols/Protocol.hpp"
@@ -12,7 +13,8 @@
 namespace pomelo {
 
 // Asks a gate server which connector to use: handshake, one request, the reply's host and port.
-class GateConnecter : public std::enable_shared_from_this<GateConnecter> {
+class GateConnecter : public client::ObjectBase,
+                      public std::enable_shared_from_this<GateConnecter> {
  public:
   // Called once: with the connector's address, or with no value when the gate link fails.
   using Callback = std::function<void(std::optional<std::pair<std::string, int>> address)>;

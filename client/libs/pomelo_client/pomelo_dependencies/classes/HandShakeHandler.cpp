@@ -11,7 +11,8 @@ namespace pomelo {
 
 using nlohmann::json;
 
-HandShakeHandler::HandShakeHandler(Sender sender) : _sender(std::move(sender)) {
+HandShakeHandler::HandShakeHandler(Sender sender)
+    : ObjectBase("HandShakeHandler"), _sender(std::move(sender)) {
   _handshakeBuffer = {{"sys",
                        {{"type", "js-websocket"},
                         {"version", "0.0.1"},

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include "libs/others/ObjectBase.hpp"
 
 #include "libs/pomelo_client/pomelo_dependencies/protocols/Protocol.hpp"
 
@@ -10,7 +11,7 @@ namespace pomelo {
 using Sender = std::function<void(const Bytes& package)>;
 
 // Sends the handshake when a socket opens and reads the server's reply.
-class HandShakeHandler {
+class HandShakeHandler : public client::ObjectBase {
  public:
   explicit HandShakeHandler(Sender sender);
 

@@ -73,7 +73,8 @@ void HeartbeatHandler::sendHeartbeat() {
 void HeartbeatHandler::checkTimeout() {
   _heartbeatTimeoutId = {};
   const double gap = _gapThreshold * 1000;
-  const double r = _nextHeartbeatTimeout - now();
+  // Whole milliseconds: frame steps must not leave r a hair above the threshold.
+  const double r = std::round(_nextHeartbeatTimeout - now());
   std::weak_ptr<HeartbeatHandler> weak = weak_from_this();
   auto again = [weak] {
     if (auto self = weak.lock()) self->checkTimeout();

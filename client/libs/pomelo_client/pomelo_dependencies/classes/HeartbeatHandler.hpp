@@ -1,6 +1,7 @@
 #pragma once
 
 #include <engine/core/Timers.hpp>
+#include "libs/others/ObjectBase.hpp"
 
 #include "libs/pomelo_client/pomelo_dependencies/classes/HandShakeHandler.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/SCHEDULER.hpp"
@@ -8,9 +9,11 @@
 namespace pomelo {
 
 // Answers the server's heartbeats at the handshake's interval and reports a silent server.
-class HeartbeatHandler : public std::enable_shared_from_this<HeartbeatHandler> {
+class HeartbeatHandler : public client::ObjectBase,
+                         public std::enable_shared_from_this<HeartbeatHandler> {
  public:
-  explicit HeartbeatHandler(Sender sender) : _sender(std::move(sender)) {}
+  explicit HeartbeatHandler(Sender sender)
+      : ObjectBase("HeartbeatHandler"), _sender(std::move(sender)) {}
   ~HeartbeatHandler();
 
   void handle();

@@ -12,7 +12,8 @@ namespace pomelo {
 using nlohmann::json;
 
 MessageHandler::MessageHandler(Sender sender)
-    : _handshake(std::make_shared<HandShakeHandler>(sender)),
+    : ObjectBase("MessageHandler"),
+      _handshake(std::make_shared<HandShakeHandler>(sender)),
       _heartbeat(std::make_shared<HeartbeatHandler>(sender)),
       _data(std::make_shared<DataHandler>(sender)) {
   _handlers[Package::TYPE_HANDSHAKE] = [h = _handshake](const Bytes& body) { h->handle(body); };

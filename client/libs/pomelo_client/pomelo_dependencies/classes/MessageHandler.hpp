@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include "libs/others/ObjectBase.hpp"
 
 #include "libs/pomelo_client/pomelo_dependencies/classes/DataHandler.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/HandShakeHandler.hpp"
@@ -14,7 +15,7 @@
 namespace pomelo {
 
 // Packages in and out: routes each received package to its handler by type.
-class MessageHandler {
+class MessageHandler : public client::ObjectBase {
  public:
   using Callback = std::function<void(const nlohmann::json& body)>;
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include "libs/others/ObjectBase.hpp"
 
 #include "libs/others/EventDispatcher.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/ConnectionHandler.hpp"
@@ -13,7 +14,7 @@
 namespace pomelo {
 
 // One link to the game server: options, listeners, request and notify, connect and clean.
-class PomeloClient : public std::enable_shared_from_this<PomeloClient> {
+class PomeloClient : public client::ObjectBase, public std::enable_shared_from_this<PomeloClient> {
  public:
   using Listener = EventDispatcher::Listener;
   using Listeners = std::map<std::string, Listener>;
@@ -36,7 +37,7 @@ class PomeloClient : public std::enable_shared_from_this<PomeloClient> {
   static bool isClientEvent(const std::string& name);
 
  private:
-  PomeloClient() = default;
+  PomeloClient() : ObjectBase("PomeloClient") {}
   void send(int type, const std::string& route, const nlohmann::json& msg, Callback callback);
 
   std::optional<std::string> _host;

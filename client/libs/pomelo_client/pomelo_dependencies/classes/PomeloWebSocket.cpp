@@ -6,7 +6,9 @@
 namespace pomelo {
 
 PomeloWebSocket::PomeloWebSocket(Listener listener)
-    : _listener(std::move(listener)), _gateConnecter(std::make_shared<GateConnecter>()) {}
+    : ObjectBase("PomeloWebSocket"),
+      _listener(std::move(listener)),
+      _gateConnecter(std::make_shared<GateConnecter>()) {}
 
 PomeloWebSocket::~PomeloWebSocket() {
   clean();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "libs/others/ObjectBase.hpp"
 
 #include "libs/pomelo_client/pomelo_dependencies/classes/GateConnecter.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/WebSocket.hpp"
@@ -19,7 +20,8 @@ struct ConnectOptions {
 
 // The connector socket the connection handler holds: optional gate step, then its wrapper;
 // every event goes to the listener as one report.
-class PomeloWebSocket : public std::enable_shared_from_this<PomeloWebSocket> {
+class PomeloWebSocket : public client::ObjectBase,
+                        public std::enable_shared_from_this<PomeloWebSocket> {
  public:
   using Listener = std::function<void(const SocketReport&)>;
 

@@ -1,6 +1,7 @@
 #include "libs/pomelo_client/pomelo_dependencies/classes/ReconnectionHandler.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <engine/core/Runtime.hpp>
 
 namespace pomelo {
@@ -38,7 +39,7 @@ void ReconnectionHandler::call(Step step) {
     return;
   }
   if (_hasRun && since < kSpreadWindow) {
-    _delay = std::max(kBaseDelay, kSpreadWindow / std::max(since, 1.0) * 1000);
+    _delay = std::max(kBaseDelay, std::round(kSpreadWindow / std::max(since, 1.0) * 1000));
   } else {
     _delay = kBaseDelay;
   }

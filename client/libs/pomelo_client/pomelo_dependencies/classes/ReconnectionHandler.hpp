@@ -3,18 +3,21 @@
 #include <engine/core/Timers.hpp>
 #include <functional>
 #include <memory>
+#include "libs/others/ObjectBase.hpp"
 
 namespace pomelo {
 
 // The reconnect throttle: decides after how long a reconnect step runs, and holds back or drops
 // steps that come too close together. A held-back step is always released by a timer.
-class ReconnectionHandler : public std::enable_shared_from_this<ReconnectionHandler> {
+class ReconnectionHandler : public client::ObjectBase,
+                            public std::enable_shared_from_this<ReconnectionHandler> {
  public:
   using Step = std::function<void()>;
   static constexpr double kBaseDelay = 2000;
   static constexpr double kHoldWindow = 1000;
   static constexpr double kSpreadWindow = 20000;
 
+  ReconnectionHandler() : ObjectBase("ReconnectionHandler") {}
   ~ReconnectionHandler();
 
   void call(Step step);

@@ -6,15 +6,6 @@
 #include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
 
 namespace pomelo {
-namespace {
-
-WebSocket::AlertSink& alertSink() {
-  static WebSocket::AlertSink sink;
-  return sink;
-}
-
-}  // namespace
-
 nlohmann::json SocketReport::toJson() const {
   nlohmann::json msg = {{"state", state}};
   if (event.type == engine::net::WebSocketEvent::Type::Close) {
@@ -27,10 +18,6 @@ nlohmann::json SocketReport::toJson() const {
   return {{"msg", msg}};
 }
 
-void WebSocket::setAlertSink(AlertSink sink) {
-  alertSink() = std::move(sink);
-}
-
 WebSocket::~WebSocket() {
   _callbacks.clear();
   releaseSocket();
@@ -38,13 +25,8 @@ WebSocket::~WebSocket() {
 
 void WebSocket::releaseSocket() {
   ++_generation;
-  if (!_socket) return;
-  // The socket may be reporting right now (this can run inside its own event): release it at
-  // the end of the loop pass, never in the middle of its dispatch.
-  std::shared_ptr<engine::net::WebSocketClient> old(std::move(_socket));
-  if (auto* rt = engine::Runtime::currentOrNull()) {
-    rt->defer([old] { (void)old; });
-  }
+  // The platform socket may be reporting right now; it keeps itself alive through its dispatch.
+  _socket.reset();
 }
 
 void WebSocket::connect(const std::string& host, int port, bool secure) {
@@ -132,16 +114,7 @@ void WebSocket::onMessage(const engine::net::WebSocketEvent& event) {
 }
 
 void WebSocket::onClose(const engine::net::WebSocketEvent& event) {
-  // 1006 never travels in a frame: it means the link dropped without a close frame.
-  if (event.code != 0 && event.code != 1006 && !event.reason.empty()) {
-    const std::string title = "error code " + std::to_string(event.code);
-    const std::string message = "reason " + event.reason;
-    if (alertSink()) {
-      alertSink()(title, message);
-    } else {
-      consoleLine(title + " : " + message);
-    }
-  }
+  // The platform socket itself shows a server's close code and reason (a native alert).
   disconnect();
   _currState = PomeloConfig::STATES::STATE_CLOSE;
   fire(PomeloConfig::ON::CLOSE, SocketReport::of(PomeloConfig::ON::CLOSE, event));

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include "libs/others/ObjectBase.hpp"
 
 namespace pomelo {
 
@@ -28,12 +29,13 @@ struct SocketReport {
 };
 
 // The raw socket wrapper: one platform socket at a time, its events turned into four callbacks.
-class WebSocket : public std::enable_shared_from_this<WebSocket> {
+class WebSocket : public client::ObjectBase, public std::enable_shared_from_this<WebSocket> {
  public:
   using Callback = std::function<void(const SocketReport&)>;
   using Callbacks = std::map<std::string, Callback>;  // by "opn", "msg", "cls", "err"
 
-  explicit WebSocket(Callbacks callbacks) : _callbacks(std::move(callbacks)) {}
+  explicit WebSocket(Callbacks callbacks)
+      : ObjectBase("WebSocket"), _callbacks(std::move(callbacks)) {}
   ~WebSocket();
 
   void connect(const std::string& host, int port, bool secure);
@@ -43,10 +45,6 @@ class WebSocket : public std::enable_shared_from_this<WebSocket> {
   // "sc", "so", "se", or empty once cleaned.
   const std::string& getCurrentState() const { return _currState; }
   void connectionEventHandler(std::uint64_t generation, const engine::net::WebSocketEvent& event);
-
-  // Where a server's close frame with a code and a reason is shown (the native alert).
-  using AlertSink = std::function<void(const std::string& title, const std::string& message)>;
-  static void setAlertSink(AlertSink sink);
 
  private:
   void onOpen();

@@ -1,7 +1,7 @@
 #include "libs/pomelo_client/pomelo_dependencies/protocols/Package.hpp"
 
-#include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
 #include <string>
+#include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
 
 namespace pomelo {
 
@@ -9,7 +9,7 @@ std::optional<Bytes> Package::encode(int type, const Bytes* body) {
   const std::size_t n = body ? body->size() : 0;
   if (n > kMaxOutgoingBody) {
     errorLine("package body of " + std::to_string(n) +
-                  " bytes is too long to send, package dropped");
+              " bytes is too long to send, package dropped");
     return std::nullopt;
   }
   Bytes out;

@@ -112,8 +112,8 @@ std::optional<Bytes> Codec::encodeUInt32(const json& n) {
   auto d = wholeNumber(n);
   if (!d || *d < 0 || *d > 18446744073709551615.0) return std::nullopt;
   Bytes out;
-  encodeVarint(out, n.is_number_unsigned() ? n.get<std::uint64_t>()
-                                           : static_cast<std::uint64_t>(*d));
+  encodeVarint(out,
+               n.is_number_unsigned() ? n.get<std::uint64_t>() : static_cast<std::uint64_t>(*d));
   return out;
 }
 
@@ -124,8 +124,8 @@ std::optional<Bytes> Codec::encodeSInt32(const json& n) {
                              ? n.get<std::int64_t>()
                              : static_cast<std::int64_t>(*d);
   if (v > 4611686018427387903LL || v < -4611686018427387903LL) return std::nullopt;
-  const std::uint64_t z = v >= 0 ? static_cast<std::uint64_t>(v) * 2
-                                 : static_cast<std::uint64_t>(-v) * 2 - 1;
+  const std::uint64_t z =
+      v >= 0 ? static_cast<std::uint64_t>(v) * 2 : static_cast<std::uint64_t>(-v) * 2 - 1;
   Bytes out;
   encodeVarint(out, z);
   return out;
@@ -240,8 +240,7 @@ bool Encoder::encodeMsg(Bytes& out, const json& msg, const MessageDef& def, int 
   return true;
 }
 
-bool Encoder::encodeProp(Bytes& out, const json& value, const std::string& type,
-                         int depth) const {
+bool Encoder::encodeProp(Bytes& out, const json& value, const std::string& type, int depth) const {
   std::optional<Bytes> bytes;
   if (type == "uInt32" || type == "uInt64") {
     bytes = Codec::encodeUInt32(value);
