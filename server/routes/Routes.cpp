@@ -4,9 +4,11 @@ namespace pictorio::server {
 
 // One line per route file.
 void registerEntryRoutes(RouteTable& table);
+void registerDataHandlerRoutes(RouteTable& table);
 
 void registerBuiltinRoutes(RouteTable& table) {
   registerEntryRoutes(table);
+  registerDataHandlerRoutes(table);
 }
 
 }  // namespace pictorio::server
