@@ -8,6 +8,7 @@
 #include <testing/Driver.hpp>
 #include <vector>
 
+#include "libs/custom_libs/textureManager.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 #include "scripts/class/popupuiClass.hpp"
 
@@ -621,6 +622,21 @@ TEST_F(Dialogs, RateUsByPlatform) {
 }
 
 TEST_F(Dialogs, ScreenshotOfEachKind) {
+  // The real atlases and font, for the record.
+  client::textureManager textures(driver.runtime());
+  auto host = world.host();
+  host.image = [&](ed::Group& parent, const std::string& atlas,
+                   const std::string& frame) -> std::shared_ptr<ed::DisplayObject> {
+    auto texture = textures.getTexture(atlas);
+    if (!texture || !texture->getFrameIndex(frame)) return nullptr;
+    client::ImageRectOptions o;
+    o.texture = texture;
+    o.frame = frame;
+    o.parent = parent.shared_from_this();
+    return textures.display.newImageRect(o);
+  };
+  host.fontFile = [&] { return textures.getFontFileName("ExtraBold").value_or(""); };
+  popupuiClass::setHost(host);
   world.lifeTimer = {{"minutes", 4}, {"seconds", 2}};
   world.friends = {{"blocked", {{{"uid", "P1"}, {"nametoview", "Ann"}}}}};
   const std::vector<std::pair<std::string, std::pair<std::string, json>>> kinds = {

@@ -10,11 +10,13 @@
 #include "CustomConfig.hpp"
 #include "PngLib.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
+#include "libs/custom_libs/textureManager.hpp"
 #include "scripts/Firebase.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupuiClass.hpp"
+#include "scripts/class/spinnerClass.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/NetworkPorts.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
@@ -63,7 +65,38 @@ void call(const char* key, const char* op, json args = json::object()) {
 
 PopupHost defaultPopupHost() {
   PopupHost h;
-  h.fontFile = [] { return std::string("data/font/DOSIS-EXTRABOLD.ttf"); };
+  auto textures = []() -> textureManager* {
+    return config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
+  };
+  h.loadAtlas = [textures](const std::string& atlas) {
+    if (auto* tm = textures()) tm->getTexture(atlas);
+  };
+  h.image = [textures](
+                engine::display::Group& parent, const std::string& atlas,
+                const std::string& frame) -> std::shared_ptr<engine::display::DisplayObject> {
+    auto* tm = textures();
+    if (!tm) return nullptr;
+    auto texture = tm->getTexture(atlas);
+    // A frame the atlas lacks would give an inert image nobody could press.
+    if (!texture || !texture->getFrameIndex(frame)) return nullptr;
+    ImageRectOptions o;
+    o.texture = texture;
+    o.frame = frame;
+    o.parent = parent.shared_from_this();
+    return tm->display.newImageRect(o);
+  };
+  h.fontFile = [textures] {
+    auto* tm = textures();
+    auto font = tm ? tm->getFontFileName("ExtraBold") : std::nullopt;
+    return font.value_or("data/font/DOSIS-EXTRABOLD.ttf");
+  };
+  h.newSpinner = [](double x, double y, double scale) -> std::function<void()> {
+    auto spinner = spinnerModule::get().new_(json{{"x", x}, {"y", y}, {"scale", scale}});
+    std::weak_ptr<spinnerClass> weak = spinner;
+    return [weak] {
+      if (auto s = weak.lock()) s->removeSelf();
+    };
+  };
   h.playSound = [](const std::string& key) {
     auto* audio = config ? config->libs.find<AudioManager>("AUDIO_MANAGER") : nullptr;
     if (!audio) return;

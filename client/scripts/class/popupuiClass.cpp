@@ -116,6 +116,7 @@ void popupuiClass::create(const std::string& kind, const popUpOptions& options) 
   if (current_) destroy();
   auto g = newDialogGroup();
   texture_Name_ = kind;
+  if (host_.loadAtlas) host_.loadAtlas(kind);
   lastBuilder_ = selectBuilder(kind, options);
   switch (lastBuilder_) {
     case PopupBuilder::createSkipLevelPopUp:

@@ -107,6 +107,7 @@ struct PopupHost {
       engine::display::Group& parent, const std::string& atlas, const std::string& frame)>
       image;
   std::function<std::string()> fontFile;  // the extra-bold face
+  std::function<void(const std::string& atlas)> loadAtlas;
   std::function<void(const std::string& key)> playSound;
   std::function<void(const std::string& event, const nlohmann::json& value)> buttonPress;
 

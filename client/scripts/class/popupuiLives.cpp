@@ -43,7 +43,8 @@ void popupuiClass::createOutOfLifesPopUp(const popUpOptions& o) {
     double left = cx() - (nameW + rest->width()) / 2;
     name->setX(left + name->width() / 2);
     rest->setX(left + nameW + rest->width() / 2);
-    label(host_, *g, " Please refill hearts to continue.", 70, cx(), top + 200, 0, kGrey);
+    label(host_, *g, " Please refill hearts to continue.", 70, cx(), top + 210, kLivesPanelW - 80,
+          kGrey);
   }
   double heartY = cy() - 250 + spread * 0.5;
   art(host_, *g, "outOfLifes", "liferefill", cx(), heartY);
@@ -180,7 +181,8 @@ void popupuiClass::createSkipLevelPopUp(const popUpOptions& o) {
     x += w + 4;
   }
 
-  label(host_, *g, "Are you sure you want to skip \n", 70, cx(), cy() - 190, 0, kBlack);
+  label(host_, *g, "Are you sure you want to skip \n", 70, cx(), cy() - 170, kLivesPanelW - 80,
+        kBlack);
   auto lv = label(host_, *g, "level " + std::to_string(level), 70, 0, cy() - 110, 0, kRed,
                   ed::TextAlign::Left);
   auto q = label(host_, *g, "?", 70, 0, cy() - 110, 0, kBlack, ed::TextAlign::Left);

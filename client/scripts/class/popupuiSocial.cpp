@@ -53,7 +53,7 @@ void popupuiClass::partyInvite(const popUpOptions& o) {
   }
   dimmer(*g);
   swallow(*art(host_, *g, "chat", "popupbase2", cx(), cy()));
-  label(host_, *g, " you got a game invite from", 70, cx(), cy() - 140, 0, kBlack60);
+  label(host_, *g, " you got a game invite from", 70, cx(), cy() - 140, kPanelW - 80, kBlack60);
   label(host_, *g, o.text("fromUserName").value_or(""), 70, cx(), cy() - 50, 0, kRed);
   auto showField = [this] {
     if (host_.chatPanelUp && host_.chatPanelUp() && host_.setTextFieldVisiblility) {
@@ -90,9 +90,9 @@ void popupuiClass::startPartyPopup(const popUpOptions& o) {
   double boxX = cx() - kPanelW / 2 + 110;
   double boxY = cy() + 40;
   auto box = art(host_, *g, "popups", "randomcheckbox", boxX, boxY);
-  label(host_, *g, "Allow random players to fill empty spots", 50, boxX + 60 + 380, boxY, 0,
-        kBlack60, ed::TextAlign::Left)
-      ->setX(boxX + 60 + 380);
+  auto allow = label(host_, *g, "Allow random players to fill empty spots", 50, 0, boxY, 820,
+                     kBlack60, ed::TextAlign::Left);
+  allow->setX(boxX + 70 + allow->width() / 2);
   std::weak_ptr<ed::Group> weakG = g;
   onTouchEnded(*box, [this, ticked, tick, weakG, boxX, boxY] {
     auto grp = weakG.lock();
@@ -287,7 +287,8 @@ void popupuiClass::rateUs(const popUpOptions& o) {
   bool ios = host_.isIOS && host_.isIOS();
   dimmer(*g);
   swallow(*art(host_, *g, "popups", "BG", cx(), cy()));
-  textobj = label(host_, *g, "HOPE YOU ARE HAVING FUN !", 70, cx(), cy() - 360, 0, kBlack);
+  textobj =
+      label(host_, *g, "HOPE YOU ARE HAVING FUN !", 70, cx(), cy() - 360, kPanelW - 100, kBlack);
   label(host_, *g, ios ? "Show your support by rating us" : "Support us by rating", 70, cx(),
         cy() - 260, 0, kBlack60);
   art(host_, *g, "popups", "stars", cx(), cy() - 100);
