@@ -5,10 +5,12 @@ namespace pictorio::server {
 // One line per route file.
 void registerEntryRoutes(RouteTable& table);
 void registerDataHandlerRoutes(RouteTable& table);
+void registerDialogRoutes(RouteTable& table);
 
 void registerBuiltinRoutes(RouteTable& table) {
   registerEntryRoutes(table);
   registerDataHandlerRoutes(table);
+  registerDialogRoutes(table);
 }
 
 }  // namespace pictorio::server

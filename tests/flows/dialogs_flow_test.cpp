@@ -1,0 +1,286 @@
+// The dialogs against the stand-in server over loopback: lives refills, the level skip and the
+// friend-list changes, with the real profile store, data-handler client and ad chain.
+#include <gtest/gtest.h>
+
+#include <engine/display/Display.hpp>
+#include <engine/input/Input.hpp>
+#include <engine/plugins/ads/UnityAds.hpp>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/fakes.hpp"
+#include "link_fixture.hpp"
+#include "scripts/class/Admob.hpp"
+#include "scripts/class/dbDealer.hpp"
+#include "scripts/class/popupuiClass.hpp"
+#include "scripts/class/unityAds.hpp"
+#include "scripts/class/unlockManager.hpp"
+#include "scripts/network/pomelo_client_class.hpp"
+
+namespace {
+
+namespace ed = engine::display;
+using client::popUpOptions;
+using client::popupuiClass;
+using nlohmann::json;
+using B = pomelo_client_class;
+
+class BindingRequester : public NetRequester {
+ public:
+  std::shared_ptr<B> binding;
+  void request(const std::string& route, const json& msg, Callback callback) override {
+    if (binding && binding->isConnected()) binding->request(route, msg, std::move(callback));
+  }
+  void setEmptyCallbacks() override {}
+  void justDisconnect() override {
+    if (binding) binding->clean();
+    binding.reset();
+  }
+};
+
+class DialogFlow : public linkflow::LinkFlow {
+ protected:
+  void SetUp() override {
+    LinkFlow::SetUp();
+    rt->service<ed::Display>();
+    rt->service<engine::input::Input>();
+    storage = std::make_shared<MemoryProfileStorage>();
+    profile = std::make_unique<ProfileManager>(storage);
+    profile->initialize();
+    B::setSources({[this] {
+                     auto uid = profile->getUserID();
+                     return uid ? json(*uid) : json();
+                   },
+                   [] { return 1023; }});
+    db = std::make_unique<dbDealer>(*profile, &net, rt->timers());
+    unlock = std::make_unique<unlockManager>(*profile, &net);
+
+    client::AdHost adHost = client::AdHost::fromRuntime();
+    adHost.find = [this](const std::string& key) -> client::AdWrapperBase* {
+      if (key == "AD_MOB") return admob.get();
+      if (key == "UNITYADS") return unity.get();
+      return nullptr;
+    };
+    admob = std::make_unique<client::Admob>(adHost);
+    unity = std::make_unique<client::unityAds>(adHost);
+
+    client::PopupHost h;
+    h.fontFile = [] { return std::string(ed::kSystemFont); };
+    h.buttonPress = [this](const std::string& e, const json&) { events.push_back(e); };
+    h.request = [this](const std::string& r, const json& m, client::PopupHost::Reply cb) {
+      net.request(r, m, std::move(cb));
+    };
+    h.fetchCoinsToSkipLevel = [this](const json& m, client::PopupHost::Reply cb) {
+      db->fetchCoinsToSkipLevel(m, std::move(cb));
+    };
+    h.getValOflifeTimer = [this] { return profile->getValOflifeTimer(); };
+    h.setLifeCount = [this](int n) { profile->setLifeCount(n); };
+    h.setFaceNGmailIsLive = [this](bool on) { profile->setFaceNGmailIsLive(on); };
+    h.getLevel = [this] { return profile->getLevel(); };
+    h.getUserID = [this] { return profile->getUserID().value_or(""); };
+    h.setCoinsCount = [this](const json& c) { profile->setCoinsCount(c); };
+    h.getfriends = [this] { return profile->getfriends(); };
+    h.setfriends = [this](const json& f) { profile->setfriends(f); };
+    h.getAudio = [this] { return profile->getAudio(); };
+    h.setAudio = [this](bool on) { profile->setAudio(on); };
+    h.getCoinsToSkip = [this](int level) { return unlock->getCoinsToSkip(level); };
+    h.admob = [this]() -> client::AdWrapperBase* { return admob.get(); };
+    h.newSpinner = [this](double, double, double) {
+      ++spinners;
+      return std::function<void()>([this] { --spinners; });
+    };
+    popupuiClass::setHost(h);
+  }
+  void cleanUp() override {
+    unity.reset();
+    admob.reset();
+    if (net.binding) net.binding->clean();
+    net.binding.reset();
+    B::setSources({});
+  }
+
+  void connect() {
+    if (net.binding) net.binding->clean();
+    bool joined = false;
+    net.binding = B::new_({{B::ON_JOIN_LOBBY, [&joined](const json&) { joined = true; }}});
+    net.binding->connect();
+    ASSERT_TRUE(pump([&] { return joined; }));
+  }
+
+  // A guest account (1000 coins, 5 lives, level 1), connected as itself with its details.
+  std::string newGuest() {
+    profile->setUserID("t" + std::to_string(2000 + ++temps));
+    connect();
+    json created;
+    db->createNewGuestUser(json::object(), [&](const json& r) { created = r; });
+    EXPECT_TRUE(pump([&] { return !created.is_null(); }));
+    std::string uid = created["uid"].get<std::string>();
+    profile->setUserID(uid);
+    profile->setsecretKey(created["sK"].get<std::string>());
+    connect();
+    bool fetched = false;
+    db->fetchDetails([&](const json&) { fetched = true; });
+    EXPECT_TRUE(pump([&] { return fetched; }));
+    return uid;
+  }
+
+  json account(const std::string& uid) {
+    json a;
+    server->call([&](pictorio::server::State& s) { a = s.data["accounts"][uid]; });
+    return a;
+  }
+  void onAccount(const std::string& uid, const std::function<void(json&)>& fn) {
+    server->call([&](pictorio::server::State& s) { fn(s.data["accounts"][uid]); });
+  }
+
+  std::shared_ptr<ed::DisplayObject> find(const std::string& name) {
+    std::shared_ptr<ed::DisplayObject> found;
+    std::function<void(const ed::DisplayObject&)> walk = [&](const ed::DisplayObject& o) {
+      if (found) return;
+      if (o.name() == name && o.isVisible()) {
+        found = std::const_pointer_cast<ed::DisplayObject>(o.shared_from_this());
+        return;
+      }
+      if (auto* g = dynamic_cast<const ed::Group*>(&o)) {
+        for (const auto& c : g->children())
+          walk(*c);
+      }
+    };
+    walk(ed::getStage());
+    return found;
+  }
+  std::string text() {
+    auto* f = popupuiClass::getInstace();
+    auto t = f ? f->textObject() : nullptr;
+    return t ? t->text() : std::string();
+  }
+  bool press(const std::string& name) {
+    auto obj = find(name);
+    if (!obj) return false;
+    auto b = obj->contentBounds();
+    double x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
+    auto& input = rt->service<engine::input::Input>();
+    input.queueTouch("began", x, y, 1);
+    rt->runPass();
+    input.queueTouch("ended", x, y, 1);
+    rt->runPass();
+    return true;
+  }
+  int dialogs() {
+    int n = 0;
+    for (const auto& c : ed::getOverlay().children())
+      n += c->name() == "popUpGrp" && c->exists();
+    return n;
+  }
+
+  std::shared_ptr<MemoryProfileStorage> storage;
+  std::unique_ptr<ProfileManager> profile;
+  BindingRequester net;
+  std::unique_ptr<dbDealer> db;
+  std::unique_ptr<unlockManager> unlock;
+  std::unique_ptr<client::Admob> admob;
+  std::unique_ptr<client::unityAds> unity;
+  std::vector<std::string> events;
+  int spinners = 0;
+  int temps = 0;
+};
+
+TEST_F(DialogFlow, LivesRefillsAreDecidedByTheServer) {
+  std::string uid = newGuest();
+  profile->setLifeCount(0);
+  popupuiClass::createPopUp("outOfLifes");
+  ASSERT_TRUE(press("refill_oneup"));
+  ASSERT_TRUE(press("yesup"));
+  ASSERT_TRUE(pump([&] { return text() == "You have a life enjoy..!"; }));
+  EXPECT_EQ(profile->getLifeCount(), 1);
+  EXPECT_EQ(account(uid)["profile"]["coins"], 900);
+  ASSERT_TRUE(press("okayup"));
+  EXPECT_EQ(dialogs(), 0);
+
+  // All lives for 500 coins, then too few coins left for another 500.
+  for (int round = 0; round < 2; ++round) {
+    popupuiClass::createPopUp("outOfLifes");
+    ASSERT_TRUE(press("refill_allup"));
+    ASSERT_TRUE(press("yesup"));
+    ASSERT_TRUE(pump([&] {
+      return text().find("enjoy") != std::string::npos ||
+             text().find("enough coins") != std::string::npos;
+    }));
+  }
+  EXPECT_EQ(text(), "You don't have enough coins to purchase this item");
+  EXPECT_EQ(account(uid)["profile"]["coins"], 400);
+  EXPECT_EQ(profile->getLifeCount(), 5);
+
+  // After an ad: Admob hands to Unity Ads, the video plays, the server grants one life.
+  auto& ads = rt->service<engine::ads::UnityAds>();
+  engine::ads::AdScript ad;
+  ad.delayMs = 1000;
+  ads.setScript("video", ad);
+  profile->setLifeCount(0);
+  popupuiClass::createPopUp("outOfLifes");
+  ASSERT_TRUE(press("rewardedad2up"));
+  EXPECT_TRUE(profile->getFaceNGmailIsLive());
+  advance(1600);
+  ASSERT_TRUE(pump([&] { return text() == "You have a life enjoy..!"; }));
+  EXPECT_FALSE(profile->getFaceNGmailIsLive());
+  EXPECT_EQ(profile->getLifeCount(), 1);
+  EXPECT_EQ(account(uid)["profile"]["coins"], 400);  // the ad's life costs nothing
+}
+
+TEST_F(DialogFlow, LevelSkipPaysOrIsRefused) {
+  std::string uid = newGuest();
+  onAccount(uid, [](json& a) { a["profile"]["coins"] = 300; });
+  popupuiClass::createPopUp("skiplevel");
+  ASSERT_TRUE(press("yesup"));
+  EXPECT_EQ(spinners, 1);
+  ASSERT_TRUE(pump([&] { return text().find("enough coins") != std::string::npos; }));
+  EXPECT_EQ(spinners, 0);
+  EXPECT_EQ(profile->getLevel(), 1);
+
+  onAccount(uid, [](json& a) { a["profile"]["coins"] = 2500; });
+  popupuiClass::createPopUp("skiplevel");
+  ASSERT_TRUE(press("yesup"));
+  ASSERT_TRUE(pump([&] { return dialogs() == 0; }));
+  EXPECT_EQ(profile->getCoinsCount(), 1500);
+  EXPECT_EQ(account(uid)["profile"]["level"], 2);
+}
+
+TEST_F(DialogFlow, BlockUnfriendAndUnblockChangeBothSides) {
+  std::string ann = newGuest();
+  std::string bob = newGuest();
+  std::string me = newGuest();
+  onAccount(me, [&](json& a) { a["friends"]["friends"] = json::array({ann, bob}); });
+  bool fetched = false;
+  db->fetchDetails([&](const json&) { fetched = true; });
+  ASSERT_TRUE(pump([&] { return fetched; }));
+  ASSERT_EQ(profile->getfriends()["friends"].size(), 2u);
+
+  popupuiClass::friendConfirmFor(json{{"uid", ann}, {"nametoview", "Ann"}}, true);
+  ASSERT_TRUE(press("yesup"));
+  ASSERT_TRUE(pump([&] { return dialogs() == 0; }));
+  EXPECT_EQ(profile->getfriends()["friends"].size(), 1u);
+  EXPECT_EQ(profile->getfriends()["blocked"][0]["uid"], ann);
+  EXPECT_EQ(account(me)["friends"]["blocked"], json::array({ann}));
+
+  popupuiClass::friendConfirmFor(json{{"uid", bob}}, false);
+  ASSERT_TRUE(press("yesup"));
+  ASSERT_TRUE(pump([&] { return dialogs() == 0; }));
+  EXPECT_TRUE(profile->getfriends()["friends"].empty());
+  EXPECT_TRUE(account(me)["friends"]["friends"].empty());
+
+  // Unblock from the settings' list; the sound switch is stored in the profile.
+  popupuiClass::createPopUp("popups", json{{"setting", true}});
+  ASSERT_TRUE(press("switch_on"));
+  EXPECT_FALSE(profile->getAudio());
+  ASSERT_TRUE(press("blockedplayersbuttonup"));
+  ASSERT_TRUE(press("unblock_buttonup"));
+  ASSERT_TRUE(pump([&] { return profile->getfriends()["blocked"].empty(); }));
+  EXPECT_TRUE(account(me)["friends"]["blocked"].empty());
+  EXPECT_EQ(spinners, 0);
+  EXPECT_FALSE(find("unblock_buttonup"));
+}
+
+}  // namespace
