@@ -1,0 +1,648 @@
+#include "scripts/scenes/LoadingScene.hpp"
+
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <engine/core/Console.hpp>
+#include <engine/core/Runtime.hpp>
+#include <engine/display/Display.hpp>
+#include <engine/net/Http.hpp>
+#include <engine/system/System.hpp>
+#include <random>
+
+#include "CustomConfig.hpp"
+#include "Globals.hpp"
+#include "libs/custom_libs/AudioManager.hpp"
+#include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Firebase.hpp"
+#include "scripts/SceneModule.hpp"
+#include "scripts/SystemEventHandler.hpp"
+#include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/dbDealer.hpp"
+#include "scripts/class/popupuiClass.hpp"
+#include "scripts/class/spinnerClass.hpp"
+#include "scripts/class/unlockManager.hpp"
+#include "scripts/network/PomeloNetworker.hpp"
+#include "scripts/network/ReconnectionClass.hpp"
+#include "scripts/scenes/ScenePorts.hpp"
+
+namespace client {
+namespace {
+
+using nlohmann::json;
+namespace display = engine::display;
+
+const RegisterModule kModule(LoadingScene::kPath, [] {
+  return std::make_shared<SceneModule>([] { return std::make_unique<LoadingScene>(); });
+});
+
+LoadingScene* gLive = nullptr;
+
+void note(const std::string& line) {
+  engine::print("LoadingScene: " + line);
+}
+
+engine::Runtime& rt() {
+  return engine::Runtime::current();
+}
+
+template <class T>
+T* service(const char* key) {
+  return config ? config->class_.find<T>(key) : nullptr;
+}
+Module* serviceModule(const char* key) {
+  return config ? config->class_.find(key) : nullptr;
+}
+template <class T>
+T* library(const char* key) {
+  return config ? config->libs.find<T>(key) : nullptr;
+}
+
+bool isIOS() {
+  return rt().options().platform == "ios";
+}
+bool isSimulator() {
+  return rt().options().environment == "simulator";
+}
+
+std::string storageUrl() {
+  const auto& settings = rt().options().settings;
+  auto it = settings.find("storageUrl");
+  std::string url = it != settings.end() && it->is_string() ? it->get<std::string>()
+                                                            : ReconnectionClass::kDefaultStorageUrl;
+  while (!url.empty() && url.back() == '/')
+    url.pop_back();
+  return url;
+}
+
+// A file's JSON object, or null when the response is unusable.
+json decodeObject(const engine::net::HttpResult& r) {
+  if (r.isError || r.status != 200 || r.response.empty()) return nullptr;
+  try {
+    json v = json::parse(r.response, nullptr, false);
+    return v.is_object() ? v : json();
+  } catch (const json::exception&) {
+    return nullptr;
+  }
+}
+
+// A number, or numeric text; nothing otherwise.
+std::optional<double> numeric(const json& v) {
+  if (v.is_number()) return v.get<double>();
+  if (!v.is_string()) return std::nullopt;
+  const std::string& s = v.get_ref<const std::string&>();
+  if (s.empty()) return std::nullopt;
+  char* end = nullptr;
+  double d = std::strtod(s.c_str(), &end);
+  while (end && *end && std::isspace(static_cast<unsigned char>(*end)))
+    ++end;
+  if (!end || *end != '\0' || !std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+bool isTrueText(const json& o, const char* key) {
+  return o.contains(key) && o[key].is_string() && o[key].get<std::string>() == "true";
+}
+
+std::mt19937& rng() {
+  static std::mt19937 gen(static_cast<std::mt19937::result_type>(
+      std::chrono::steady_clock::now().time_since_epoch().count()));
+  return gen;
+}
+int randomIn(int lo, int hi) {
+  if (hi < lo) hi = lo;
+  return std::uniform_int_distribution<int>(lo, hi)(rng());
+}
+
+bool hasPunct(const std::string& s) {
+  for (char c : s) {
+    if (std::ispunct(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
+std::string clockText() {
+  auto& r = rt();
+  const double ms = r.now();
+  const double value = r.epochSeconds() / ms;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14g", value);
+  return buf;
+}
+
+// Part of s from position a to b, counted from 1, both included.
+std::string part(const std::string& s, int a, int b) {
+  if (s.empty() || a < 1 || b < a) return {};
+  if (static_cast<std::size_t>(a) > s.size()) return {};
+  const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(b), s.size());
+  return s.substr(static_cast<std::size_t>(a - 1), end - static_cast<std::size_t>(a - 1));
+}
+
+}  // namespace
+
+void setText(const std::string& text) {
+  if (auto* scene = LoadingScene::live()) {
+    if (auto t = scene->statusText()) t->setText(text);
+  }
+}
+
+std::string generateRandomString(int length) {
+  std::string text = clockText();
+  if (!hasPunct(text)) text = clockText();
+  if (!hasPunct(text)) {
+    text = std::to_string(randomIn(11, 99)) + "59480.95650" + std::to_string(randomIn(11, 99));
+  }
+  std::size_t cut = 0;
+  while (cut < text.size() && !std::ispunct(static_cast<unsigned char>(text[cut])))
+    ++cut;
+  const std::string I = text.substr(0, cut);
+  const std::string F = cut < text.size() ? text.substr(cut + 1) : std::string();
+  const int fl = static_cast<int>(F.size()), il = static_cast<int>(I.size());
+  const int h = std::max(1, fl / 2);
+  std::string out = part(F, randomIn(1, h), randomIn(h, fl));
+  const int k = il / 2 + 1;
+  out += part(I, randomIn(1, k), randomIn(k, il));
+  // Only digits make the id (an exponent or sign of the clock text would not).
+  std::string digits;
+  for (char c : out) {
+    if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+  }
+  const std::size_t want = length > 0 ? static_cast<std::size_t>(length) : 0;
+  while (digits.size() < want)
+    digits += static_cast<char>('0' + randomIn(0, 9));
+  digits.resize(want);
+  return digits;
+}
+
+LoadingScene::LoadingScene() = default;
+
+LoadingScene::~LoadingScene() {
+  if (gLive == this) gLive = nullptr;
+  if (hookToken_) hookToken_->live = false;
+}
+
+LoadingScene* LoadingScene::live() {
+  return gLive;
+}
+
+std::string LoadingScene::folder() {
+  return developerMode ? "pct2-development" : "pct2-production";
+}
+
+std::string LoadingScene::fileUrl(const std::string& file) {
+  return storageUrl() + "/" + folder() + "/" + file;
+}
+
+engine::TimerHandle LoadingScene::later(double ms, std::function<void(LoadingScene&)> fn) {
+  std::weak_ptr<Token> weak = hookToken_;
+  return rt().timers().performWithDelay(
+      ms,
+      [this, weak, fn = std::move(fn)](const engine::TimerEvent&) {
+        auto t = weak.lock();
+        if (!t || !t->live || !hook_) return;  // the scene is gone: nothing to do
+        fn(*this);
+      },
+      1, std::weak_ptr<const engine::Lifetime>(hookToken_));
+}
+
+void LoadingScene::cancel(engine::TimerHandle& slot) {
+  if (slot) rt().timers().cancel(slot);
+  slot = {};
+}
+
+void LoadingScene::arm(engine::TimerHandle& slot, double ms,
+                       std::function<void(LoadingScene&)> fn) {
+  cancel(slot);
+  slot = later(ms, std::move(fn));
+}
+
+void LoadingScene::create(const engine::scene::SceneEvent&) {
+  gLive = this;
+  hookToken_ = std::make_shared<Token>();
+  auto& system = rt().service<engine::system::System>();
+  // 1.
+  system.setBadge(0);
+  engine::scene::current().removeHidden();
+  // 2.
+  if (!system.isSimulator()) {
+    if (auto* analytics = service<Firebase>(Firebase::kKey)) {
+      analytics->initFireBaseanalytics();
+      analytics->initFaceBookanalytics();
+      analytics->initFlurryanalytics();
+      analytics->buttonPress("action_loadingPage");
+    } else {
+      note("no analytics wrapper; loading without analytics");
+    }
+    if (isIOS()) {
+      if (auto* auth = serviceModule("AUTH_HANDLER"); auth && auth->provides("gameCenter")) {
+        Call call;
+        call.functions["onSuccess"] = [] {};
+        call.functions["onFailure"] = [] {};
+        auth->call("gameCenter", call);
+      } else {
+        note("no sign-in front; Game Center sign-in not started");
+      }
+    }
+  }
+  // 3.
+  auto* profile = service<ProfileManager>("PROFILE_MANAGER");
+  if (profile) {
+    profile->initialize();
+  } else {
+    note("no profile store");
+  }
+  // 4.
+  if (auto* textures = library<textureManager>("TEXTURE_MANAGER")) {
+    for (const char* atlas : kMenuAtlases)
+      textures->getTexture(atlas);
+  }
+  // 5.
+  if (auto* audio = library<AudioManager>("AUDIO_MANAGER")) {
+    if (profile && profile->getAudio()) {
+      audio->unMuteAll();
+    } else {
+      audio->muteAll();
+    }
+  }
+  // 6. No account yet (or a temporary id of an earlier run): a new temporary id.
+  if (profile) {
+    auto uid = profile->getUserID();
+    if (!uid || uid->empty() || ((*uid)[0] != 'P' && (*uid)[0] != 'G')) {
+      profile->setUserID("t" + generateRandomString(4));
+    }
+  }
+  // 7.
+  buildDisplay();
+  // 8.
+  issueRequests();
+  // 9.
+  hook_ = [this] { connectStep(); };
+  // 10.
+  if (!isIOS()) {
+    if (auto* remote = serviceModule("REMOTE_CONFIG"); remote && remote->provides("init")) {
+      remote->call("init");
+    } else {
+      note("no remote settings; their defaults stay");
+    }
+  }
+}
+
+void LoadingScene::buildDisplay() {
+  auto& d = display::current();
+  auto layer = display::newGroup(view());
+  layer_ = layer;
+  const double w = d.contentWidth(), h = d.contentHeight();
+  std::shared_ptr<display::DisplayObject> bg;
+  if (auto* textures = library<textureManager>("TEXTURE_MANAGER")) {
+    ImageRectOptions o;
+    o.texture = textures->getTexture("mainmenu");
+    o.frame = "BG";
+    o.w = w;
+    o.h = h;
+    o.x = w / 2;
+    o.y = h / 2;
+    o.parent = layer;
+    bg = textures->display.newImageRect(o);
+  }
+  if (!bg) {
+    note("no texture manager; a plain background instead");
+    auto rect = display::newRect(layer, w / 2, h / 2, w, h);
+    rect->setFillColor(1, 1, 1);
+    bg = rect;
+  }
+  bg->setName("loading background");
+  bg->setHitTestable(true);
+  bg->addTouchListener([](const engine::input::TouchEvent&) { return true; });
+  bg->addTapListener([](const engine::input::TapEvent&) { return true; });
+  if (auto splash = splashScreen.lock()) splash->removeSelf();
+  splashScreen.reset();
+
+  display::TextOptions t;
+  t.parent = layer;
+  t.text = "Initializing...";
+  t.x = w / 2;
+  t.y = h - kStatusBottomGap;
+  t.fontSize = kStatusTextSize;
+  t.align = display::TextAlign::Center;
+  t.color = {0, 0, 0, 1};
+  auto text = display::newText(t);
+  text->setName("loading status");
+  status_ = text;
+
+  ScreenModule* module = config ? config->ui.find("SPINNER_CLASS") : nullptr;
+  if (auto* spinners = dynamic_cast<spinnerModule*>(module)) {
+    spinner_ = spinners->new_(
+        json{{"loadingSpinner", true}, {"x", w / 2}, {"y", t.y - kSpinnerAboveText}}, layer);
+  } else {
+    note("no spinner module; loading without the spinner");
+  }
+}
+
+void LoadingScene::issueRequests() {
+  auto& http = rt().service<engine::net::Http>();
+  std::weak_ptr<Token> weak = hookToken_;
+  http.get(fileUrl("dontdelete.txt"), [this, weak](const engine::net::HttpResult&) {
+    auto t = weak.lock();
+    if (t && t->live) probeDone_ = true;
+  });
+  const bool ios = isIOS();
+  http.get(fileUrl(ios ? "maintenance_IOS.txt" : "maintenance.txt"),
+           [this, weak](const engine::net::HttpResult& r) {
+             json notice = decodeObject(r);
+             if (notice.is_null()) return;
+             const bool showed = applyMaintenanceNotice(notice);
+             auto t = weak.lock();
+             if (t && t->live) afterNotice(showed);
+           });
+  const std::string prices = ios && !developerMode ? "ios_priceList.txt" : "andriod_priceList.txt";
+  http.get(fileUrl(prices), [](const engine::net::HttpResult& r) {
+    json list = decodeObject(r);
+    if (!list.is_null()) applyPriceList(list);
+  });
+  if (ios) {
+    http.get(fileUrl("ios_inappValues.txt"), [](const engine::net::HttpResult& r) {
+      json values = decodeObject(r);
+      if (values.is_null()) return;
+      Module* remote = serviceModule("REMOTE_CONFIG");
+      if (!remote || !remote->provides("iosRemoteKeyFile")) {
+        note("no remote settings to take the iOS remote values");
+        return;
+      }
+      Call call;
+      call.args = values;
+      remote->call("iosRemoteKeyFile", call);
+    });
+  }
+}
+
+bool LoadingScene::applyMaintenanceNotice(const json& notice) {
+  if (!notice.is_object()) return false;
+  if (isTrueText(notice, "mMode")) {
+    popUpOptions o(json{
+        {"okPopUp", true},
+        {"text", notice.contains("msg") && notice["msg"].is_string() ? notice["msg"] : json("")},
+        {"headLinetext", "Maintenence"},
+        {"FontSize_head", 70},
+        {"FontSize_text", 50},
+        {"msgg", "maintenece_mode"}});
+    o.okFun = [] {};
+    popupuiClass::createPopUp("popups", o);
+    return false;
+  }
+  auto ver = notice.contains("verCode") ? numeric(notice["verCode"]) : std::nullopt;
+  if (!ver || *ver <= APP_VERSION_CODE) return false;
+  keyVerCode = static_cast<long long>(*ver);
+  auto* network = service<PomeloNetworker>("POMELO_NETWORKER");
+  bool shown = false;
+  if (isTrueText(notice, "criticalUpdate")) {
+    mandateUpdate = true;
+    shown = true;
+    if (network) network->showAppUpdateAvailable(json{{"criticalUp", true}, {"optionalUp", false}});
+  } else if (optionalUpdate) {
+    shown = true;
+    if (network) network->showAppUpdateAvailable(json{{"optionalUp", true}, {"criticalUp", false}});
+    optionalUpdate = false;
+  }
+  if (shown && !network) note("no network facade to show the update notice");
+  return shown && network;
+}
+
+void LoadingScene::afterNotice(bool showedUpdate) {
+  // The notice dropped the link. An attempt still waiting has its watchdog; one already
+  // answered would wait for nothing, so it starts again.
+  if (!showedUpdate || leaving_ || !hook_) return;
+  if (!attempt_) connectStep();
+}
+
+void LoadingScene::applyPriceList(const json& prices) {
+  if (!prices.is_object() || !prices.contains("avatarCost")) return;
+  auto field = [&](const char* key) { return prices.contains(key) ? prices[key] : json(); };
+  if (auto* profile = service<ProfileManager>("PROFILE_MANAGER")) {
+    auto maxLife = numeric(field("maxLife"));
+    profile->setHeartsCount(maxLife ? json(*maxLife) : json());
+    profile->setAddsShownFrom(field("adds"));
+  }
+  auto* unlocks = service<unlockManager>("UNLOCK_MANAGER");
+  if (!unlocks) {
+    note("no unlock catalogues for the price list");
+    return;
+  }
+  unlocks->updateCost(json{{"avatarCost", field("avatarCost")},
+                           {"toolsCost", field("drawingToolsCost")},
+                           {"titleCost", field("titlesCost")},
+                           {"levelCost", field("levelCost")},
+                           {"priceOfHint", field("hint")},
+                           {"priceOfextnd", field("extend")},
+                           {"treasureCost", field("treasureBox")}});
+}
+
+void LoadingScene::show(const engine::scene::SceneEvent& event) {
+  if (event.phase == "did" && hook_) hook_();
+}
+
+void LoadingScene::hide(const engine::scene::SceneEvent& event) {
+  if (event.phase != "will" || !hook_) return;
+  hook_ = nullptr;
+  if (hookToken_) hookToken_->live = false;
+  cancel(retry_);
+  cancel(watchdog_);
+  removeScene(kKey);
+}
+
+void LoadingScene::destroy(const engine::scene::SceneEvent&) {
+  // Removed without being hidden first (an error, a rejected key): the same clean-up.
+  hook_ = nullptr;
+  if (hookToken_) hookToken_->live = false;
+  cancel(retry_);
+  cancel(watchdog_);
+  spinner_.reset();
+  if (gLive == this) gLive = nullptr;
+}
+
+void LoadingScene::connectStep() {
+  if (!hook_ || leaving_) return;
+  cancel(retry_);
+  cancel(watchdog_);
+  auto* profile = service<ProfileManager>("PROFILE_MANAGER");
+  if (profile) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    profile->setDay(local.tm_mday);
+  }
+  if (!isSimulator() && !probeDone_) {
+    arm(retry_, kStatusDelayMs, [](LoadingScene& s) {
+      setText("Checking internet connection...");
+      s.arm(s.retry_, kRetryDelayMs, [](LoadingScene& s2) { s2.connectStep(); });
+    });
+    arm(watchdog_, kStatusDelayMs + kRetryDelayMs + kLateRetryMs, [](LoadingScene& s) {
+      if (s.attempt_) s.connectStep();
+    });
+    return;
+  }
+  attempt_ = true;
+  setText("Connecting to server...");
+  arm(watchdog_, kWatchdogMs, [](LoadingScene& s) {
+    if (!s.attempt_) return;
+    if (auto* n = service<PomeloNetworker>("POMELO_NETWORKER")) n->disconnect();
+    s.connectStep();
+  });
+  auto* network = service<PomeloNetworker>("POMELO_NETWORKER");
+  if (!network) {
+    note("no network facade; the watchdog tries again");
+    return;
+  }
+  std::weak_ptr<Token> weak = hookToken_;
+  auto guard = [this, weak](auto fn) {
+    return [this, weak, fn](auto&&... args) {
+      auto t = weak.lock();
+      if (!t || !t->live) return;
+      fn(*this, args...);
+    };
+  };
+  network->defaultCallbacks(
+      true, guard([](LoadingScene& s, const json& reply) { s.onJoin(reply); }),
+      guard([](LoadingScene& s) { s.onLoss(); }),
+      guard([](LoadingScene& s, const std::string& text) { s.onStatus(text); }));
+}
+
+void LoadingScene::restartAttempt() {
+  if (!hook_ || leaving_) return;
+  if (auto* n = service<PomeloNetworker>("POMELO_NETWORKER")) n->disconnect();
+  connectStep();
+}
+
+void LoadingScene::onJoin(const json& reply) {
+  attempt_ = false;
+  if (auto* audio = library<AudioManager>("AUDIO_MANAGER")) {
+    audio->playSound(AudioManager::CONNECTED, json{{"volume", 1}});
+  }
+  if (reply.is_object() && reply.contains("error") && !reply["error"].is_null() &&
+      reply["error"] != false) {
+    restartAttempt();
+    return;
+  }
+  if (leaving_) return;
+  setText("Connected");
+  auto* profile = service<ProfileManager>("PROFILE_MANAGER");
+  if (!profile) {
+    note("no profile store; cannot go on");
+    return;
+  }
+  const std::string uid = profile->getUserID().value_or("");
+  const char kind = uid.empty() ? '\0' : uid[0];
+  if (kind == 'P' && !profile->getUserName()) {
+    ScreenModule* module = config ? config->ui.find("LOGIN_CLASS") : nullptr;
+    auto* login = dynamic_cast<LoginClassModule*>(module);
+    if (!login) {
+      note("no login screen for the user-name step; staying here");
+      return;
+    }
+    LoginCreateOptions o;
+    o.group = viewShared();
+    o.callingFrom = "loadingScn";
+    o.destroyGroup = layer_.lock();
+    auto screen = login->create(o);
+    if (!screen) {
+      note("the login screen was not made; staying here");
+      return;
+    }
+    screen->chooseUserName(json{{"uid", uid}});
+    return;
+  }
+  if (kind == 'P' || kind == 'G') {
+    fetchStep();
+    return;
+  }
+  createGuest();
+}
+
+void LoadingScene::createGuest() {
+  auto* db = service<dbDealer>("DATABASE_HANDLER");
+  if (!db) {
+    note("no data-handler client; no guest account");
+    return;
+  }
+  const std::uint64_t run = ++guestRun_;
+  // Neither the guest reply nor updateUID may leave the scene waiting for ever.
+  arm(watchdog_, kGuestStallMs, [run](LoadingScene& s) {
+    if (s.guestRun_ != run || s.leaving_) return;
+    note("guest account not finished in time; connecting again");
+    s.restartAttempt();
+  });
+  std::weak_ptr<Token> weak = hookToken_;
+  db->createNewGuestUser(json::object(), [this, weak, run](const json& reply) {
+    auto t = weak.lock();
+    if (!t || !t->live || run != guestRun_ || leaving_) return;
+    const bool hasUid = reply.is_object() && reply.contains("uid") && reply["uid"].is_string() &&
+                        !reply["uid"].get<std::string>().empty();
+    if (!hasUid) {
+      note("guest reply without a user id; trying again shortly");
+      arm(watchdog_, kGuestRetryMs, [run](LoadingScene& s) {
+        if (s.guestRun_ == run) s.restartAttempt();
+      });
+      return;
+    }
+    auto* network = service<PomeloNetworker>("POMELO_NETWORKER");
+    if (!network) return;
+    const std::string newUid = reply["uid"].get<std::string>();
+    std::optional<std::string> key;
+    if (reply.contains("sK")) {
+      const json& k = reply["sK"];
+      if (k.is_string()) key = k.get<std::string>();
+      if (k.is_number()) key = k.dump();
+    }
+    network->updateUID(newUid, [this, weak, run, newUid, key](const json&) {
+      auto t2 = weak.lock();
+      if (!t2 || !t2->live || run != guestRun_ || leaving_) return;
+      cancel(watchdog_);
+      auto* profile = service<ProfileManager>("PROFILE_MANAGER");
+      if (!profile) return;
+      profile->setUserID(newUid);
+      profile->setsecretKey(key);
+      profile->setnewUserOrNot(true);
+      profile->setLoginPopupForFirstTime(true);
+      fetchStep();
+    });
+  });
+}
+
+void LoadingScene::fetchStep() {
+  setText("Fetching your details...");
+  auto* db = service<dbDealer>("DATABASE_HANDLER");
+  if (!db) {
+    note("no data-handler client; details not fetched");
+    return;
+  }
+  std::weak_ptr<Token> weak = hookToken_;
+  db->fetchDetails([this, weak](const json&) {
+    auto t = weak.lock();
+    if (!t || !t->live || leaving_) return;
+    leaving_ = true;
+    cancel(retry_);
+    cancel(watchdog_);
+    if (spinner_) {
+      spinner_->removeSelf();
+      spinner_.reset();
+    }
+    if (auto* events = service<SystemEventHandler>(SystemEventHandler::kKey)) {
+      events->onEventFunction();
+    }
+    later(kToMenuDelayMs, [](LoadingScene&) { gotoScene("MAINMENU_SCENE"); });
+  });
+}
+
+void LoadingScene::onLoss() {
+  attempt_ = false;
+  setText("connecting to server!");
+  later(kLossStatusMs, [](LoadingScene&) { setText("Checking internet connection..."); });
+}
+
+void LoadingScene::onStatus(const std::string& text) {
+  attempt_ = false;
+  if (!text.empty()) setText(text);
+}
+
+}  // namespace client

@@ -1,0 +1,243 @@
+#include "scripts/scenes/MainmenuScene.hpp"
+
+#include <engine/core/Console.hpp>
+#include <engine/core/Runtime.hpp>
+#include <engine/display/Display.hpp>
+
+#include "CustomConfig.hpp"
+#include "Globals.hpp"
+#include "libs/custom_libs/textureManager.hpp"
+#include "scripts/SceneModule.hpp"
+#include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/popupuiClass.hpp"
+#include "scripts/network/PomeloNetworker.hpp"
+
+namespace client {
+namespace {
+
+using nlohmann::json;
+namespace display = engine::display;
+
+const RegisterModule kModule(MainmenuScene::kPath, [] {
+  return std::make_shared<SceneModule>([] { return std::make_unique<MainmenuScene>(); });
+});
+
+void note(const std::string& line) {
+  engine::print("MainmenuScene: " + line);
+}
+
+textureManager* textures() {
+  return config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
+}
+ProfileManager* profile() {
+  return config ? config->class_.find<ProfileManager>("PROFILE_MANAGER") : nullptr;
+}
+PomeloNetworker* network() {
+  return config ? config->class_.find<PomeloNetworker>("POMELO_NETWORKER") : nullptr;
+}
+template <class Port>
+Port* screenPort(const char* key) {
+  return dynamic_cast<Port*>(config ? config->ui.find(key) : nullptr);
+}
+
+void submitTrophies(const std::optional<long long>& trophies) {
+  if (!config) return;
+  const bool ios = engine::Runtime::current().options().platform == "ios";
+  Module* board = config->class_.find(ios ? "GAME_CENTER" : "GOOGLE_MANAGER");
+  if (!board || !board->provides("setTrophies")) return;  // no leaderboard: nothing on screen
+  Call call;
+  call.args = json{{"trophy", trophies ? json(*trophies) : json()}};
+  board->call("setTrophies", call);
+}
+
+bool isOne(const json& v) {
+  return v.is_number() && v.get<double>() == 1;
+}
+
+}  // namespace
+
+void MainmenuScene::open(json params, const SceneGroup& group, const std::string& effect,
+                         double time) {
+  if (group) handOverToScene(kKey, "group", group);
+  engine::scene::GotoOptions o;
+  o.params = params.is_object() ? std::move(params) : json::object();
+  o.effect = effect;
+  if (time > 0) o.time = time;
+  gotoScene(kKey, std::move(o));
+}
+
+void MainmenuScene::create(const engine::scene::SceneEvent& event) {
+  // 1.
+  canExitApp = true;
+  engine::scene::current().removeHidden();
+  handedGroup_ = takeHandOver(kKey, "group");
+  // 2.
+  const json& params = event.params;
+  json oldTrophy, oldCoins;
+  if (params.is_object() && params.contains("oldTrophy") && !params["oldTrophy"].is_null()) {
+    oldTrophy = params["oldTrophy"];
+    oldCoins = params.contains("oldCoins") ? params["oldCoins"] : json();
+  }
+  // 3.
+  if (auto* t = textures()) {
+    for (const char* atlas : kInGameAtlases)
+      t->destroyTexture(atlas);
+    for (const char* atlas : kMenuAtlases)
+      t->getTexture(atlas);
+  }
+  // 4. A pending mandatory update is all the player sees.
+  if (mandateUpdate && keyVerCode > APP_VERSION_CODE) {
+    gated_ = true;
+    if (auto* n = network()) {
+      n->showAppUpdateAvailable(json{{"criticalUp", true}, {"optionalUp", false}});
+    } else {
+      note("no network facade to show the mandatory update");
+    }
+    return;
+  }
+  // 5.
+  auto view = viewShared();
+  if (auto* maps = screenPort<LevelMapModule>("BACKGROUND_CLASS")) {
+    json options = json::object();
+    if (!oldTrophy.is_null()) {
+      options["fromEndGame"] = true;
+      if (auto* p = profile(); p && p->getLoginPopupForFirstTime()) {
+        p->setLoginPopupForFirstTime(false);
+      }
+    } else {
+      options["fromLoadingScene"] = true;
+    }
+    map_ = maps->create(view, options);
+  } else {
+    note("no level map yet; showing the menu's background");
+    const double w = display::current().contentWidth(), h = display::current().contentHeight();
+    std::shared_ptr<display::DisplayObject> bg;
+    if (auto* t = textures()) {
+      ImageRectOptions o;
+      o.texture = t->getTexture("mainmenu");
+      o.frame = "BG";
+      o.w = w;
+      o.h = h;
+      o.x = w / 2;
+      o.y = h / 2;
+      o.parent = view;
+      bg = t->display.newImageRect(o);
+    }
+    if (!bg) {
+      auto rect = display::newRect(view, w / 2, h / 2, w, h);
+      rect->setFillColor(1, 1, 1);
+      bg = rect;
+    }
+    bg->setName("menu background");
+  }
+  // 6.
+  if (auto* menus = screenPort<MainMenuModule>("MAINMENU_UI_CLASS")) {
+    json options = json::object();
+    if (!oldTrophy.is_null()) {
+      options["oldtrophy"] = oldTrophy;
+      options["oldCoins"] = oldCoins;
+    }
+    menu_ = menus->create(view, options);
+    if (menu_) {
+      menu_->friendsCount();
+      menu_->partyCount();
+    }
+  } else if (auto* n = network()) {
+    // The menu would install the push dispatcher; without it pushes and link losses still need
+    // their handlers.
+    note("no main menu yet; installing the push dispatcher");
+    n->setGameCallBack();
+  }
+  // 7.
+  showBanDialogs();
+  // 8. Submitted even when the scene has gone by then.
+  auto* p = profile();
+  std::optional<long long> trophies = p ? p->getTrophyCount() : std::nullopt;
+  engine::Runtime::current().timers().performWithDelay(
+      kTrophyDelayMs, [trophies](const engine::TimerEvent&) { submitTrophies(trophies); });
+}
+
+void MainmenuScene::showBanDialogs() {
+  auto* p = profile();
+  if (!p) return;
+  auto dialog = [](const char* head, const char* text, const char* msgg, bool closes) {
+    popUpOptions o(json{{"okPopUp", true},
+                        {"headLinetext", head},
+                        {"text", text},
+                        {"msgg", msgg},
+                        {"FontSize_head", 70},
+                        {"FontSize_text", 50}});
+    if (closes) {
+      o.okFun = [] {
+        if (auto* f = popupuiClass::getInstace()) f->destroy();
+      };
+    } else {
+      o.okFun = [] {};
+    }
+    popupuiClass::createPopUp("popups", o);
+  };
+  if (p->getIsBanned() == 1) {
+    dialog("Banned", kBannedText, "suspended", false);
+    return;
+  }
+  const json& data = p->getprofiledata();
+  if (data.is_object() && data.contains("shouldWarn") && isOne(data["shouldWarn"])) {
+    dialog("Ban Imminent", kWarnText, "Banned", true);
+  }
+}
+
+void MainmenuScene::show(const engine::scene::SceneEvent& event) {
+  if (event.phase != "did") return;
+  if (config) {
+    if (auto game = config->ui.instance("END_GAME_CLASS")) {
+      if (game->provides("destroy")) game->call("destroy");
+    }
+  }
+  removeScene("GAME_SCENE");
+  if (handedGroup_) {
+    std::weak_ptr<display::DisplayObject> weak = handedGroup_;
+    handedGroup_.reset();
+    engine::Runtime::current().timers().performWithDelay(kGroupRemovalMs,
+                                                         [weak](const engine::TimerEvent&) {
+                                                           if (auto g = weak.lock())
+                                                             g->removeSelf();
+                                                         });
+  }
+}
+
+void MainmenuScene::removeMenu() {
+  if (menuRemoved_) return;
+  menuRemoved_ = true;
+  auto* menus = screenPort<MainMenuModule>("MAINMENU_UI_CLASS");
+  auto menu = menu_ ? menu_ : (menus ? menus->getInstace() : nullptr);
+  if (menu) {
+    if (auto timer = menu->playTimer(); timer && *timer) {
+      engine::Runtime::current().timers().cancel(*timer);
+    }
+    menu->remove();
+  }
+  menu_.reset();
+  if (map_) map_->removeGroup();
+  map_.reset();
+  if (auto* maps = screenPort<LevelMapModule>("BACKGROUND_CLASS")) {
+    if (auto still = maps->getInstace()) still->removeGroup();
+  }
+}
+
+void MainmenuScene::hide(const engine::scene::SceneEvent& event) {
+  if (event.phase != "will" || menuRemoved_) return;
+  removeMenu();
+  removeScene(kKey);
+}
+
+void MainmenuScene::destroy(const engine::scene::SceneEvent&) {
+  removeMenu();
+  if (auto* t = textures()) {
+    for (const char* atlas : kReleasedAtlases)
+      t->destroyTexture(atlas);
+  }
+  handedGroup_.reset();
+  canExitApp = false;
+}
+
+}  // namespace client
