@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     }
     options.settings["serverHost"] = host;
     options.settings["serverPort"] = port;
+    options.settings["server"] = host + ":" + std::to_string(port);
   }
   if (!storageUrl.empty()) options.settings["storageUrl"] = storageUrl;
   if (headless) {
