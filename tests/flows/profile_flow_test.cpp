@@ -64,10 +64,11 @@ class ProfileFlow : public linkflow::LinkFlow {
 
   void connect() {
     if (net.binding) net.binding->clean();
-    bool joined = false;
-    net.binding = B::new_({{B::ON_JOIN_LOBBY, [&joined](const json&) { joined = true; }}});
+    // The listener outlives this call: it must not hold a local by reference.
+    auto joined = std::make_shared<bool>(false);
+    net.binding = B::new_({{B::ON_JOIN_LOBBY, [joined](const json&) { *joined = true; }}});
     net.binding->connect();
-    ASSERT_TRUE(pump([&] { return joined; }));
+    ASSERT_TRUE(pump([&] { return *joined; }));
   }
 
   // A temporary player gets a guest account, reconnects as it and loads its details.
