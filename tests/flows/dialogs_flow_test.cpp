@@ -233,6 +233,8 @@ TEST_F(DialogFlow, LivesRefillsAreDecidedByTheServer) {
 TEST_F(DialogFlow, LevelSkipPaysOrIsRefused) {
   std::string uid = newGuest();
   onAccount(uid, [](json& a) { a["profile"]["coins"] = 300; });
+  // A late answer, so the spinner is still up when it is looked at.
+  server->setDelay("connector.dataBaseHandler.fetchCoinsToSkipLevel", 300);
   popupuiClass::createPopUp("skiplevel");
   ASSERT_TRUE(press("yesup"));
   EXPECT_EQ(spinners, 1);
@@ -240,6 +242,7 @@ TEST_F(DialogFlow, LevelSkipPaysOrIsRefused) {
   EXPECT_EQ(spinners, 0);
   EXPECT_EQ(profile->getLevel(), 1);
 
+  server->setDelay("connector.dataBaseHandler.fetchCoinsToSkipLevel", 0);
   onAccount(uid, [](json& a) { a["profile"]["coins"] = 2500; });
   popupuiClass::createPopUp("skiplevel");
   ASSERT_TRUE(press("yesup"));
