@@ -46,6 +46,25 @@ std::shared_ptr<Session> linkOf(const Server* server, const std::string& uid) {
 }  // namespace
 
 void registerDataHandlerRoutes(RouteTable& table) {
+  // The account switch of a live link (after guest creation or sign-in): later requests of the
+  // link are that account's. Left to an entry-route file that registers its own.
+  if (!table.find("connector.entryHandler.updateUID")) {
+    table.add("connector.entryHandler.updateUID", [](Request& req) -> std::optional<json> {
+      const json& body = req.body;
+      auto it = body.is_object() ? body.find("newUID") : body.end();
+      if (!req.session || it == body.end() || !it->is_string() || it->get<std::string>().empty()) {
+        return json{{"code", 500}, {"error", "no new user id"}};
+      }
+      const std::string uid = it->get<std::string>();
+      json& all = req.state.data["accounts"];
+      if (uid[0] != 't' && !(all.is_object() && all.contains(uid))) {
+        return json{{"code", 500}, {"error", "no such account"}};
+      }
+      req.session->setUid(uid);
+      remember(&req.server, uid, req.session);
+      return json{{"code", 200}, {"uid", uid}};
+    });
+  }
   for (const std::string& route : data_handler::routes()) {
     table.add(route, [route](Request& req) -> std::optional<json> {
       const Server* server = &req.server;

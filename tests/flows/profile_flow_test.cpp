@@ -204,6 +204,31 @@ TEST_F(ProfileFlow, CoinUnlocksAreDecidedByTheServer) {
   EXPECT_TRUE(profile->getavatar().empty());
 }
 
+TEST_F(ProfileFlow, AccountSwitchOnALiveLink) {
+  profile->setUserID("t777");
+  connect();
+  json created;
+  db->createNewGuestUser(json::object(), [&](const json& r) { created = r; });
+  ASSERT_TRUE(pump([&] { return !created.is_null(); }));
+  json switched;
+  net.binding->request("connector.entryHandler.updateUID",
+                       {{"newUID", created["uid"]}, {"VCode", 1023}},
+                       [&](const json& r) { switched = r; });
+  ASSERT_TRUE(pump([&] { return !switched.is_null(); }));
+  EXPECT_EQ(switched["uid"], created["uid"]);
+  profile->setUserID(created["uid"].get<std::string>());
+  profile->setsecretKey(created["sK"].get<std::string>());
+  // The link's user is now the guest: a coin unlock is charged to that account.
+  bool unlocked = false;
+  unlock->unlockTitleInDB({{"titleId", "t1"}}, [&](bool ok) { unlocked = ok; });
+  ASSERT_TRUE(pump([&] { return unlocked; }));
+  json none;
+  net.binding->request("connector.entryHandler.updateUID", {{"newUID", "Gnobody"}},
+                       [&](const json& r) { none = r; });
+  ASSERT_TRUE(pump([&] { return !none.is_null(); }));
+  EXPECT_EQ(none["code"], 500);
+}
+
 TEST_F(ProfileFlow, OtherRoutesAnswerWhatTheClientReads) {
   newGuest();
   fetch();
