@@ -28,14 +28,16 @@ TEST_F(Widgets, SpinnerListRules) {
   auto a = spinners().new_();
   auto b = spinners().new_({{"loadingSpinner", true}});
   EXPECT_EQ(spinners().getInstace(), b);
+  EXPECT_EQ(spinners().instance(), b);  // what the registry answers as the live instance
   EXPECT_EQ(a->spine_->var.skeleton->data().name, "spinner");
   EXPECT_EQ(b->spine_->var.skeleton->data().name, "loadingbar");
   EXPECT_EQ(b->spine_->var.state->current()->animation->name, "loading");
   b->removeSelf();
   b->removeSelf();
   EXPECT_EQ(spinners().getInstace(), b);  // still listed after its own removal
-  spinners().removeAllInstance();
+  spinners().call("removeAllInstance");
   EXPECT_EQ(spinners().getInstace(), nullptr);
+  EXPECT_EQ(spinners().instance(), nullptr);
   EXPECT_EQ(a->getGroup(), nullptr);
 }
 

@@ -66,9 +66,8 @@ spineCustomLib::spineCustomLib(const Params& params, std::shared_ptr<display::Gr
   group->insert(var.skeleton->group());
 }
 
-spineCustomLib::~spineCustomLib() {
-  if (listener_) runtime_.removeFrameListener(*listener_);
-}
+// While the updates run, their listener owns the wrapper: it cannot die before the listener.
+spineCustomLib::~spineCustomLib() = default;
 
 std::shared_ptr<spineCustomLib> spineCustomLib::create(const Params& params,
                                                        std::shared_ptr<display::Group> MainGroup) {
@@ -81,7 +80,6 @@ std::shared_ptr<spineCustomLib> spineCustomLib::create(const Params& params,
 void spineCustomLib::updateWorld(std::shared_ptr<void> keepAlive) {
   if (listener_ || !var.skeleton) return;
   previous_ = 0;
-  std::weak_ptr<spineCustomLib> weak = shared_from_this();
   listener_ = runtime_.addFrameListener(
       [self = shared_from_this(), keepAlive = std::move(keepAlive)](double timeMs) {
         // Holding self: a completion listener may drop the wrapper's last owner.

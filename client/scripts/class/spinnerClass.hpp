@@ -12,8 +12,9 @@
 namespace client {
 
 // One busy indicator: a backdrop that swallows every touch, with a looping skeleton on top.
-class spinnerClass {
+class spinnerClass : public Module {
  public:
+  spinnerClass();
   std::shared_ptr<engine::display::Group> getGroup() const { return group_; }
   // Stops and removes this spinner; it stays on the module's list.
   void removeSelf();
