@@ -104,27 +104,33 @@ class DialogFlow : public linkflow::LinkFlow {
 
   void connect() {
     if (net.binding) net.binding->clean();
-    bool joined = false;
-    net.binding = B::new_({{B::ON_JOIN_LOBBY, [&joined](const json&) { joined = true; }}});
+    // The listener outlives this call: it must not hold a local by reference.
+    auto joined = std::make_shared<bool>(false);
+    net.binding = B::new_({{B::ON_JOIN_LOBBY, [joined](const json&) { *joined = true; }}});
     net.binding->connect();
-    ASSERT_TRUE(pump([&] { return joined; }));
+    ASSERT_TRUE(pump([&] { return *joined; }));
   }
 
   // A guest account (1000 coins, 5 lives, level 1), connected as itself with its details.
   std::string newGuest() {
     profile->setUserID("t" + std::to_string(2000 + ++temps));
     connect();
-    json created;
-    db->createNewGuestUser(json::object(), [&](const json& r) { created = r; });
-    EXPECT_TRUE(pump([&] { return !created.is_null(); }));
-    std::string uid = created["uid"].get<std::string>();
+    // Replies may outlive this call: they write into shared state, never into locals.
+    auto created = std::make_shared<json>();
+    db->createNewGuestUser(json::object(), [created](const json& r) { *created = r; });
+    EXPECT_TRUE(pump([&] { return !created->is_null(); }));
+    std::string uid = created->value("uid", "");
     profile->setUserID(uid);
-    profile->setsecretKey(created["sK"].get<std::string>());
+    profile->setsecretKey(created->value("sK", ""));
     connect();
-    bool fetched = false;
-    db->fetchDetails([&](const json&) { fetched = true; });
-    EXPECT_TRUE(pump([&] { return fetched; }));
+    fetchDetails();
     return uid;
+  }
+
+  void fetchDetails() {
+    auto fetched = std::make_shared<bool>(false);
+    db->fetchDetails([fetched](const json&) { *fetched = true; });
+    EXPECT_TRUE(pump([&] { return *fetched; }));
   }
 
   json account(const std::string& uid) {
@@ -256,9 +262,7 @@ TEST_F(DialogFlow, BlockUnfriendAndUnblockChangeBothSides) {
   std::string bob = newGuest();
   std::string me = newGuest();
   onAccount(me, [&](json& a) { a["friends"]["friends"] = json::array({ann, bob}); });
-  bool fetched = false;
-  db->fetchDetails([&](const json&) { fetched = true; });
-  ASSERT_TRUE(pump([&] { return fetched; }));
+  fetchDetails();
   ASSERT_EQ(profile->getfriends()["friends"].size(), 2u);
 
   popupuiClass::friendConfirmFor(json{{"uid", ann}, {"nametoview", "Ann"}}, true);
