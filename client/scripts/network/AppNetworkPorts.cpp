@@ -181,8 +181,11 @@ std::shared_ptr<client::Module> uiModule(const std::string& key) {
 class AppSpinner : public NetSpinner {
  public:
   bool getInstace() override {
-    auto m = std::dynamic_pointer_cast<client::ScreenModule>(uiModule("SPINNER_CLASS"));
-    return m && m->instance();
+    auto m = uiModule("SPINNER_CLASS");
+    if (!m) return false;
+    if (auto reply = m->call("getInstace")) return reply->value == true;
+    auto screen = std::dynamic_pointer_cast<client::ScreenModule>(m);
+    return screen && screen->instance();
   }
   void removeAllInstance() override {
     if (auto m = uiModule("SPINNER_CLASS")) m->call("removeAllInstance");
