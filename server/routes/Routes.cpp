@@ -6,11 +6,13 @@ namespace pictorio::server {
 void registerEntryRoutes(RouteTable& table);
 void registerDataHandlerRoutes(RouteTable& table);
 void registerDialogRoutes(RouteTable& table);
+void registerReconnectRoutes(RouteTable& table);
 
 void registerBuiltinRoutes(RouteTable& table) {
   registerEntryRoutes(table);
   registerDataHandlerRoutes(table);
   registerDialogRoutes(table);
+  registerReconnectRoutes(table);
 }
 
 }  // namespace pictorio::server

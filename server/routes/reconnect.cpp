@@ -1,0 +1,52 @@
+#include <nlohmann/json.hpp>
+
+#include "pictorio_server/RouteTable.hpp"
+#include "pictorio_server/Server.hpp"
+
+namespace pictorio::server {
+
+using nlohmann::json;
+
+// Reconnection after a lost link, and the switch of a session's user id after an account change.
+// A player's running game is state.data["games"][uid] (turn fields of the reconnect reply, and
+// `drawData`, the turn's whole draw list); without one the game is over for that player.
+void registerReconnectRoutes(RouteTable& table) {
+  table.add("connector.entryHandler.reconnect", [](Request& req) -> std::optional<json> {
+    const json& games = req.state.data["games"];
+    const std::string uid = req.session->uid();
+    if (!games.is_object() || !games.contains(uid) || !games[uid].is_object())
+      return json{{"go", true}};
+    const json& game = games[uid];
+    json reply = json::object();
+    for (const char* key :
+         {"score", "gameOver", "currentDrawer", "currentGW", "currentGuesser", "hintPos"}) {
+      if (game.contains(key)) reply[key] = game[key];
+    }
+    // The client replays what it holds; only the items it lacks travel.
+    std::size_t held = 0;
+    if (req.body.is_object() && req.body.contains("drawCount") &&
+        req.body["drawCount"].is_number_unsigned())
+      held = req.body["drawCount"].get<std::size_t>();
+    json items = json::array();
+    if (game.contains("drawData") && game["drawData"].is_array()) {
+      const json& all = game["drawData"];
+      for (std::size_t i = held; i < all.size(); ++i)
+        items.push_back(all[i]);
+    }
+    reply["drawData"] = std::move(items);
+    return reply;
+  });
+
+  table.add("connector.entryHandler.updateUID", [](Request& req) -> std::optional<json> {
+    if (!req.body.is_object() || !req.body.contains("newUID") || !req.body["newUID"].is_string())
+      return json{{"code", 500}, {"error", "newUID missing"}};
+    const std::string uid = req.body["newUID"].get<std::string>();
+    req.session->setUid(uid);
+    json& updates = req.state.data["uidUpdates"];
+    if (!updates.is_array()) updates = json::array();
+    updates.push_back(req.body);
+    return json{{"uid", uid}};
+  });
+}
+
+}  // namespace pictorio::server
