@@ -7,8 +7,7 @@ namespace pictorio::server {
 
 using nlohmann::json;
 
-// Reconnection after a lost link, and the switch of a session's user id after an account change.
-// A player's running game is state.data["games"][uid] (turn fields of the reconnect reply, and
+// Reconnection after a lost link. A player's running game is state.data["games"][uid] (turn fields of the reconnect reply, and
 // `drawData`, the turn's whole draw list); without one the game is over for that player.
 void registerReconnectRoutes(RouteTable& table) {
   table.add("connector.entryHandler.reconnect", [](Request& req) -> std::optional<json> {
@@ -35,17 +34,6 @@ void registerReconnectRoutes(RouteTable& table) {
     }
     reply["drawData"] = std::move(items);
     return reply;
-  });
-
-  table.add("connector.entryHandler.updateUID", [](Request& req) -> std::optional<json> {
-    if (!req.body.is_object() || !req.body.contains("newUID") || !req.body["newUID"].is_string())
-      return json{{"code", 500}, {"error", "newUID missing"}};
-    const std::string uid = req.body["newUID"].get<std::string>();
-    req.session->setUid(uid);
-    json& updates = req.state.data["uidUpdates"];
-    if (!updates.is_array()) updates = json::array();
-    updates.push_back(req.body);
-    return json{{"uid", uid}};
   });
 }
 

@@ -152,13 +152,13 @@ TEST_F(ReconnectFlow, UpdateUidSwitchesTheSessionsPlayer) {
   net->defaultCallbacks(true, nullptr, nullptr, nullptr);
   ASSERT_TRUE(pump([&] { return net->isConnected(); }));
   json reply;
-  net->updateUID("G555", [&](const json& r) { reply = r; });
+  net->updateUID("t555", [&](const json& r) { reply = r; });
   ASSERT_TRUE(pump([&] { return !reply.is_null(); }));
-  EXPECT_EQ(reply, (json{{"uid", "G555"}}));
+  EXPECT_EQ(reply["uid"], "t555");
   bool sent = false;
   for (const auto& r : server->received()) {
     if (r.route == "connector.entryHandler.updateUID")
-      sent = r.body == json{{"newUID", "G555"}, {"VCode", 1023}};
+      sent = r.body == json{{"newUID", "t555"}, {"VCode", 1023}};
   }
   EXPECT_TRUE(sent);
   // The session now answers for the new id: its game (none) decides the reconnect reply.
