@@ -233,6 +233,8 @@ TEST_F(BindingFlow, RoomRoutesCarryTheirBodies) {
       3000));
 }
 
+using BindingFlowRoutes = BindingFlow;
+
 class DictionaryFlow : public BindingFlow {
  protected:
   pictorio::server::ServerOptions serverOptions() override {
@@ -387,6 +389,28 @@ TEST_F(ClientFlow, RequestWhileClosedUsesAnIdAndSendsNothing) {
   EXPECT_EQ(registry.count(), before % 126 + 1);
   EXPECT_EQ(called, 0);
   EXPECT_EQ(server->received().size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The route files registered on every server answer over the link.
+TEST_F(BindingFlowRoutes, DataHandlerRoutesAnswerOverTheLink) {
+  makeBinding();
+  binding->connect();
+  ASSERT_TRUE(joined());
+  json guest;
+  binding->request("connector.dataBaseHandler.createNewGuestUser",
+                   {{"data", {{"platform", "android"}}}}, [&](const json& r) { guest = r; });
+  ASSERT_TRUE(pump([&] { return !guest.is_null(); }));
+  ASSERT_TRUE(guest["uid"].is_string());
+  json details;
+  binding->request("connector.dataBaseHandler.fetchDetailsNeedAtStart",
+                   {{"uid", guest["uid"]}, {"sK", guest["sK"]}},
+                   [&](const json& r) { details = r; });
+  ASSERT_TRUE(pump([&] { return !details.is_null(); }));
+  EXPECT_EQ(details["profile"]["coins"], 1000);
 }
 
 }  // namespace

@@ -269,7 +269,10 @@ std::shared_ptr<DisplayObject> Input::focus(TouchId id) const {
 bool Input::dispatchKey(const KeyEvent& event) {
   auto listeners = keys_;
   bool handled = false;
-  for (auto& [id, fn] : listeners) {
+  for (auto& entry : listeners) {
+    // Named copies: clang 14 cannot capture structured bindings.
+    const auto& id = entry.first;
+    const auto& fn = entry.second;
     bool live =
         std::any_of(keys_.begin(), keys_.end(), [&](const auto& k) { return k.first == id; });
     if (!live) continue;
@@ -283,8 +286,10 @@ bool Input::dispatchKey(const KeyEvent& event) {
 
 void Input::dispatchWindowEvent(const WindowEvent& event) {
   auto listeners = windows_;
-  for (auto& [id, fn] : listeners)
+  for (auto& entry : listeners) {
+    const auto& fn = entry.second;
     runtime_.guard("window", [&] { (*fn)(event); });
+  }
   if (event.type == WindowEvent::Type::CloseRequested) runtime_.quit(0);
 }
 

@@ -224,7 +224,9 @@ struct Http::Impl {
       if (rit == requests.end()) continue;
       done.emplace_back(rit->first, finish(*rit->second, msg->data.result));
     }
-    for (auto& [id, result] : done) {
+    for (auto& entry : done) {
+      const auto& id = entry.first;
+      auto& result = entry.second;
       auto it = requests.find(id);
       if (it == requests.end()) continue;  // cancelled by an earlier callback of this pass
       auto cb = std::move(it->second->cb);

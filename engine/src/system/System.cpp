@@ -153,7 +153,9 @@ void System::raise(SystemEvent::Type type) {
   SystemEvent event{type};
   // Copy: a listener may add or remove listeners.
   auto snapshot = listeners_;
-  for (auto& [id, fn] : snapshot) {
+  for (auto& entry : snapshot) {
+    const auto& id = entry.first;
+    const auto& fn = entry.second;
     if (!listeners_.count(id)) continue;
     runtime_.guard("system event", [&] { fn(event); });
   }
