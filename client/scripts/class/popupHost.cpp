@@ -18,7 +18,6 @@
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/spinnerClass.hpp"
 #include "scripts/class/unlockManager.hpp"
-#include "scripts/network/NetworkPorts.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
 namespace client {
@@ -215,95 +214,6 @@ PopupHost defaultPopupHost() {
   h.friendsTransition = [] { call("FRIENDS_CLASS", "transition"); };
   h.friendsList = [] { call("FRIENDS_CLASS", "friends_list"); };
   return h;
-}
-
-namespace {
-
-// The network facade's view of the factory.
-class FactoryForNetwork : public NetDialogs {
- public:
-  void createPopUp(const std::string& kind, const json& options,
-                   std::function<void()> okFun) override {
-    popUpOptions o(options.is_object() ? options : json::object());
-    if (okFun) o.okFun = std::move(okFun);
-    popupuiClass::createPopUp(kind, o);
-  }
-  bool getInstace() override { return popupuiClass::getInstace() != nullptr; }
-  void destroy() override {
-    if (auto* f = popupuiClass::getInstace()) f->destroy();
-  }
-  void changeText(const std::string& text) override {
-    if (auto* f = popupuiClass::getInstace()) f->changeText(text);
-  }
-};
-
-popUpOptions optionsOf(const Call& c) {
-  // The options come as `options`, or flat beside `kind`.
-  json record = json::object();
-  if (c.args.is_object()) {
-    if (c.args.contains("options") && c.args["options"].is_object()) {
-      record = c.args["options"];
-    } else {
-      record = c.args;
-      record.erase("kind");
-    }
-  }
-  popUpOptions o(record);
-  auto fn = [&](const char* name) -> DialogFn {
-    auto it = c.functions.find(name);
-    if (it == c.functions.end() || !it->second) return {};
-    return it->second;
-  };
-  o.yesFun = fn("yesFun");
-  o.noFun = fn("noFun");
-  o.okFun = fn("okFun");
-  o.callBack = fn("callBack");
-  return o;
-}
-
-// The screen module "scripts/class/popupuiClass": its operations by name for callers that
-// reach it through the screen registry.
-const RegisterModule kModule("scripts/class/popupuiClass", [] {
-  auto m = std::make_shared<ScreenModule>([]() -> std::shared_ptr<Module> {
-    if (!popupuiClass::getInstace()) return nullptr;
-    auto inst = std::make_shared<Module>();
-    inst->expose("destroy", [](const Call&) {
-      if (auto* f = popupuiClass::getInstace()) f->destroy();
-      return Reply{};
-    });
-    inst->expose("changeText", [](const Call& c) {
-      auto* f = popupuiClass::getInstace();
-      if (f && c.args.contains("text") && c.args["text"].is_string()) {
-        f->changeText(c.args["text"].get<std::string>());
-      }
-      return Reply{};
-    });
-    return inst;
-  });
-  m->expose("createPopUp", [](const Call& c) {
-    std::string kind = c.args.contains("kind") && c.args["kind"].is_string()
-                           ? c.args["kind"].get<std::string>()
-                           : std::string();
-    popupuiClass::createPopUp(kind, optionsOf(c));
-    Reply r;
-    if (auto* f = popupuiClass::getInstace()) r.made = f->group();
-    return r;
-  });
-  m->expose("blockFriendPopUp", [](const Call& c) {
-    popupuiClass::friendConfirmFor(c.args.value("player", json::object()), true);
-    return Reply{};
-  });
-  m->expose("unFriendPopUp", [](const Call& c) {
-    popupuiClass::friendConfirmFor(c.args.value("player", json::object()), false);
-    return Reply{};
-  });
-  return m;
-});
-
-}  // namespace
-
-std::shared_ptr<NetDialogs> popupNetDialogs() {
-  return std::make_shared<FactoryForNetwork>();
 }
 
 }  // namespace client

@@ -14,7 +14,6 @@
 namespace engine {
 class Runtime;
 }
-class NetDialogs;
 
 namespace client {
 
@@ -225,8 +224,5 @@ class popupuiClass {
   engine::display::Ref<engine::display::Group> blockedPlayerGrp;
   PopupHost host_;
 };
-
-// The factory as the network facade's port.
-std::shared_ptr<NetDialogs> popupNetDialogs();
 
 }  // namespace client

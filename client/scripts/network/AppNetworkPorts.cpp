@@ -209,7 +209,6 @@ NetworkPorts appNetworkPorts() {
   ports.spinner = std::make_shared<AppSpinner>();
   ports.system = std::make_shared<AppSystem>();
   ports.data = std::make_shared<AppData>();
-  ports.dialogs = client::popupNetDialogs();
   ports.screenModule = screenModule;
   ports.reconnection = [] { return service<ReconnectionClass>("RECONNECTION"); };
   ports.versionCode = [] { return client::APP_VERSION_CODE; };
