@@ -1,5 +1,6 @@
 // Request -> callback round trip on loopback through the whole client stack, beside a bare Beast
 // client sending the same bytes to the same server. Prints both and their ratio (goal <= 1.3).
+// Run the release build: bench_request_roundtrip in build/release/bench.
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/connect.hpp>
@@ -8,6 +9,7 @@
 #include <boost/beast/websocket.hpp>
 #include <cstdio>
 #include <engine/core/Runtime.hpp>
+#include <engine/net/IoService.hpp>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -62,8 +64,10 @@ void BM_ClientStack(benchmark::State& state) {
       benchmark::DoNotOptimize(reply);
       done = true;
     });
+    // Only the network stage: the other stages of a pass (drawing above all) are not the link's.
+    auto& io = rt.service<engine::net::IoService>();
     while (!done)
-      rt.runPass();
+      io.poll();
   }
   client->clean();
   rt.runPass();

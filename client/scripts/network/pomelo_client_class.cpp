@@ -9,6 +9,7 @@
 #include "PomeloConfig.hpp"
 #include "libs/others/EventDispatcher.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/PomeloClient.hpp"
+#include "scripts/class/ProfileManager.hpp"
 
 using nlohmann::json;
 using ON = PomeloConfig::ON;
@@ -37,10 +38,10 @@ void seedOnce() {
 
 json userId() {
   if (sources().userId) return sources().userId();
-  // The profile store, when it offers the operation by name.
+  // The profile store is a later service: looked up each time.
   if (client::config) {
-    if (auto* profile = client::config->class_.find("PROFILE_MANAGER")) {
-      if (auto reply = profile->call("getUserID")) return reply->value;
+    if (auto* profile = client::config->class_.find<ProfileManager>("PROFILE_MANAGER")) {
+      if (auto uid = profile->getUserID()) return *uid;
     }
   }
   return nullptr;
