@@ -30,8 +30,9 @@ TEST_F(NamedScreens, TheLinkReachesScreensThatOfferOperationsByName) {
   screen->instance = std::make_shared<client::Module>();
   for (const char* name : {"COUNTDOWN", "createPlayers", "destroy"}) {
     std::string n = name;
-    screen->instance->expose(n, [screen, n](const client::Call& c) {
-      screen->calls.push_back(n + " " + c.args.dump());
+    NamedLobbyScreen* self = screen.get();  // no cycle through the instance
+    screen->instance->expose(n, [self, n](const client::Call& c) {
+      self->calls.push_back(n + " " + c.args.dump());
       return client::Reply{};
     });
   }
