@@ -331,3 +331,23 @@ TEST(Rendering, BigGroupsLookTheSameFromTheirPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Rendering, StripesCutBandsOutOfFillsAndLines) {
+  engine::test::Driver d;
+  auto c = engine::display::newCircle(nullptr, 400, 400, 100);
+  c->setFill(engine::display::Paint::stripes({1, 0, 0, 1}, {5, 1, 5, 1}, 0));
+  // Bands across x in the circle's own space: [0,5) on, [5,6) off, [6,11) on, [11,12) off.
+  EXPECT_EQ(d.pixel(402, 400), 0xFFFF0000u);
+  EXPECT_EQ(d.pixel(405, 400), 0xFF000000u);
+  EXPECT_EQ(d.pixel(408, 400), 0xFFFF0000u);
+  EXPECT_EQ(d.pixel(411, 400), 0xFF000000u);
+  auto l = engine::display::newLine(nullptr, 100, 800, 700, 800);
+  l->setStrokeWidth(20);
+  l->setStroke(engine::display::Paint::stripes({0, 0, 1, 1}, {5, 1, 5, 1}, 0));
+  EXPECT_EQ(d.pixel(102, 800), 0xFF0000FFu);
+  EXPECT_EQ(d.pixel(105, 800), 0xFF000000u);
+}
+
+}  // namespace

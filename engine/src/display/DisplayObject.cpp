@@ -127,8 +127,13 @@ void DisplayObject::setFillColor(double r, double g, double b, double a) {
 
 void DisplayObject::setStrokeColor(double r, double g, double b, double a) {
   Color c{r, g, b, a};
-  if (stroke_ == c) return;
-  stroke_ = c;
+  if (stroke_.color == c) return;
+  stroke_.color = c;
+  changed();
+}
+
+void DisplayObject::setStroke(Paint p) {
+  stroke_ = std::move(p);
   changed();
 }
 

@@ -28,8 +28,8 @@ struct Paint {
   Color color;
   std::string file;  // Image: the picture, looked up in `dir`
   BaseDir dir = BaseDir::Resource;
-  std::vector<double> periods;  // Stripes: alternating on/off widths in pixels of the pattern
-  double angle = 0;             // Stripes: degrees
+  std::vector<double> periods;  // Stripes: alternating on/off band widths, in content units
+  double angle = 0;             // Stripes: degrees the bands are turned by
   double translation = 0;
 
   static Paint none() {
@@ -40,6 +40,15 @@ struct Paint {
   static Paint solid(Color c) {
     Paint p;
     p.color = c;
+    return p;
+  }
+  static Paint stripes(Color c, std::vector<double> periods, double angle, double translation = 0) {
+    Paint p;
+    p.type = Type::Stripes;
+    p.color = c;
+    p.periods = std::move(periods);
+    p.angle = angle;
+    p.translation = translation;
     return p;
   }
 };
@@ -116,8 +125,11 @@ class DisplayObject : public Lifetime, public std::enable_shared_from_this<Displ
   void setFillColor(double r, double g, double b, double a = 1);
   void setFillColor(Color c) { setFillColor(c.r, c.g, c.b, c.a); }
   Color fillColor() const { return fill_.color; }
-  Color strokeColor() const { return stroke_; }
+  Color strokeColor() const { return stroke_.color; }
   void setStrokeColor(double r, double g, double b, double a = 1);
+  // Stroke (and line) paint: a colour, or stripes in that colour.
+  const Paint& stroke() const { return stroke_; }
+  void setStroke(Paint p);
   double strokeWidth() const { return strokeWidth_; }
   void setStrokeWidth(double w);
 
@@ -193,7 +205,7 @@ class DisplayObject : public Lifetime, public std::enable_shared_from_this<Displ
   bool visible_ = true, hitTestable_ = false, removed_ = false;
   std::string name_, id_;
   Paint fill_;
-  Color stroke_{1, 1, 1, 1};
+  Paint stroke_;
   double strokeWidth_ = 0;
   std::shared_ptr<Mask> mask_;
   double maskX_ = 0, maskY_ = 0, maskScaleX_ = 1, maskScaleY_ = 1, maskRotation_ = 0;

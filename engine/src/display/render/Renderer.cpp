@@ -60,6 +60,29 @@ void collectPixels(const DisplayObject& o, const Affine& m, Bounds& out, bool& a
   growPixels(out, any, m, {b.xMin - pad, b.yMin - pad, b.xMax + pad, b.yMax + pad});
 }
 
+bool striped(const DisplayObject& o) {
+  const bool shape = o.kind() == Kind::Rect || o.kind() == Kind::Circle || o.kind() == Kind::Line;
+  return shape && ((o.fill().type == Paint::Type::Stripes && !o.fill().periods.empty()) ||
+                   (o.stroke().type == Paint::Type::Stripes && !o.stroke().periods.empty()));
+}
+
+// Whether a local point falls on an "on" band of the stripes.
+bool onStripe(const Paint& p, double lx, double ly) {
+  double total = 0;
+  for (double w : p.periods)
+    total += std::max(0.0, w);
+  if (total <= 0) return true;
+  const double r = -p.angle * kPi / 180;
+  double u = std::fmod(lx * std::cos(r) - ly * std::sin(r) + p.translation, total);
+  if (u < 0) u += total;
+  for (std::size_t i = 0; i < p.periods.size(); ++i) {
+    const double w = std::max(0.0, p.periods[i]);
+    if (u < w) return i % 2 == 0;
+    u -= w;
+  }
+  return true;
+}
+
 RenderCache& cacheOf(DisplayObject& o) {
   if (!o.renderCache()) o.setRenderCache(std::make_shared<RenderCache>());
   return *o.renderCache();
@@ -280,7 +303,7 @@ std::vector<std::uint32_t> Renderer::drawToPixels(DisplayObject& o, const Affine
 void Renderer::draw(DisplayObject& o, const Ctx& parent) {
   if (!o.isVisible() || o.alpha() <= 0) return;
   Ctx ctx{parent.m * o.localTransform(), parent.alpha * o.alpha(), parent.clip};
-  if (o.mask()) {
+  if (o.mask() || striped(o)) {
     drawMasked(o, ctx);
   } else {
     drawOwn(o, ctx);
@@ -499,17 +522,19 @@ bool Renderer::drawFlattened(Group& g, const Ctx& ctx) {
 }
 
 void Renderer::drawMasked(DisplayObject& o, const Ctx& ctx) {
-  const Mask& mask = *o.mask();
-  // The mask's own box, in the object's space, then in pixels.
+  // A picture of the object, then its alpha cut by the mask image and by stripes.
+  const Mask* mask = o.mask().get();
   const Affine maskM = Affine::translate(o.maskX(), o.maskY()) *
                        Affine::rotateDegrees(o.maskRotation()) *
                        Affine::scale(o.maskScaleX(), o.maskScaleY());
-  Bounds mb;
-  bool any = false;
-  growPixels(mb, any, ctx.m * maskM,
-             {-mask.width() / 2.0, -mask.height() / 2.0, mask.width() / 2.0, mask.height() / 2.0});
   SDL_Rect area = pixelBounds(o, ctx.m);
-  if (any) {
+  if (mask) {
+    Bounds mb;
+    bool any = false;
+    growPixels(
+        mb, any, ctx.m * maskM,
+        {-mask->width() / 2.0, -mask->height() / 2.0, mask->width() / 2.0, mask->height() / 2.0});
+    if (!any) return;
     SDL_Rect mr{static_cast<int>(std::floor(mb.xMin)), static_cast<int>(std::floor(mb.yMin)),
                 static_cast<int>(std::ceil(mb.xMax) - std::floor(mb.xMin)),
                 static_cast<int>(std::ceil(mb.yMax) - std::floor(mb.yMin))};
@@ -524,15 +549,26 @@ void Renderer::drawMasked(DisplayObject& o, const Ctx& ctx) {
     cache.pictureValid = false;
     std::vector<std::uint32_t> px = drawToPixels(o, ctx.m, area);
     const Affine toMask = (ctx.m * maskM).inverse();
-    const double hw = mask.width() / 2.0, hh = mask.height() / 2.0;
+    const Affine toLocal = ctx.m.inverse();
+    const Paint* stripes = nullptr;
+    if (striped(o)) stripes = o.fill().type == Paint::Type::Stripes ? &o.fill() : &o.stroke();
+    const double hw = mask ? mask->width() / 2.0 : 0, hh = mask ? mask->height() / 2.0 : 0;
     for (int y = 0; y < area.h; ++y) {
       for (int x = 0; x < area.w; ++x) {
         std::uint32_t& p = px[static_cast<std::size_t>(y) * area.w + x];
         if ((p >> 24) == 0) continue;
-        const Point q = toMask.apply(area.x + x + 0.5, area.y + y + 0.5);
-        const std::uint32_t lum =
-            mask.at(static_cast<int>(std::floor(q.x + hw)), static_cast<int>(std::floor(q.y + hh)));
-        const std::uint32_t a = ((p >> 24) * lum + 127) / 255;
+        const double sx = area.x + x + 0.5, sy = area.y + y + 0.5;
+        std::uint32_t a = p >> 24;
+        if (mask) {
+          const Point q = toMask.apply(sx, sy);
+          const std::uint32_t lum = mask->at(static_cast<int>(std::floor(q.x + hw)),
+                                             static_cast<int>(std::floor(q.y + hh)));
+          a = (a * lum + 127) / 255;
+        }
+        if (stripes && a > 0) {
+          const Point l = toLocal.apply(sx, sy);
+          if (!onStripe(*stripes, l.x, l.y)) a = 0;
+        }
         p = (a << 24) | (p & 0xFFFFFF);
       }
     }
@@ -610,13 +646,7 @@ void Renderer::fillPaint(const std::vector<Point>& localPts, const Bounds& local
       return;
     }
   }
-  if (paint.type == Paint::Type::Stripes && !paint.periods.empty()) {
-    // Stripes: the shape in its colour at every "on" band, drawn as clipped bands would need
-    // a stencil; a half-strength fill keeps the look of a highlighter.
-    Color c = paint.color;
-    fillPolygon(pts, c, ctx.alpha * 0.5);
-    return;
-  }
+  // Stripes fill in their colour here; the bands are cut out of the object's picture.
   fillPolygon(pts, paint.color, ctx.alpha);
 }
 
