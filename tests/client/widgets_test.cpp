@@ -215,13 +215,14 @@ TEST_F(Pictures, ADownloadedPictureReplacesTheFileAndShowsUnderItsMask) {
   loader->fethUrl(r, [&] { done = true; });
   waitFor(done);
   ASSERT_TRUE(done);
-  EXPECT_TRUE(std::filesystem::is_regular_file(driver.dataDir() / "P42.png"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(driver.dataDir() / "documents" / "P42.png"));
   EXPECT_NE(lastPicture(*r.group).find("P42.png"), std::string::npos);
   EXPECT_NE(maskOf(*r.group).find("Profilepicmask"), std::string::npos);
 }
 
 TEST_F(Pictures, FailuresFallBackToTheDefaultAndKeepTheOldFile) {
-  std::ofstream(driver.dataDir() / "P7.png", std::ios::binary) << png;
+  std::filesystem::create_directories(driver.dataDir() / "documents");
+  std::ofstream(driver.dataDir() / "documents" / "P7.png", std::ios::binary) << png;
   server.route("/text", reply(200, "<html>not a picture</html>"));
   for (const std::string path : {"/missing", "/text"}) {
     SCOPED_TRACE(path);
@@ -232,7 +233,7 @@ TEST_F(Pictures, FailuresFallBackToTheDefaultAndKeepTheOldFile) {
     ASSERT_TRUE(done);
     EXPECT_NE(maskOf(*r.group).find("partyprofilemask"), std::string::npos);
   }
-  std::ifstream in(driver.dataDir() / "P7.png", std::ios::binary);
+  std::ifstream in(driver.dataDir() / "documents" / "P7.png", std::ios::binary);
   std::string kept((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(kept, png);
 }
@@ -258,7 +259,7 @@ TEST_F(Pictures, HostileUserIdsStayInsideTheDocumentsFolder) {
   bool done = false;
   loader->fethUrl(r, [&] { done = true; });
   waitFor(done);
-  EXPECT_TRUE(std::filesystem::is_regular_file(driver.dataDir() / "___evil.png"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(driver.dataDir() / "documents" / "___evil.png"));
   EXPECT_FALSE(std::filesystem::exists(driver.dataDir().parent_path() / "evil.png"));
 }
 

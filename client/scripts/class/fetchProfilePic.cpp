@@ -2,6 +2,7 @@
 
 #include <engine/core/Runtime.hpp>
 #include <engine/net/Http.hpp>
+#include <engine/storage/Preferences.hpp>
 #include <system_error>
 
 #include "CustomConfig.hpp"
@@ -81,9 +82,10 @@ void fetchProfilePic::fethUrl(Request r, std::function<void()> onDone) {
 
   auto& rt = engine::Runtime::current();
   const std::string stem = safeFileName(r.name);
-  const std::filesystem::path finalFile = rt.dataDir() / (stem + ".png");
+  const std::filesystem::path finalFile = engine::storage::documentsDir(rt) / (stem + ".png");
   // The download lands beside the picture and replaces it only once it reads as an image.
-  const std::filesystem::path partFile = rt.dataDir() / (stem + ".download.png");
+  const std::filesystem::path partFile =
+      engine::storage::documentsDir(rt) / (stem + ".download.png");
   rt.service<engine::net::Http>().download(
       *r.url, partFile,
       [this, r, onDone, stem, finalFile, partFile](const engine::net::HttpResult& res) {

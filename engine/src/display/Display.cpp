@@ -9,6 +9,7 @@
 #include "display/render/RenderCache.hpp"
 #include "display/render/Renderer.hpp"
 #include "engine/core/Runtime.hpp"
+#include "engine/storage/Preferences.hpp"
 
 namespace engine::display {
 
@@ -121,7 +122,7 @@ std::filesystem::path Display::pathFor(const std::string& file, BaseDir dir) con
     case BaseDir::Resource:
       return runtime_.resourceDir() / p;
     case BaseDir::Documents:
-      return runtime_.dataDir() / p;
+      return storage::documentsDir(runtime_) / p;
     case BaseDir::Temporary:
       return runtime_.dataDir() / "tmp" / p;
   }
