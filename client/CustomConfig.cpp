@@ -1,6 +1,7 @@
 #include "CustomConfig.hpp"
 
 #include <engine/core/Runtime.hpp>
+#include <engine/net/IoService.hpp>
 
 #include "data/strings.hpp"
 #include "libs/libs.hpp"
@@ -69,6 +70,12 @@ void CustomConfig::init() {
   scripts->init(class_);
   // 5. The main start-up module; loading it runs it.
   modules().require(PATHS.at("CUSTOM_MAIN"));
+}
+
+AppState::AppState(engine::Runtime& rt) : runtime(rt) {
+  // Facilities are destroyed in the reverse order of their making: the socket context must
+  // outlive the modules whose links still close on it when the run ends.
+  rt.service<engine::net::IoService>();
 }
 
 AppState::~AppState() {

@@ -51,7 +51,7 @@ inline CustomConfig* config = nullptr;
 // as a facility of the engine runtime, so each runtime (each test) starts clean.
 class AppState {
  public:
-  explicit AppState(engine::Runtime& rt) : runtime(rt) {}
+  explicit AppState(engine::Runtime& rt);
   ~AppState();
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;

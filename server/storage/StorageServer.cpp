@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -104,9 +105,9 @@ int StorageServer::loadDirectory(const std::filesystem::path& dir) {
 }
 
 void StorageServer::setFile(const std::string& folder, const std::string& file, std::string body,
-                            int status) {
+                            int status, int delayMs) {
   std::lock_guard lock(mutex_);
-  files_["/" + folder + "/" + file] = {status, std::move(body)};
+  files_["/" + folder + "/" + file] = {status, std::move(body), delayMs};
 }
 
 void StorageServer::removeFile(const std::string& folder, const std::string& file) {
@@ -146,6 +147,10 @@ void StorageServer::start() {
 void StorageServer::stop() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();
+  for (auto& t : late_) {
+    if (t.joinable()) t.join();
+  }
+  late_.clear();
   if (listener_ >= 0) {
     ::close(listener_);
     listener_ = -1;
@@ -173,7 +178,6 @@ void StorageServer::serve() {
     int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     handle(fd);
-    ::close(fd);
   }
 }
 
@@ -182,9 +186,11 @@ void StorageServer::handle(int fd) {
   char buf[1024];
   while (request.find("\r\n\r\n") == std::string::npos && request.size() < kMaxRequest) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, kReadTimeoutMs) <= 0) return;
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return;
+    ssize_t n = ::poll(&p, 1, kReadTimeoutMs) > 0 ? ::recv(fd, buf, sizeof buf, 0) : -1;
+    if (n <= 0) {
+      ::close(fd);
+      return;
+    }
     request.append(buf, static_cast<std::size_t>(n));
   }
   // "GET /path HTTP/1.1"
@@ -205,11 +211,25 @@ void StorageServer::handle(int fd) {
       reply = it->second;
     }
   }
+  if (reply.delayMs <= 0) {
+    answer(fd, method, reply);
+    return;
+  }
+  // A late answer must not hold up the others.
+  late_.emplace_back([this, fd, method, reply] {
+    for (int waited = 0; waited < reply.delayMs && !stopping_; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    answer(fd, method, reply);
+  });
+}
+
+void StorageServer::answer(int fd, const std::string& method, const Reply& reply) {
   std::string head =
       "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
       "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(reply.body.size()) +
       "\r\nConnection: close\r\n\r\n";
   sendAll(fd, method == "HEAD" ? head : head + reply.body);
+  ::close(fd);
 }
 
 }  // namespace pictorio::server

@@ -352,9 +352,19 @@ void LoadingScene::issueRequests() {
            [this, weak](const engine::net::HttpResult& r) {
              json notice = decodeObject(r);
              if (notice.is_null()) return;
-             const bool showed = applyMaintenanceNotice(notice);
              auto t = weak.lock();
-             if (t && t->live) afterNotice(showed);
+             const bool here = t && t->live;
+             // Once the scene has gone, the notice's drop of the link would leave the next
+             // screen offline: the link comes back through the reconnection flow when the
+             // optional notice is closed.
+             std::function<void()> reconnect;
+             if (!here) {
+               reconnect = [] {
+                 if (auto* n = service<PomeloNetworker>("POMELO_NETWORKER")) n->reload();
+               };
+             }
+             const bool showed = applyMaintenanceNotice(notice, reconnect);
+             if (here) afterNotice(showed);
            });
   const std::string prices = ios && !developerMode ? "ios_priceList.txt" : "andriod_priceList.txt";
   http.get(fileUrl(prices), [](const engine::net::HttpResult& r) {
@@ -377,7 +387,8 @@ void LoadingScene::issueRequests() {
   }
 }
 
-bool LoadingScene::applyMaintenanceNotice(const json& notice) {
+bool LoadingScene::applyMaintenanceNotice(const json& notice,
+                                          std::function<void()> whenClosedOffline) {
   if (!notice.is_object()) return false;
   if (isTrueText(notice, "mMode")) {
     popUpOptions o(json{
@@ -402,7 +413,10 @@ bool LoadingScene::applyMaintenanceNotice(const json& notice) {
     if (network) network->showAppUpdateAvailable(json{{"criticalUp", true}, {"optionalUp", false}});
   } else if (optionalUpdate) {
     shown = true;
-    if (network) network->showAppUpdateAvailable(json{{"optionalUp", true}, {"criticalUp", false}});
+    if (network) {
+      network->showAppUpdateAvailable(json{{"optionalUp", true}, {"criticalUp", false}},
+                                      std::move(whenClosedOffline));
+    }
     optionalUpdate = false;
   }
   if (shown && !network) note("no network facade to show the update notice");

@@ -4,6 +4,7 @@
 #include <engine/core/Timers.hpp>
 #include <engine/display/DisplayObject.hpp>
 #include <engine/scene/SceneManager.hpp>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -69,7 +70,9 @@ class LoadingScene : public engine::scene::Scene {
 
   // Handlers of the three text files (public for tests of their rules).
   // Answers whether an update notice was shown (which drops the link).
-  static bool applyMaintenanceNotice(const nlohmann::json& notice);
+  // whenClosedOffline: run when the optional notice is closed while the link is down.
+  static bool applyMaintenanceNotice(const nlohmann::json& notice,
+                                     std::function<void()> whenClosedOffline = nullptr);
   static void applyPriceList(const nlohmann::json& prices);
 
  private:

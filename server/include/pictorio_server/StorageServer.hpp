@@ -24,6 +24,7 @@ class StorageServer {
   struct Reply {
     int status = 200;
     std::string body;
+    int delayMs = 0;  // tests: answer this late
   };
 
   explicit StorageServer(std::string host = "127.0.0.1", std::uint16_t port = 0);
@@ -38,7 +39,7 @@ class StorageServer {
   // many were read.
   int loadDirectory(const std::filesystem::path& dir);
   void setFile(const std::string& folder, const std::string& file, std::string body,
-               int status = 200);
+               int status = 200, int delayMs = 0);
   void removeFile(const std::string& folder, const std::string& file);
 
   // Binds; false (with a line on stderr) when it cannot.
@@ -59,12 +60,14 @@ class StorageServer {
  private:
   void serve();
   void handle(int fd);
+  void answer(int fd, const std::string& method, const Reply& reply);
 
   std::string host_;
   std::uint16_t port_;
   int listener_ = -1;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
+  std::vector<std::thread> late_;  // delayed answers
   mutable std::mutex mutex_;
   std::map<std::string, Reply> files_;
   std::vector<std::string> requested_;
