@@ -132,10 +132,12 @@ Bytes widen(const std::string& text) {
 }
 
 Bytes writeClientPackage(int type, const Bytes& body) {
-  Bytes out{static_cast<std::uint8_t>(type & 0x7F),
-            static_cast<std::uint8_t>((body.size() >> 14) & 0x7F),
-            static_cast<std::uint8_t>((body.size() >> 7) & 0x7F),
-            static_cast<std::uint8_t>(body.size() & 0x7F)};
+  Bytes out;
+  out.reserve(4 + body.size());
+  out.push_back(static_cast<std::uint8_t>(type & 0x7F));
+  out.push_back(static_cast<std::uint8_t>((body.size() >> 14) & 0x7F));
+  out.push_back(static_cast<std::uint8_t>((body.size() >> 7) & 0x7F));
+  out.push_back(static_cast<std::uint8_t>(body.size() & 0x7F));
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }
