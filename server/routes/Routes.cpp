@@ -7,12 +7,14 @@ void registerEntryRoutes(RouteTable& table);
 void registerDataHandlerRoutes(RouteTable& table);
 void registerDialogRoutes(RouteTable& table);
 void registerReconnectRoutes(RouteTable& table);
+void registerSignInRoutes(RouteTable& table);
 
 void registerBuiltinRoutes(RouteTable& table) {
   registerEntryRoutes(table);
   registerDataHandlerRoutes(table);
   registerDialogRoutes(table);
   registerReconnectRoutes(table);
+  registerSignInRoutes(table);
 }
 
 }  // namespace pictorio::server

@@ -9,6 +9,7 @@
 #include "display/render/Renderer.hpp"
 #include "engine/core/Runtime.hpp"
 #include "engine/display/Display.hpp"
+#include "engine/input/TextField.hpp"
 
 namespace engine::input {
 namespace {
@@ -87,6 +88,13 @@ void Input::queueKey(const std::string& keyName, const std::string& phase) {
   queue_.push_back(std::move(p));
 }
 
+void Input::queueText(const std::string& utf8) {
+  Pending p;
+  p.kind = Pending::Kind::Text;
+  p.a = utf8;
+  queue_.push_back(std::move(p));
+}
+
 void Input::queueWindowEvent(WindowEvent::Type type) {
   Pending p;
   p.kind = Pending::Kind::Window;
@@ -123,9 +131,16 @@ void Input::pump() {
           queueTouch(phase, c.x, c.y, 1);
           break;
         }
+        case SDL_TEXTINPUT:
+          queueText(e.text.text);
+          break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-          if (e.key.repeat) break;
+          // A focused text field takes held backspace repeats too.
+          if (e.key.repeat && !(e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_BACKSPACE &&
+                                TextField::focused())) {
+            break;
+          }
           queueKey(keyName(e.key.keysym.sym), e.type == SDL_KEYDOWN ? "down" : "up");
           break;
         case SDL_WINDOWEVENT:
@@ -160,6 +175,11 @@ void Input::pump() {
     switch (p.kind) {
       case Pending::Kind::Touch:
         runtime_.guard("touch", [&] { dispatchTouch(p.a, p.x, p.y, p.id); });
+        break;
+      case Pending::Kind::Text:
+        runtime_.guard("text", [&] {
+          if (auto field = TextField::focused()) field->type(p.a);
+        });
         break;
       case Pending::Kind::Key: {
         KeyEvent k;
@@ -267,6 +287,20 @@ std::shared_ptr<DisplayObject> Input::focus(TouchId id) const {
 }
 
 bool Input::dispatchKey(const KeyEvent& event) {
+  // Editing keys go to a focused text field instead of the key listeners.
+  if (event.keyName == "backspace" || event.keyName == "return" ||
+      event.keyName == "keypad enter") {
+    if (auto field = TextField::focused()) {
+      if (event.phase == "down") {
+        if (event.keyName == "backspace") {
+          field->backspace();
+        } else {
+          field->submit();
+        }
+      }
+      return true;
+    }
+  }
   auto listeners = keys_;
   bool handled = false;
   for (auto& entry : listeners) {

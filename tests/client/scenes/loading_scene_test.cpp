@@ -132,6 +132,9 @@ TEST_F(Loading, LinkedPlayerWithoutANameGetsTheUserNameStep) {
 }
 
 TEST_F(Loading, LinkedPlayerWithoutANameAndNoLoginScreenStaysConnected) {
+  state().modules.override("scripts/class/loginClass", []() -> std::shared_ptr<client::Module> {
+    throw std::runtime_error("login screen fails to load");
+  });
   client::runEntryModule(rt());
   driver.advance(2000);
   profile().setUserID("P77");

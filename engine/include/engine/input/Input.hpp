@@ -29,6 +29,8 @@ class Input {
   // Queue a key; "back" stands for the back key.
   void queueKey(const std::string& keyName, const std::string& phase);
   void queueWindowEvent(WindowEvent::Type type);
+  // Queue typed text (UTF-8) for the focused text field.
+  void queueText(const std::string& utf8);
 
   // Immediate dispatch (used by the Input stage). Answers whether a listener handled it.
   bool dispatchTouch(const std::string& phase, double x, double y, TouchId id);
@@ -58,7 +60,7 @@ class Input {
 
  private:
   struct Pending {
-    enum class Kind { Touch, Key, Window } kind = Kind::Touch;
+    enum class Kind { Touch, Key, Window, Text } kind = Kind::Touch;
     std::string a, b;
     double x = 0, y = 0;
     TouchId id = 0;

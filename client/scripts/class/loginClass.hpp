@@ -1,0 +1,109 @@
+#pragma once
+
+#include <engine/core/Timers.hpp>
+#include <engine/display/DisplayObject.hpp>
+#include <engine/input/TextField.hpp>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "scripts/Module.hpp"
+#include "scripts/class/spinnerClass.hpp"
+#include "scripts/scenes/ScenePorts.hpp"
+
+namespace client {
+
+// How a typed user name fares against the on-screen rules.
+struct UserNameVerdict {
+  enum class Message { None, Length, Characters };
+  bool acceptable = false;
+  Message message = Message::None;  // what the line under the field says (None: hidden)
+};
+
+// The user-name rules: lengths count characters (not bytes), only a-z, A-Z, 0-9 and . - _.
+namespace username_rules {
+inline constexpr std::size_t kMin = 4;
+inline constexpr std::size_t kMax = 16;
+std::size_t characters(const std::string& utf8);
+bool allAllowed(const std::string& text);
+// The first `count` characters, never splitting one.
+std::string cut(const std::string& utf8, std::size_t count);
+UserNameVerdict judge(const std::string& name);
+}  // namespace username_rules
+
+// The account popup: the user-name step and the way to the main menu.
+class loginClass : public Module,
+                   public LoginClassScreen,
+                   public std::enable_shared_from_this<loginClass> {
+ public:
+  static constexpr const char* kTaken =
+      "Username already exists! Please\n         try a different name.";
+  static constexpr const char* kCharacters =
+      "                 Only  a-z,  0-9  and      \nspecial characters  .  -  _   are allowed ";
+  static constexpr const char* kLength = " Username should be of length 4 to 16 characters ";
+  // A check the server never answers gives the OK button back after this long.
+  static constexpr double kUsernameReplyTimeoutMs = 15000;
+
+  explicit loginClass(const LoginCreateOptions& options);
+  ~loginClass() override;
+  // Draws the popup for its host; run once, right after it was made.
+  void build();
+
+  void chooseUserName(const nlohmann::json& params) override;
+  void chooseUserName(const nlohmann::json& params, std::function<void()> done);
+  void _fetchDetailsandGotoMainMenu();
+  void _gotoMainMenuScene();
+  void removeLogin();
+  void removeAll();
+
+  std::shared_ptr<engine::display::Group> group() const { return _group.lock(); }
+  std::shared_ptr<engine::input::TextField> userNameField() const { return field_; }
+  std::shared_ptr<engine::display::Text> userNameMessage() const { return message_.lock(); }
+  std::shared_ptr<engine::display::DisplayObject> okCover() const { return cover_.lock(); }
+  std::shared_ptr<engine::display::DisplayObject> okButton() const { return okBtn_.lock(); }
+  std::shared_ptr<engine::display::Group> userNamePanel() const { return panel_.lock(); }
+  bool userNameAcceptable() const { return acceptable_; }
+  const std::string& userName() const { return name_; }
+
+  engine::display::Ref<engine::display::Group> _group;
+  engine::display::Ref<engine::display::Group> _loginGroupForEndGame;
+  engine::display::Ref<engine::display::Group> _userNameBtnGroup;
+  std::shared_ptr<spinnerClass> _spinnerObj;
+  bool fbPressed = false, googlePressed = false;
+  std::string extraBold;
+  std::string msgToDisplay;
+  std::string callingFrom;
+
+ private:
+  void onField(const engine::input::TextFieldEvent& e);
+  void judgeAndShow(const std::string& text);
+  void show(const UserNameVerdict& v);
+  void movePanel(bool up);
+  void pressOk();
+  void removeSpinner();
+
+  LoginCreateOptions options_;
+  std::function<void()> cb_;
+  std::shared_ptr<engine::input::TextField> field_;
+  engine::display::Ref<engine::display::Text> message_;
+  engine::display::Ref<engine::display::DisplayObject> cover_, okBtn_;
+  engine::display::Ref<engine::display::Group> panel_;
+  std::string name_, uid_;
+  bool acceptable_ = false;
+  std::uint64_t attempt_ = 0;
+  std::optional<engine::TimerHandle> replyTimer_;
+  std::function<void()> onChosen_;
+};
+
+// Module of LOGIN_CLASS: builds the popup and remembers the live one.
+class loginClassModule : public ScreenModule, public LoginClassModule {
+ public:
+  static constexpr const char* kPath = "scripts/class/loginClass";
+  loginClassModule();
+  std::shared_ptr<LoginClassScreen> create(const LoginCreateOptions& options) override;
+  // The live popup, or null once it was torn down.
+  static std::shared_ptr<loginClass> getInstance();
+};
+
+}  // namespace client
