@@ -150,9 +150,9 @@ void loginClass::build() {
                 });
 }
 
-loginClass::~loginClass() {
-  if (replyTimer_) engine::Runtime::current().timers().cancel(*replyTimer_);
-}
+// The module's live popup can outlive the runtime it was made in; its reply timer holds only a
+// weak reference and finds nothing to do, so it is not cancelled here.
+loginClass::~loginClass() = default;
 
 void loginClass::removeSpinner() {
   if (_spinnerObj) _spinnerObj->removeSelf();
