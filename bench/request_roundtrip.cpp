@@ -64,10 +64,11 @@ void BM_ClientStack(benchmark::State& state) {
       benchmark::DoNotOptimize(reply);
       done = true;
     });
-    // Only the network stage: the other stages of a pass (drawing above all) are not the link's.
+    // Only the network: the other stages of a pass (drawing above all) are not the link's. The
+    // wait blocks in the kernel, as the bare client's read does, instead of spinning on poll().
     auto& io = rt.service<engine::net::IoService>();
     while (!done)
-      io.poll();
+      io.runOneFor(1000);
   }
   client->clean();
   rt.runPass();

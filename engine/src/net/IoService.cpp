@@ -1,5 +1,7 @@
 #include "engine/net/IoService.hpp"
 
+#include <chrono>
+
 #include "engine/core/Runtime.hpp"
 #include "net/IoServiceImpl.hpp"
 
@@ -19,6 +21,15 @@ void IoService::poll() {
   if (ioc.stopped()) ioc.restart();
   // A handler that throws leaves poll(); the guard reports it and the next poll goes on.
   runtime_.guard("network", [&] { ioc.poll(); });
+}
+
+void IoService::runOneFor(double maxMs) {
+  auto& ioc = impl_->ioc;
+  if (ioc.stopped()) ioc.restart();
+  runtime_.guard("network", [&] {
+    ioc.run_one_for(std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double, std::milli>(maxMs)));
+  });
 }
 
 }  // namespace engine::net

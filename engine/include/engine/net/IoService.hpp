@@ -21,6 +21,9 @@ class IoService {
 
   // Runs every ready handler; the loop calls it, tests may call it between passes.
   void poll();
+  // Waits up to maxMs for one ready handler and runs it. Never called by the loop (which must not
+  // block); a benchmark uses it to wait in the kernel as a blocking client would.
+  void runOneFor(double maxMs);
 
   struct Impl;  // holds the io_context; only the engine's own sources see its definition
   Impl& impl() { return *impl_; }
