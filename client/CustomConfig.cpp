@@ -59,6 +59,8 @@ void CustomConfig::init() {
   getObjectClass();
   // 2. The global logging functions do nothing; this also installs the print hook.
   logger = getLogger().getLoggers(nlohmann::json{{Logger::DISABLE_ALL, true}});
+  for (const auto& path : ModuleTable::global().duplicates())
+    getLogger().echo("WARNING : module registered twice : ", path);
   // 3. Libraries, all of them before any service.
   auto libraries = modules().require<libs::LibsModule>(PATHS.at("LIB_PATH"));
   libraries->init();

@@ -17,6 +17,7 @@ ModuleTable& ModuleTable::global() {
 }
 
 void ModuleTable::add(const std::string& path, ModuleFactory factory) {
+  if (factories_.count(path)) duplicates_.push_back(path);
   factories_[path] = std::move(factory);
 }
 

@@ -97,9 +97,12 @@ class ModuleTable {
   void add(const std::string& path, ModuleFactory factory);
   const ModuleFactory* find(const std::string& path) const;
   std::vector<std::string> paths() const;
+  // Paths that more than one module registered (the last registration is kept).
+  const std::vector<std::string>& duplicates() const { return duplicates_; }
 
  private:
   std::map<std::string, ModuleFactory> factories_;
+  std::vector<std::string> duplicates_;
 };
 
 struct RegisterModule {

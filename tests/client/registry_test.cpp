@@ -179,3 +179,17 @@ TEST_F(Registries, PlainClassesAreHeldAsModules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModuleTableTest, SecondRegistrationOfAPathIsRecorded) {
+  client::ModuleTable table;
+  table.add("x/one", [] { return std::make_shared<client::Module>(); });
+  table.add("x/two", [] { return std::make_shared<client::Module>(); });
+  EXPECT_TRUE(table.duplicates().empty());
+  table.add("x/one", [] { return std::make_shared<client::Module>(); });
+  EXPECT_EQ(table.duplicates(), std::vector<std::string>{"x/one"});
+  EXPECT_TRUE(client::ModuleTable::global().duplicates().empty());  // the game's own table
+}
+
+}  // namespace
