@@ -8,15 +8,23 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 
 namespace frame_test {
 
+// Unique to the process: several checkouts may run the same test at the same time.
+inline std::filesystem::path testDataDir(const std::string& name) {
+  return std::filesystem::temp_directory_path() /
+         ("pictorio-frame-" + name + "-" + std::to_string(::getpid()));
+}
+
 inline engine::RuntimeOptions virtualOptions(const std::string& name) {
   engine::RuntimeOptions o;
   o.virtualClock = true;
-  o.dataDir = std::filesystem::temp_directory_path() / ("pictorio-frame-" + name);
+  o.dataDir = testDataDir(name);
   return o;
 }
 
@@ -24,7 +32,8 @@ inline engine::RuntimeOptions virtualOptions(const std::string& name) {
 class FrameTest : public ::testing::Test {
  protected:
   FrameTest()
-      : rt(virtualOptions(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+      : dir_{testDataDir(::testing::UnitTest::GetInstance()->current_test_info()->name())},
+        rt(virtualOptions(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     rt.console().setSink([](const std::string&) {});
     client::resetGlobals();
   }
@@ -49,6 +58,14 @@ class FrameTest : public ::testing::Test {
     return logger;
   }
 
+  // Removes the data dir after the runtime (declared after it) has gone.
+  struct RemovedDir {
+    std::filesystem::path path;
+    ~RemovedDir() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } dir_;
   engine::Runtime rt;
 };
 
