@@ -7,8 +7,9 @@ namespace pictorio::server {
 
 using nlohmann::json;
 
-// Reconnection after a lost link. A player's running game is state.data["games"][uid] (turn fields of the reconnect reply, and
-// `drawData`, the turn's whole draw list); without one the game is over for that player.
+// Reconnection after a lost link. A player's running game is state.data["games"][uid] (turn fields
+// of the reconnect reply, and `drawData`, the turn's whole draw list); without one the game is over
+// for that player.
 void registerReconnectRoutes(RouteTable& table) {
   table.add("connector.entryHandler.reconnect", [](Request& req) -> std::optional<json> {
     const json& games = req.state.data["games"];
