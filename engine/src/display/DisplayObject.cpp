@@ -244,27 +244,10 @@ Affine DisplayObject::contentTransform() const {
 
 namespace {
 
-void growBy(Bounds& out, bool& any, const Affine& m, const Bounds& b) {
-  if (b.empty() && !(b.xMax > b.xMin || b.yMax > b.yMin)) return;
-  const Point pts[4] = {m.apply(b.xMin, b.yMin), m.apply(b.xMax, b.yMin), m.apply(b.xMin, b.yMax),
-                        m.apply(b.xMax, b.yMax)};
-  for (const auto& p : pts) {
-    if (!any) {
-      out = {p.x, p.y, p.x, p.y};
-      any = true;
-    } else {
-      out.xMin = std::min(out.xMin, p.x);
-      out.yMin = std::min(out.yMin, p.y);
-      out.xMax = std::max(out.xMax, p.x);
-      out.yMax = std::max(out.yMax, p.y);
-    }
-  }
-}
-
 void collectBounds(const DisplayObject& o, const Affine& m, Bounds& out, bool& any) {
   if (o.kind() == Kind::Group || o.kind() == Kind::Container) {
     if (o.kind() == Kind::Container) {
-      growBy(out, any, m, o.localBounds());
+      growBounds(out, any, m, o.localBounds());
       return;
     }
     for (const auto& c : static_cast<const Group&>(o).children()) {
@@ -272,7 +255,7 @@ void collectBounds(const DisplayObject& o, const Affine& m, Bounds& out, bool& a
     }
     return;
   }
-  growBy(out, any, m, o.localBounds());
+  growBounds(out, any, m, o.localBounds());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -59,5 +60,24 @@ struct Affine {
   }
   bool operator==(const Affine&) const = default;
 };
+
+// Grows `out` by the corners of `b` mapped through `m`; `any` says whether `out` holds anything
+// yet. A box without extent in both directions adds nothing.
+inline void growBounds(Bounds& out, bool& any, const Affine& m, const Bounds& b) {
+  if (!(b.xMax > b.xMin || b.yMax > b.yMin)) return;
+  const Point pts[4] = {m.apply(b.xMin, b.yMin), m.apply(b.xMax, b.yMin), m.apply(b.xMin, b.yMax),
+                        m.apply(b.xMax, b.yMax)};
+  for (const auto& p : pts) {
+    if (!any) {
+      out = {p.x, p.y, p.x, p.y};
+      any = true;
+    } else {
+      out.xMin = std::min(out.xMin, p.x);
+      out.yMin = std::min(out.yMin, p.y);
+      out.xMax = std::max(out.xMax, p.x);
+      out.yMax = std::max(out.yMax, p.y);
+    }
+  }
+}
 
 }  // namespace engine::display

@@ -25,27 +25,10 @@ SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
   return out;
 }
 
-void growPixels(Bounds& out, bool& any, const Affine& m, const Bounds& b) {
-  if (!(b.xMax > b.xMin || b.yMax > b.yMin)) return;
-  const Point pts[4] = {m.apply(b.xMin, b.yMin), m.apply(b.xMax, b.yMin), m.apply(b.xMin, b.yMax),
-                        m.apply(b.xMax, b.yMax)};
-  for (const auto& p : pts) {
-    if (!any) {
-      out = {p.x, p.y, p.x, p.y};
-      any = true;
-    } else {
-      out.xMin = std::min(out.xMin, p.x);
-      out.yMin = std::min(out.yMin, p.y);
-      out.xMax = std::max(out.xMax, p.x);
-      out.yMax = std::max(out.yMax, p.y);
-    }
-  }
-}
-
 void collectPixels(const DisplayObject& o, const Affine& m, Bounds& out, bool& any) {
   if (!o.isVisible()) return;
   if (o.kind() == Kind::Container) {
-    growPixels(out, any, m, o.localBounds());
+    growBounds(out, any, m, o.localBounds());
     return;
   }
   if (o.kind() == Kind::Group) {
@@ -57,7 +40,7 @@ void collectPixels(const DisplayObject& o, const Affine& m, Bounds& out, bool& a
   Bounds b = o.localBounds();
   // Anti-aliased or stroked edges reach a little beyond the geometry.
   const double pad = o.strokeWidth() / 2 + 1;
-  growPixels(out, any, m, {b.xMin - pad, b.yMin - pad, b.xMax + pad, b.yMax + pad});
+  growBounds(out, any, m, {b.xMin - pad, b.yMin - pad, b.xMax + pad, b.yMax + pad});
 }
 
 bool striped(const DisplayObject& o) {
@@ -339,7 +322,7 @@ void Renderer::drawGroup(Group& g, const Ctx& ctx) {
   if (g.kind() == Kind::Container) {
     Bounds px;
     bool any = false;
-    growPixels(px, any, ctx.m, g.localBounds());
+    growBounds(px, any, ctx.m, g.localBounds());
     if (!any) return;
     SDL_Rect r{static_cast<int>(std::floor(px.xMin)), static_cast<int>(std::floor(px.yMin)),
                static_cast<int>(std::ceil(px.xMax) - std::floor(px.xMin)),
@@ -531,7 +514,7 @@ void Renderer::drawMasked(DisplayObject& o, const Ctx& ctx) {
   if (mask) {
     Bounds mb;
     bool any = false;
-    growPixels(
+    growBounds(
         mb, any, ctx.m * maskM,
         {-mask->width() / 2.0, -mask->height() / 2.0, mask->width() / 2.0, mask->height() / 2.0});
     if (!any) return;
