@@ -10,30 +10,16 @@
 
 #include "scripts/Module.hpp"
 #include "scripts/class/NetRequester.hpp"
+#include "scripts/network/ListenerKeys.hpp"
 #include "scripts/network/NetworkPorts.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
 
 // The one network object of the app: owns the client binding and the listener table, applies the
 // drop rule to everything sent, keeps one listener set current, drops and renews the link.
-class PomeloNetworker : public client::Module, public NetRequester {
+class PomeloNetworker : public client::Module, public NetRequester, public ListenerKeys {
  public:
   using Reply = NetBinding::Reply;
   using Status = std::function<void(const std::string&)>;
-
-  // Listener keys of the client binding.
-  static constexpr const char* ON_MESSAGE = "om";
-  static constexpr const char* ON_JOIN_ROOM = "ojr";
-  static constexpr const char* ON_ACTOR_JOIN = "oaj";
-  static constexpr const char* ON_ACTORS_JOIN = "oasj";
-  static constexpr const char* ON_ACTOR_LEAVE = "oal";
-  static constexpr const char* ON_JOIN_LOBBY = "ojl";
-  static constexpr const char* ON_JOIN_LOBBY_FAIL = "ojlf";
-  static constexpr const char* ON_JOIN_ROOM_FAIL = "ojrf";
-  static constexpr const char* ON_ERROR = "or";
-  static constexpr const char* ON_DISCONNECT = "od";
-  static constexpr const char* kListenerKeys[] = {
-      ON_MESSAGE,    ON_JOIN_ROOM,       ON_ACTOR_JOIN,     ON_ACTORS_JOIN, ON_ACTOR_LEAVE,
-      ON_JOIN_LOBBY, ON_JOIN_LOBBY_FAIL, ON_JOIN_ROOM_FAIL, ON_ERROR,       ON_DISCONNECT};
 
   // Push keys: relay kinds in `msgType` and the fields that select a handler.
   static constexpr const char* MESSAGE = "m";

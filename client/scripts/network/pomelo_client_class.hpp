@@ -8,6 +8,7 @@
 #include <string>
 
 #include "scripts/Module.hpp"
+#include "scripts/network/ListenerKeys.hpp"
 
 namespace pomelo {
 class PomeloClient;
@@ -15,22 +16,12 @@ class PomeloClient;
 
 // The binding of one protocol client to the game server: connection settings, the entry request
 // on every completed connection, the in-lobby flag, and the listener keys the facade re-exports.
-class pomelo_client_class : public std::enable_shared_from_this<pomelo_client_class> {
+class pomelo_client_class : public std::enable_shared_from_this<pomelo_client_class>,
+                            public ListenerKeys {
  public:
   using Listener = std::function<void(const nlohmann::json& data)>;
   using Listeners = std::map<std::string, Listener>;
   using Reply = std::function<void(const nlohmann::json& reply)>;
-
-  static constexpr const char* ON_MESSAGE = "om";
-  static constexpr const char* ON_JOIN_ROOM = "ojr";
-  static constexpr const char* ON_ACTOR_JOIN = "oaj";
-  static constexpr const char* ON_ACTORS_JOIN = "oasj";
-  static constexpr const char* ON_ACTOR_LEAVE = "oal";
-  static constexpr const char* ON_JOIN_LOBBY = "ojl";
-  static constexpr const char* ON_JOIN_LOBBY_FAIL = "ojlf";
-  static constexpr const char* ON_JOIN_ROOM_FAIL = "ojrf";
-  static constexpr const char* ON_ERROR = "or";
-  static constexpr const char* ON_DISCONNECT = "od";
 
   static constexpr const char* ENTRY_ROUTE = "connector.entryHandler.entry";
   static constexpr int DEFAULT_PORT = 700;
