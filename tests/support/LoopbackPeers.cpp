@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <engine/core/Runtime.hpp>
+#include <pictorio_server/WsFrames.hpp>
 #include <sstream>
 
 namespace testsupport {
@@ -100,92 +101,6 @@ std::string headerValue(const std::string& head, const std::string& name) {
     return value;
   }
   return {};
-}
-
-std::string sha1(const std::string& message) {
-  std::uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-  std::string msg = message;
-  std::uint64_t bits = static_cast<std::uint64_t>(message.size()) * 8;
-  msg.push_back(static_cast<char>(0x80));
-  while (msg.size() % 64 != 56)
-    msg.push_back(0);
-  for (int i = 7; i >= 0; --i)
-    msg.push_back(static_cast<char>((bits >> (i * 8)) & 0xff));
-  auto rol = [](std::uint32_t v, int n) { return (v << n) | (v >> (32 - n)); };
-  for (std::size_t chunk = 0; chunk < msg.size(); chunk += 64) {
-    std::uint32_t w[80];
-    for (int i = 0; i < 16; ++i) {
-      w[i] = static_cast<std::uint32_t>(static_cast<unsigned char>(msg[chunk + i * 4])) << 24 |
-             static_cast<std::uint32_t>(static_cast<unsigned char>(msg[chunk + i * 4 + 1])) << 16 |
-             static_cast<std::uint32_t>(static_cast<unsigned char>(msg[chunk + i * 4 + 2])) << 8 |
-             static_cast<std::uint32_t>(static_cast<unsigned char>(msg[chunk + i * 4 + 3]));
-    }
-    for (int i = 16; i < 80; ++i)
-      w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-    for (int i = 0; i < 80; ++i) {
-      std::uint32_t f, k;
-      if (i < 20) {
-        f = (b & c) | (~b & d);
-        k = 0x5A827999;
-      } else if (i < 40) {
-        f = b ^ c ^ d;
-        k = 0x6ED9EBA1;
-      } else if (i < 60) {
-        f = (b & c) | (b & d) | (c & d);
-        k = 0x8F1BBCDC;
-      } else {
-        f = b ^ c ^ d;
-        k = 0xCA62C1D6;
-      }
-      std::uint32_t t = rol(a, 5) + f + e + k + w[i];
-      e = d;
-      d = c;
-      c = rol(b, 30);
-      b = a;
-      a = t;
-    }
-    h[0] += a;
-    h[1] += b;
-    h[2] += c;
-    h[3] += d;
-    h[4] += e;
-  }
-  std::string out;
-  for (auto v : h) {
-    for (int i = 3; i >= 0; --i)
-      out.push_back(static_cast<char>((v >> (i * 8)) & 0xff));
-  }
-  return out;
-}
-
-std::string base64(const std::string& in) {
-  static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    std::uint32_t v = static_cast<unsigned char>(in[i]) << 16 |
-                      static_cast<unsigned char>(in[i + 1]) << 8 |
-                      static_cast<unsigned char>(in[i + 2]);
-    out += table[(v >> 18) & 63];
-    out += table[(v >> 12) & 63];
-    out += table[(v >> 6) & 63];
-    out += table[v & 63];
-  }
-  if (i + 1 == in.size()) {
-    std::uint32_t v = static_cast<unsigned char>(in[i]) << 16;
-    out += table[(v >> 18) & 63];
-    out += table[(v >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == in.size()) {
-    std::uint32_t v =
-        static_cast<unsigned char>(in[i]) << 16 | static_cast<unsigned char>(in[i + 1]) << 8;
-    out += table[(v >> 18) & 63];
-    out += table[(v >> 12) & 63];
-    out += table[(v >> 6) & 63];
-    out += '=';
-  }
-  return out;
 }
 
 std::string reasonPhrase(int status) {
@@ -372,7 +287,7 @@ void WsTestServer::serve() {
       line >> method >> target;
     }
     std::string key = headerValue(head, "Sec-WebSocket-Key");
-    std::string accept = base64(sha1(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"));
+    std::string accept = pictorio::server::ws::acceptKey(key);
     sendAll(fd,
             "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
             "Sec-WebSocket-Accept: " +
