@@ -57,6 +57,22 @@ class loginClass : public Module,
   void removeLogin();
   void removeAll();
 
+  // ---- link panel and link flows (loginClassLink.cpp)
+  // options: {fb}; the function is not used.
+  void loginPageFromEndGame(const nlohmann::json& options, std::function<void()> unused = nullptr);
+  void pomeloCallBacks();
+  void fbExecution();
+  void googleExecution();
+  void loginPopUp();
+  void loginPage();
+
+  // ---- progress conflict (loginClassConflict.cpp)
+  // conflict: {uid, sK, previousLevel, currentLevel}
+  void loadPreviousLevel(const nlohmann::json& conflict);
+  void loginPopOne(const std::string& uid, double previousLevel, const nlohmann::json& conflict);
+  void removePopOne();
+  void removeLoadPreviousLevel();
+
   std::shared_ptr<engine::display::Group> group() const { return _group.lock(); }
   std::shared_ptr<engine::input::TextField> userNameField() const { return field_; }
   std::shared_ptr<engine::display::Text> userNameMessage() const { return message_.lock(); }
@@ -69,6 +85,11 @@ class loginClass : public Module,
   engine::display::Ref<engine::display::Group> _group;
   engine::display::Ref<engine::display::Group> _loginGroupForEndGame;
   engine::display::Ref<engine::display::Group> _userNameBtnGroup;
+  engine::display::Ref<engine::display::Group> loadPreviousGrp;
+  engine::display::Ref<engine::display::Group> _loginPopOneGrp;
+  engine::display::Ref<engine::display::Group> _loginGroupForPopup;
+  engine::display::Ref<engine::display::Group> _loginBtnGroup;
+  engine::display::Ref<engine::display::DisplayObject> popUpBase;
   std::shared_ptr<spinnerClass> _spinnerObj;
   bool fbPressed = false, googlePressed = false;
   std::string extraBold;
@@ -94,6 +115,10 @@ class loginClass : public Module,
   std::uint64_t attempt_ = 0;
   std::optional<engine::TimerHandle> replyTimer_;
   std::function<void()> onChosen_;
+
+  // ---- link panel and link flows: private state
+
+  // ---- progress conflict: private state
 };
 
 // Module of LOGIN_CLASS: builds the popup and remembers the live one.

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -29,6 +32,24 @@ std::filesystem::path defaultDataDir() {
   return std::filesystem::temp_directory_path() / "pictorio";
 }
 
+// The provider stand-ins' answers: "providers.json" in the data dir, unless the caller set them.
+void loadProviderSettings(RuntimeOptions& options, Console& console) {
+  if (!options.settings.is_object()) options.settings = nlohmann::json::object();
+  if (options.settings.contains("providers")) return;
+  const auto file = options.dataDir / "providers.json";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return;
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
+  if (!parsed.is_object()) {
+    console.print("WARNING : " + file.string() + " is not a JSON object; providers use defaults");
+    return;
+  }
+  options.settings["providers"] = std::move(parsed);
+}
+
 }  // namespace
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)), timers_(*this) {
@@ -37,6 +58,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)), timers_
   std::error_code ec;
   std::filesystem::create_directories(options_.dataDir, ec);
   if (ec) console_.print("WARNING : cannot create data dir " + options_.dataDir.string());
+  loadProviderSettings(options_, console_);
   realStart_ = steadyMs();
   previous_ = gCurrent;
   gCurrent = this;
