@@ -13,14 +13,13 @@ using nlohmann::json;
 Answer Answer::fromJson(const json& j, Answer base) {
   if (j.is_string()) {
     base.outcome = j.get<std::string>();
-    return base;
+  } else if (j.is_object()) {
+    if (auto it = j.find("outcome"); it != j.end() && it->is_string()) base.outcome = *it;
+    if (auto it = j.find("delayMs"); it != j.end() && it->is_number()) base.delayMs = *it;
+    if (auto it = j.find("lateMs"); it != j.end() && it->is_number()) base.lateMs = *it;
+    if (auto it = j.find("data"); it != j.end() && !it->is_null()) base.data = *it;
+    if (auto it = j.find("errorMessage"); it != j.end() && it->is_string()) base.errorMessage = *it;
   }
-  if (!j.is_object()) return base;
-  if (auto it = j.find("outcome"); it != j.end() && it->is_string()) base.outcome = *it;
-  if (auto it = j.find("delayMs"); it != j.end() && it->is_number()) base.delayMs = *it;
-  if (auto it = j.find("lateMs"); it != j.end() && it->is_number()) base.lateMs = *it;
-  if (auto it = j.find("data"); it != j.end() && !it->is_null()) base.data = *it;
-  if (auto it = j.find("errorMessage"); it != j.end() && it->is_string()) base.errorMessage = *it;
   static const char* known[] = {"success", "error", "cancel", "never", "late", "duplicate"};
   if (std::none_of(std::begin(known), std::end(known),
                    [&](const char* k) { return base.outcome == k; })) {
