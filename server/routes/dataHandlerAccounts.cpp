@@ -176,24 +176,79 @@ Handler keyed(Who who, KeyedHandler handler) {
   };
 }
 
-json signIn(const char* provider, const json& body, Context& ctx) {
-  // Facebook: the account id; Google: the auth code (Android) or the access token (iOS).
-  std::string id = std::string(provider) == "f" ? str(body, "sid") : str(body, "code");
-  if (id.empty() && std::string(provider) == "g") id = str(body, "gToken");
-  if (id.empty()) return json{{"error", "no sign-in code"}};
-  std::string uid = std::string("P") + provider + id;
-  json& all = accounts(ctx.state);
-  bool present = all.contains(uid);
-  if (!present) all[uid] = newAccount(uid);
-  json& a = all[uid];
-  json reply = {
-      {"uid", uid}, {"sK", a["sK"]}, {"level", a["profile"]["level"]}, {"loginmethod", provider}};
-  if (present && a["profile"].contains("nametoview")) {
-    reply["isPresent"] = true;
-  } else {
-    reply["askUsername"] = true;
+// The provider identity of a sign-in: the Facebook id (or, from the simulator, its fixed code);
+// for Google the auth code or access token up to its first ':' (the stand-in provider hands out
+// "<account>:<nonce>", a fresh one per sign-in).
+std::string identityOf(bool facebook, const json& body) {
+  if (facebook) {
+    std::string sid = str(body, "sid");
+    if (sid.empty() && body.is_object() && body.value("isS", false)) {
+      std::string code = str(body, "code");
+      if (!code.empty()) sid = "simulator:" + code;
+    }
+    return sid;
   }
-  return reply;
+  std::string token = str(body, "code");
+  if (token.empty()) token = str(body, "gToken");
+  return token.substr(0, token.find(':'));
+}
+
+json& linksOf(json& state, const char* provider) {
+  json& l = state["signInLinks"][provider];
+  if (!l.is_object()) l = json::object();
+  return l;
+}
+
+bool hasName(const json& a) {
+  return a.contains("username") && a["username"].is_string() && !a["username"].empty();
+}
+
+// Facebook and Google sign-in: each provider identity belongs to one "P" account.
+json signIn(const char* provider, const json& body, Context& ctx) {
+  const bool facebook = std::string(provider) == "f";
+  const std::string identity = identityOf(facebook, body);
+  if (identity.empty()) return json{{"error", "no sign-in identity"}};
+  json& links = linksOf(ctx.state, provider);
+  json& all = accounts(ctx.state);
+
+  if (links.contains(identity)) {
+    const std::string uid = links[identity].get<std::string>();
+    json* a = account(ctx.state, uid);
+    if (a) {
+      if (!hasName(*a)) return json{{"askUsername", true}, {"uid", uid}, {"sK", (*a)["sK"]}};
+      return json{{"isPresent", true},
+                  {"level", (*a)["profile"]["level"]},
+                  {"uid", uid},
+                  {"sK", (*a)["sK"]},
+                  {"loginmethod", provider}};
+    }
+  }
+
+  // Facebook added to the link's own Google-linked account.
+  const std::string current = ctx.sessionUid;
+  if (facebook && !current.empty() && current[0] == 'P' && str(body, "uid") == current) {
+    bool viaGoogle = false, hasFacebook = false;
+    for (auto& [id, uid] : linksOf(ctx.state, "g").items())
+      viaGoogle = viaGoogle || uid == current;
+    for (auto& [id, uid] : links.items())
+      hasFacebook = hasFacebook || uid == current;
+    json* a = account(ctx.state, current);
+    if (a && viaGoogle && !hasFacebook) {
+      links[identity] = current;
+      const std::string picture = "https://graph.facebook.com/" + identity + "/picture?type=large";
+      (*a)["picture"] = picture;
+      return json{{"fbUpdate", true}, {"picture", picture}};
+    }
+  }
+
+  const int n = intOf(ctx.state, "linkedCount", 0) + 1;
+  ctx.state["linkedCount"] = n;
+  const std::string uid = "P" + std::to_string(200000 + n);
+  json a = newAccount(uid);
+  a["loginType"] = provider;
+  all[uid] = a;
+  links[identity] = uid;
+  return json{{"askUsername", true}, {"uid", uid}, {"sK", a["sK"]}, {"loginmethod", provider}};
 }
 
 json unlock(const json& body, Context& ctx, const char* idField, const char* listField,

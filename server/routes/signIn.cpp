@@ -40,6 +40,7 @@ void registerSignInRoutes(RouteTable& table) {
     json& accounts = req.state.data["accounts"];
     if (accounts.is_object() && accounts.contains(uid) && accounts[uid].is_object()) {
       accounts[uid]["username"] = name;
+      if (accounts[uid]["profile"].is_object()) accounts[uid]["profile"]["nametoview"] = name;
     }
     return json{{"valid", true}};
   });

@@ -128,21 +128,96 @@ TEST(DataHandlerAccounts, FriendsRelaysAndBacklog) {
 TEST(DataHandlerAccounts, SignInAndProgress) {
   Server s;
   json g = s.guest();
-  json first = s.call(db("facebookLogin"), {{"sid", "42"}, {"username", "x"}, {"fbToken", "t"}});
-  EXPECT_EQ(first["uid"], "Pf42");
+  const std::string gid = g["uid"];
+  json first =
+      s.call(db("facebookLogin"), {{"sid", "42"}, {"username", "x"}, {"fbToken", "t"}}, gid);
+  const std::string linked = first["uid"];
+  ASSERT_EQ(linked[0], 'P');
   EXPECT_EQ(first["askUsername"], true);
-  s.state["accounts"]["Pf42"]["profile"]["nametoview"] = "Zed";
-  json again = s.call(db("facebookLogin"), {{"sid", "42"}});
-  EXPECT_EQ(again["isPresent"], true);
-  EXPECT_EQ(again["sK"], first["sK"]);
-  EXPECT_EQ(s.call(db("googleLogin"), {{"code", true}, {"gToken", "tok"}})["uid"], "Pgtok");
-  EXPECT_TRUE(s.call(db("googleLogin"), json::object()).contains("error"));
+  // Known, but no name chosen yet: asked again, same account.
+  EXPECT_EQ(s.call(db("facebookLogin"), {{"sid", "42"}}, gid)["askUsername"], true);
+  s.state["accounts"][linked]["username"] = "Zed";
+  s.state["accounts"][linked]["profile"]["level"] = 4;
+  json again = s.call(db("facebookLogin"), {{"sid", "42"}}, gid);
+  EXPECT_EQ(again, (json{{"isPresent", true},
+                         {"level", 4},
+                         {"uid", linked},
+                         {"sK", first["sK"]},
+                         {"loginmethod", "f"}}));
+  s.state["accounts"][linked].erase("username");
+  s.state["accounts"][g["uid"].get<std::string>()]["profile"]["level"] = 9;
   s.state["accounts"][g["uid"].get<std::string>()]["profile"]["level"] = 9;
   EXPECT_EQ(
-      s.call(db("updateCurrentProgress"), {{"uid", "Pf42"}, {"guid", g["uid"]}, {"sK", g["sK"]}}),
+      s.call(db("updateCurrentProgress"), {{"uid", linked}, {"guid", g["uid"]}, {"sK", g["sK"]}}),
       json({{"updated", true}}));
-  EXPECT_EQ(s.state["accounts"]["Pf42"]["profile"]["level"], 9);
+  EXPECT_EQ(s.state["accounts"][linked]["profile"]["level"], 9);
   EXPECT_EQ(
-      s.call(db("updateCurrentProgress"), {{"uid", "Pf42"}, {"guid", g["uid"]}, {"sK", "no"}}),
+      s.call(db("updateCurrentProgress"), {{"uid", linked}, {"guid", g["uid"]}, {"sK", "no"}}),
       json({{"sKMissMatch", true}}));
+}
+
+TEST(DataHandlerAccounts, ProviderIdentitiesMapToOneAccountEach) {
+  Server s;
+  json g = s.guest();
+  const std::string gid = g["uid"];
+  auto google = [&](const json& body, const std::string& session) {
+    return s.call(db("googleLogin"), body, session);
+  };
+  // Each Google sign-in brings a fresh "<account>:<nonce>"; the account part is the identity.
+  json a = google({{"code", "alice:1"}, {"uid", gid}}, gid);
+  ASSERT_EQ(a["askUsername"], true);
+  s.state["accounts"][a["uid"].get<std::string>()]["username"] = "alice";
+  struct Row {
+    json body;
+    bool sameAccount;
+  } rows[] = {
+      {{{"code", "alice:2"}}, true},
+      {{{"code", true}, {"gToken", "alice:ios"}}, true},
+      {{{"code", "alice"}}, true},
+      {{{"code", "bob:1"}}, false},
+  };
+  for (const auto& r : rows) {
+    json reply = google(r.body, gid);
+    EXPECT_EQ(reply["uid"] == a["uid"], r.sameAccount) << r.body;
+  }
+  EXPECT_EQ(google({{"code", "alice:3"}}, gid)["isPresent"], true);
+  for (const json& body : {json::object(), json{{"code", ""}}, json{{"code", ":x"}}, json("x")})
+    EXPECT_TRUE(google(body, gid).contains("error")) << body;
+
+  // Facebook and Google identities of the same name are different identities.
+  json fb = s.call(db("facebookLogin"), {{"sid", "alice"}, {"uid", gid}}, gid);
+  EXPECT_NE(fb["uid"], a["uid"]);
+  EXPECT_EQ(fb["askUsername"], true);
+  // The simulator's fixed code is an identity of its own.
+  json sim = s.call(db("facebookLogin"), {{"code", "fixed"}, {"isS", true}}, gid);
+  EXPECT_EQ(sim["askUsername"], true);
+  EXPECT_EQ(s.call(db("facebookLogin"), {{"code", "fixed"}, {"isS", true}}, gid)["uid"],
+            sim["uid"]);
+  EXPECT_TRUE(s.call(db("facebookLogin"), {{"code", "fixed"}}, gid).contains("error"));
+}
+
+TEST(DataHandlerAccounts, FacebookAddedToTheLinksOwnGoogleAccount) {
+  Server s;
+  json a = s.call(db("googleLogin"), {{"code", "carol:1"}});
+  const std::string uid = a["uid"];
+  s.state["accounts"][uid]["username"] = "carol";
+  json other = s.call(db("facebookLogin"), {{"sid", "taken"}});
+
+  // From another link, or for another uid, the identity makes a new account.
+  EXPECT_EQ(s.call(db("facebookLogin"), {{"sid", "f1"}, {"uid", uid}}, "Gxyz")["askUsername"],
+            true);
+  EXPECT_EQ(s.call(db("facebookLogin"), {{"sid", "f2"}, {"uid", "Gxyz"}}, uid)["askUsername"],
+            true);
+  // A Facebook identity linked elsewhere answers for its own account.
+  EXPECT_EQ(s.call(db("facebookLogin"), {{"sid", "taken"}, {"uid", uid}}, uid)["uid"],
+            other["uid"]);
+
+  json linked = s.call(db("facebookLogin"), {{"sid", "f3"}, {"uid", uid}}, uid);
+  ASSERT_EQ(linked["fbUpdate"], true);
+  const std::string picture = linked["picture"];
+  EXPECT_EQ(picture.rfind("https://", 0), 0u);
+  EXPECT_EQ(s.state["accounts"][uid]["picture"], picture);
+  // Now a known identity of that account; a second Facebook identity is not added to it.
+  EXPECT_EQ(s.call(db("facebookLogin"), {{"sid", "f3"}})["uid"], uid);
+  EXPECT_NE(s.call(db("facebookLogin"), {{"sid", "f4"}, {"uid", uid}}, uid)["uid"], uid);
 }

@@ -94,7 +94,25 @@ UserNameVerdict judge(const std::string& name) {
 // ---- the module
 
 loginClassModule::loginClassModule()
-    : ScreenModule([]() -> std::shared_ptr<Module> { return getInstance(); }) {}
+    : ScreenModule([]() -> std::shared_ptr<Module> { return getInstance(); }) {
+  // For hosts that reach the popup through the screen registry only.
+  expose("create", [this](const Call& call) {
+    LoginCreateOptions o;
+    const json& a = call.args;
+    if (a.is_object()) {
+      if (a.contains("callingFrom") && a["callingFrom"].is_string())
+        o.callingFrom = a["callingFrom"];
+      if (a.contains("msg") && a["msg"].is_string()) o.msg = a["msg"];
+    }
+    if (auto it = call.functions.find("cb"); it != call.functions.end()) o.cb = it->second;
+    create(o);
+    return Reply{};
+  });
+  expose("loginPageFromEndGame", [](const Call& call) {
+    if (auto popup = getInstance()) popup->loginPageFromEndGame(call.args);
+    return Reply{};
+  });
+}
 
 std::shared_ptr<loginClass> loginClassModule::getInstance() {
   return livePopup();
@@ -116,6 +134,8 @@ loginClass::loginClass(const LoginCreateOptions& options)
 
 void loginClass::build() {
   const auto& options = options_;
+  cb_ = options.cb;
+  msgToDisplay = options.msg;
   auto& host = popupuiClass::host();
   auto group = ed::newGroup(options.group ? ed::Parent(options.group) : ed::Parent(nullptr));
   group->setName("loginPopup");
@@ -132,11 +152,27 @@ void loginClass::build() {
     parts::swallow(*bg);
     return;
   }
+  if (callingFrom == "backGroundClass") {
+    parts::dimmer(*group, 0.6);
+    auto holder = ed::newGroup(group);
+    holder->setName("_loginGroupForPopup");
+    _loginGroupForPopup = holder;
+    auto frame = parts::art(host, *holder, "login", "LOGIN", parts::cx(), parts::cy());
+    parts::swallow(*frame);
+    popupFrame_ = frame;
+    parts::button(host, *holder, "scoreboard", "scorecloseup", "scoreclosedown",
+                  parts::cx() + frame->contentWidth() / 2 - 40,
+                  parts::cy() - frame->contentHeight() / 2 + 40, "", [weak = weak_from_this()] {
+                    if (auto self = weak.lock()) self->removeAll();
+                  });
+    return;
+  }
   parts::dimmer(*group, 0.6);
   auto panel = ed::newGroup(group);
   _loginGroupForEndGame = panel;
   auto base = parts::art(host, *panel, "login", "popupbase", parts::cx(), parts::cy());
   parts::swallow(*base);
+  popUpBase = base;
   const double right = parts::cx() + base->contentWidth() / 2;
   const double top = parts::cy() - base->contentHeight() / 2;
   parts::button(host, *panel, "scoreboard", "scorecloseup", "scoreclosedown", right - 40, top + 40,
@@ -162,10 +198,19 @@ void loginClass::removeSpinner() {
 void loginClass::removeLogin() {
   if (auto g = _loginGroupForEndGame.lock()) g->removeSelf();
   _loginGroupForEndGame.reset();
+  popUpBase.reset();
 }
 
 void loginClass::removeAll() {
   auto keep = shared_from_this();
+  // A flow that still waits goes on without the popup (its reply still runs its steps), but it no
+  // longer holds the outside-activity flag, its timers or the screen's listeners.
+  if (linkWaiting_ && linkVariant_ != LinkVariant::Popup) {
+    if (auto* p = service<ProfileManager>("PROFILE_MANAGER")) p->setFaceNGmailIsLive(false);
+  }
+  linkWaiting_ = false;
+  stopLinkTimers();
+  restoreListeners();
   if (field_) field_->blur();
   if (auto g = _group.lock()) g->removeSelf();
   removeSpinner();

@@ -6,10 +6,13 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "scripts/Module.hpp"
 #include "scripts/class/spinnerClass.hpp"
+#include "scripts/network/PhotonCallbackHelper.hpp"
 #include "scripts/scenes/ScenePorts.hpp"
 
 namespace client {
@@ -66,6 +69,27 @@ class loginClass : public Module,
   void loginPopUp();
   void loginPage();
 
+  // A provider that never answers, or a server reply that never comes, ends the flow in its
+  // failure path after these.
+  static constexpr double kProviderAnswerTimeoutMs = 120000;
+  static constexpr double kServerReplyTimeoutMs = 20000;
+  // The Facebook retry and the re-enable timer.
+  static constexpr double kFacebookRetryMs = 5000;
+  // Development setting: the fixed code the Facebook flow sends in the simulator.
+  static constexpr const char* kSimulatorFacebookCodeSetting = "simulatorFacebookCode";
+
+  // The panel's link buttons (of the panel built last), and whether they take a release.
+  static std::shared_ptr<engine::display::Group> fbLinkButton();
+  static std::shared_ptr<engine::display::Group> googleLinkButton();
+  static bool fbLinkButtonEnabled();
+  static bool googleLinkButtonEnabled();
+  // The listener set of a pending sign-in, while this popup holds one.
+  const NetListenerSet& pendingListeners() const { return pendingSet_; }
+  // The buttons of the host kind "backGroundClass" (Google, Facebook) and of the first-run page
+  // (Facebook, Google, guest).
+  std::vector<std::shared_ptr<engine::display::Group>> popupButtons() const;
+  std::vector<std::shared_ptr<engine::display::Group>> pageButtons() const;
+
   // ---- progress conflict (loginClassConflict.cpp)
   // conflict: {uid, sK, previousLevel, currentLevel}
   void loadPreviousLevel(const nlohmann::json& conflict);
@@ -117,6 +141,44 @@ class loginClass : public Module,
   std::function<void()> onChosen_;
 
   // ---- link panel and link flows: private state
+ public:
+  // Which entry ran the flow: the link panel, the "backGroundClass" host's panel or the first-run
+  // page; each differs a little in events, buttons and what it touches.
+  enum class LinkVariant { Panel, Popup, Page };
+  struct LinkButton {
+    std::weak_ptr<engine::display::Group> view;
+    std::shared_ptr<bool> enabled = std::make_shared<bool>(true);
+  };
+
+ private:
+  void runFacebook(LinkVariant variant);
+  void runGoogle(LinkVariant variant);
+  void askFacebook(std::uint64_t run);
+  void facebookSignedIn(std::uint64_t run, nlohmann::json code);
+  void facebookFailed(std::uint64_t run);
+  void googleSignedIn(std::uint64_t run, nlohmann::json code);
+  void googleFailed(std::uint64_t run);
+  void handleReply(std::uint64_t run, bool facebook, const nlohmann::json& reply);
+  void switchAccount(std::uint64_t run, const std::string& uid, const std::string& key,
+                     const char* loginType, std::function<void()> next);
+  void linkFailed(std::uint64_t run, const std::string& why);
+  void guard(std::uint64_t run, double ms, std::function<void()> onTimeout);
+  void stopLinkTimers();
+  void setLinkButtons(bool enabled);
+  void restoreListeners();
+  void newFullSpinner();
+  nlohmann::json completeCode(nlohmann::json code) const;
+  LinkButton makeButton(engine::display::Group& parent, const char* up, const char* down, double x,
+                        double y, std::function<void()> onRelease);
+
+  LinkVariant linkVariant_ = LinkVariant::Panel;
+  std::uint64_t linkRun_ = 0;  // the flow attempt whose answers count
+  bool linkWaiting_ = false;   // a flow waits for its provider or the server
+  bool fbRetry_ = true;        // one Facebook retry per panel (or page)
+  NetListenerSet pendingSet_;
+  std::optional<engine::TimerHandle> linkGuard_, reenableTimer_, retryTimer_, pageTimer_;
+  std::vector<LinkButton> popupButtons_, pageButtons_;
+  engine::display::Ref<engine::display::DisplayObject> popupFrame_;
 
   // ---- progress conflict: private state
 };

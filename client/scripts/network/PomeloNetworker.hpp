@@ -89,6 +89,10 @@ class PomeloNetworker : public client::Module, public NetRequester, public Liste
   // ---- Dropping the link and getting it back.
   void justDisconnect() override;
   void reload();
+  // A lost link while the current listener set waits on an outside activity (a provider
+  // sign-in), which reload() leaves alone: reconnect without the connection-lost notice, then
+  // give that set back, with the set saved before it, and raise its ON_JOIN_LOBBY.
+  void rejoinKeepingListeners();
   void showAppUpdateAvailable(const nlohmann::json& params,
                               std::function<void()> whenClosedOffline = nullptr);
   void showMaintenance();

@@ -47,6 +47,29 @@ void PomeloNetworker::reload() {
                 });
 }
 
+void PomeloNetworker::rejoinKeepingListeners() {
+  const NetListenerSet waiting = table_.getListeners();
+  const NetListenerSet before = previous_;
+  justDisconnect();
+  ReconnectionClass* loop = ports_.reconnection ? ports_.reconnection() : nullptr;
+  if (!loop) {
+    engine::print("PomeloNetworker: no reconnection loop; the link stays down");
+    table_.setListeners(waiting);
+    previous_ = before;
+    return;
+  }
+  const std::uint64_t generation = reloadGeneration_;
+  loop->connect(
+      [this, waiting, before, generation] {
+        if (generation != reloadGeneration_) return;
+        if (ReconnectionClass* l = ports_.reconnection ? ports_.reconnection() : nullptr) l->stop();
+        table_.setListeners(waiting);
+        previous_ = before;
+        table_.call(ON_JOIN_LOBBY, json::object());
+      },
+      nullptr);
+}
+
 void PomeloNetworker::reloadSucceeded(std::uint64_t generation) {
   if (generation != reloadGeneration_) return;
   if (ports_.dialogs) ports_.dialogs->changeText("Reconnecting...");

@@ -7,6 +7,7 @@
 
 #include <engine/core/Timers.hpp>
 #include <engine/display/DisplayObject.hpp>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -19,8 +20,10 @@ using SceneGroup = std::shared_ptr<engine::display::Group>;
 // ---- Login screen (LOGIN_CLASS)
 struct LoginCreateOptions {
   SceneGroup group;
-  std::string callingFrom;  // "loadingScn" from the loading scene
-  SceneGroup destroyGroup;  // handed on to the main-menu scene once it shows
+  std::string callingFrom;   // "loadingScn" from the loading scene
+  SceneGroup destroyGroup;   // handed on to the main-menu scene once it shows
+  std::string msg;           // the panel host's message above the link buttons
+  std::function<void()> cb;  // after the player closed the panel with its close button
 };
 class LoginClassScreen {
  public:

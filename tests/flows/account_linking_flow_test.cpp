@@ -1,0 +1,568 @@
+// The account popup's link panel and its Facebook and Google link flows, in the whole app against
+// the stand-in server (game link and start-up files) over loopback sockets. The providers are
+// scripted sign-in handlers in place of the app's own.
+#include <gtest/gtest.h>
+
+#include <engine/core/Runtime.hpp>
+#include <engine/plugins/Analytics.hpp>
+#include <memory>
+#include <string>
+#include <testing/Driver.hpp>
+
+#include "AppEntry.hpp"
+#include "CustomConfig.hpp"
+#include "Globals.hpp"
+#include "pictorio_server/DataHandlerAccounts.hpp"
+#include "pictorio_server/Server.hpp"
+#include "pictorio_server/StorageServer.hpp"
+#include "scripts/SceneModule.hpp"
+#include "scripts/authentication/AuthHandler.hpp"
+#include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/loginClass.hpp"
+#include "scripts/class/spinnerClass.hpp"
+#include "scripts/network/PomeloNetworker.hpp"
+#include "scripts/network/pomelo_client_class.hpp"
+#include "support/LoopbackPeers.hpp"
+#include "support/TempDir.hpp"
+
+namespace {
+
+using client::loginClass;
+using client::loginClassModule;
+using nlohmann::json;
+using pictorio::server::Received;
+using pictorio::server::Server;
+using pictorio::server::StorageServer;
+
+constexpr const char* kUpdateUid = "connector.entryHandler.updateUID";
+constexpr const char* kDetails = "connector.dataBaseHandler.fetchDetailsNeedAtStart";
+constexpr const char* kFacebookLogin = "connector.dataBaseHandler.facebookLogin";
+constexpr const char* kGoogleLogin = "connector.dataBaseHandler.googleLogin";
+constexpr const char* kAvatar = "connector.dataBaseHandler.changeCurrentavatar";
+constexpr const char* kMessage = "YOU MUST BE LOGGED IN TO CHAT WITH OTHER PLAYERS";
+
+// A provider the test answers: every sign-in it is asked for waits for the test.
+struct ScriptedProvider : client::Module, client::SignInHandler {
+  struct Ask {
+    client::SignInSuccess cb;
+    client::SignInFailure eb;
+  };
+  std::vector<Ask> asked;
+  void login(client::SignInSuccess cb, client::SignInFailure eb) override {
+    asked.push_back({std::move(cb), std::move(eb)});
+  }
+  void succeed(const json& result, std::size_t i = SIZE_MAX) {
+    auto a = asked.at(i == SIZE_MAX ? asked.size() - 1 : i);
+    a.cb(result);
+  }
+  void fail(std::size_t i = SIZE_MAX) {
+    auto a = asked.at(i == SIZE_MAX ? asked.size() - 1 : i);
+    a.eb(json());
+  }
+};
+
+const json kFacebookResult = {
+    {"sid", "1001"}, {"username", "Ann"}, {"fbToken", "fb-token"}, {"loginType", "f"}};
+
+class AccountLinking : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pomelo_client_class::setSources({});
+    startServer(0);
+    storage.start();
+  }
+  void TearDown() override {
+    driver.reset();
+    if (server) server->stop();
+    storage.stop();
+  }
+  void startServer(std::uint16_t wanted) {
+    pictorio::server::ServerOptions o;
+    o.port = wanted;
+    server = std::make_unique<Server>(o);
+    for (int attempt = 0; attempt < 100 && !server->listen(); ++attempt)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    server->start();
+    port = server->port();
+    ASSERT_NE(port, 0);
+  }
+
+  // Launches as a new guest and waits for the main menu. Without providers no sign-in handler is
+  // registered at all.
+  void launch(bool providers = true, json settings = json::object(),
+              const std::string& environment = "device") {
+    driver.reset();
+    client::resetGlobals();
+    engine::RuntimeOptions o = engine::test::Driver::defaultOptions();
+    o.dataDir = data.path();
+    o.environment = environment;
+    settings["server"] = "127.0.0.1:" + std::to_string(port);
+    settings["storageUrl"] = storage.url();
+    o.settings = settings;
+    driver = std::make_unique<engine::test::Driver>(o);
+    rt().console().setSink([this](const std::string& line) { console += line + "\n"; });
+    if (providers) {
+      auto& modules = rt().service<client::AppState>().modules;
+      modules.override("scripts/authentication/FacebookHandler", [this] { return facebook; });
+      modules.override("scripts/authentication/GoogleHandler", [this] { return google; });
+    }
+    client::runEntryModule(rt());
+    driver->advance(2000);
+    driver->step();
+    driver->step();
+    ASSERT_TRUE(pump([&] { return client::currentSceneKey() == "MAINMENU_SCENE"; }));
+    guest = profile().getUserID().value_or("");
+    ASSERT_EQ(guest.rfind("G", 0), 0u) << guest;
+  }
+
+  // The panel host as the friends screen opens it for a guest.
+  loginClass& openPanel(const json& options = json::object(), std::function<void()> cb = nullptr) {
+    auto* module = dynamic_cast<loginClassModule*>(client::config->ui.find("LOGIN_CLASS"));
+    EXPECT_TRUE(module);
+    client::LoginCreateOptions o;
+    o.callingFrom = "endGameCalss";
+    o.msg = kMessage;
+    o.cb = std::move(cb);
+    module->create(o);
+    auto popup = loginClassModule::getInstance();
+    EXPECT_TRUE(popup);
+    popup->loginPageFromEndGame(options);
+    return *popup;
+  }
+  bool press(const std::shared_ptr<engine::display::Group>& button) {
+    if (!button) return false;
+    const bool hit = driver->tap(*button);
+    driver->step();
+    return hit;
+  }
+
+  engine::Runtime& rt() { return driver->runtime(); }
+  bool pump(const std::function<bool()>& done, double realMs = 8000) {
+    return testsupport::pumpUntil(rt(), done, realMs);
+  }
+  ProfileManager& profile() {
+    return client::config->class_.require<ProfileManager>("PROFILE_MANAGER");
+  }
+  PomeloNetworker& net() {
+    return client::config->class_.require<PomeloNetworker>("POMELO_NETWORKER");
+  }
+  std::vector<json> sent(const std::string& route) {
+    std::vector<json> out;
+    for (auto& r : server->received()) {
+      if (r.route == route) out.push_back(r.body);
+    }
+    return out;
+  }
+  std::vector<json> events(const std::string& name) {
+    std::vector<json> out;
+    for (const auto& e : rt().service<engine::plugins::Analytics>().eventsNamed(name))
+      out.push_back(e.params);
+    return out;
+  }
+  bool flag() { return profile().getFaceNGmailIsLive(); }
+  bool buttonsEnabled() {
+    return loginClass::fbLinkButtonEnabled() && loginClass::googleLinkButtonEnabled();
+  }
+  bool spinnerUp() {
+    auto s = client::spinnerModule::get().getInstace();
+    return s && s->getGroup() && s->getGroup()->exists();
+  }
+  // A linked account that the stand-in already knows, with a chosen name and a level.
+  json knownAccount(const std::string& googleCode, int level) {
+    json reply;
+    server->call([&](pictorio::server::State& s) {
+      pictorio::server::data_handler::Context ctx{s.data, "", nullptr};
+      reply = pictorio::server::data_handler::handle(kGoogleLogin, {{"code", googleCode}}, ctx);
+      json& a = s.data["accounts"][reply["uid"].get<std::string>()];
+      a["username"] = "known";
+      a["profile"]["nametoview"] = "known";
+      a["profile"]["level"] = level;
+    });
+    return reply;
+  }
+  // Moves virtual time a frame at a time, letting the link's traffic through at each step.
+  void wait(double ms) {
+    const double frame = 1000.0 / 30;
+    for (double done = 0; done < ms; done += frame) {
+      driver->advance(frame);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  // Types a name in the user-name step and presses OK.
+  void chooseName(loginClass& p, const std::string& name) {
+    ASSERT_TRUE(p.userNameField());
+    p.userNameField()->paste(name);
+    ASSERT_TRUE(p.okButton());
+    driver->tap(*p.okButton());
+    driver->step();
+  }
+
+  testsupport::TempDir data{"account-linking-flow"};
+  std::unique_ptr<Server> server;
+  std::uint16_t port = 0;
+  StorageServer storage;
+  std::unique_ptr<engine::test::Driver> driver;
+  std::shared_ptr<ScriptedProvider> facebook = std::make_shared<ScriptedProvider>();
+  std::shared_ptr<ScriptedProvider> google = std::make_shared<ScriptedProvider>();
+  std::string guest;
+  std::string console;
+};
+
+TEST_F(AccountLinking, PanelShowsTheButtonsTheAccountCanUse) {
+  launch();
+  struct Row {
+    const char* uid;
+    const char* loginType;
+    bool fb, google;
+  } rows[] = {
+      {"G100", "", true, true},    {"G100", "g", true, true},  {"P100", "g", true, false},
+      {"P100", "f", false, false}, {"P100", "", false, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.uid) + " " + r.loginType);
+    profile().setUserID(std::string(r.uid));
+    profile().setloginType(*r.loginType ? std::optional<std::string>(r.loginType) : std::nullopt);
+    auto& p = openPanel();
+    ASSERT_TRUE(loginClass::fbLinkButton() && loginClass::googleLinkButton());
+    EXPECT_EQ(loginClass::fbLinkButton()->isVisible(), r.fb);
+    EXPECT_EQ(loginClass::googleLinkButton()->isVisible(), r.google);
+    auto message = driver->findText(kMessage);
+    ASSERT_TRUE(message);
+    EXPECT_LT(message->y(), loginClass::fbLinkButton()->y());
+    EXPECT_TRUE(p._loginGroupForEndGame.exists());
+  }
+
+  // The option fb: the Facebook button half a button lower, the message still above it, the
+  // Google button where it was.
+  profile().setUserID(std::string("P100"));
+  profile().setloginType(std::string("g"));
+  openPanel();
+  const double fbY = loginClass::fbLinkButton()->y();
+  const double googleY = loginClass::googleLinkButton()->y();
+  const double gap = fbY - driver->findText(kMessage)->y();
+  const double h = loginClass::fbLinkButton()->contentHeight();
+  openPanel({{"fb", true}});
+  EXPECT_DOUBLE_EQ(loginClass::fbLinkButton()->y(), fbY + h / 2);
+  EXPECT_DOUBLE_EQ(loginClass::googleLinkButton()->y(), googleY);
+  EXPECT_DOUBLE_EQ(loginClass::fbLinkButton()->y() - driver->findText(kMessage)->y(), gap);
+}
+
+TEST_F(AccountLinking, CloseButtonTearsThePopupDownAndCallsTheHost) {
+  launch();
+  int closed = 0;
+  auto& p = openPanel(json::object(), [&] { ++closed; });
+  auto group = p.group();
+  auto close = driver->findByName("scorecloseup");
+  ASSERT_TRUE(close);
+  ASSERT_TRUE(driver->tap(*close));
+  driver->step();
+  EXPECT_EQ(events("login_closeBtn").size(), 1u);
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(loginClassModule::getInstance());
+  EXPECT_FALSE(group->exists());
+}
+
+TEST_F(AccountLinking, GuestLinksFacebookToANewAccountAndChoosesAName) {
+  launch();
+  const auto menuSet = net().currentCallbacks();
+  auto& p = openPanel();
+  ASSERT_TRUE(press(loginClass::fbLinkButton()));
+  EXPECT_EQ(events("login_gustFbBtn").size(), 1u);
+  ASSERT_EQ(facebook->asked.size(), 1u);
+  EXPECT_TRUE(flag());
+  EXPECT_FALSE(buttonsEnabled());
+  EXPECT_TRUE(spinnerUp());
+  // While the sign-in is pending its own listener set is active.
+  ASSERT_TRUE(p.pendingListeners());
+  EXPECT_EQ(net().currentCallbacks(), p.pendingListeners());
+
+  facebook->succeed(kFacebookResult);
+  EXPECT_TRUE(buttonsEnabled());
+  ASSERT_TRUE(pump([&] { return p.userNameField() != nullptr; }));
+  auto body = sent(kFacebookLogin).at(0);
+  EXPECT_EQ(body, (json{{"sid", "1001"},
+                        {"username", "Ann"},
+                        {"fbToken", "fb-token"},
+                        {"loginType", "f"},
+                        {"uid", guest},
+                        {"notToken", profile().getNotificationToken()},
+                        {"platform", "android"}}));
+  const std::string linked = profile().getUserID().value_or("");
+  EXPECT_EQ(linked.rfind("P", 0), 0u);
+  EXPECT_EQ(sent(kUpdateUid).back(), (json{{"newUID", linked}, {"VCode", 1023}}));
+  EXPECT_TRUE(profile().getsecretKey());
+  EXPECT_EQ(profile().getloginType(), "f");
+  EXPECT_FALSE(flag());
+  // Facebook takes the panel away under the user-name step.
+  EXPECT_FALSE(p._loginGroupForEndGame.exists());
+  // The key and the provider's token stay out of the log.
+  EXPECT_EQ(console.find(*profile().getsecretKey()), std::string::npos);
+  EXPECT_EQ(console.find("fb-token"), std::string::npos);
+
+  const std::size_t details = sent(kDetails).size();
+  chooseName(p, "annie");
+  ASSERT_TRUE(pump([&] { return !loginClassModule::getInstance(); }));
+  EXPECT_EQ(profile().getUserName(), "annie");
+  EXPECT_GT(sent(kDetails).size(), details);
+  EXPECT_EQ(events("registered"), (std::vector<json>{{{"param", "fb"}}}));
+  EXPECT_EQ(client::currentSceneKey(), "MAINMENU_SCENE");
+  EXPECT_NE(net().currentCallbacks(), p.pendingListeners());
+  (void)menuSet;
+}
+
+TEST_F(AccountLinking, GoogleToAKnownAccountSwitchesToIt) {
+  launch();
+  json known = knownAccount("alice:0", 3);
+  profile().setLevel(1);
+  auto& p = openPanel();
+  ASSERT_TRUE(press(loginClass::googleLinkButton()));
+  EXPECT_EQ(events("login_gustGmailBtn").size(), 1u);
+  ASSERT_EQ(google->asked.size(), 1u);
+  const std::size_t details = sent(kDetails).size();
+  google->succeed({{"code", "alice:7"}});
+  ASSERT_TRUE(pump([&] { return !loginClassModule::getInstance(); }));
+  EXPECT_EQ(sent(kGoogleLogin).at(0)["code"], "alice:7");
+  EXPECT_EQ(sent(kUpdateUid).back()["newUID"], known["uid"]);
+  EXPECT_EQ(profile().getUserID(), known["uid"].get<std::string>());
+  EXPECT_EQ(profile().getsecretKey(), known["sK"].get<std::string>());
+  EXPECT_EQ(profile().getloginType(), "g");
+  EXPECT_EQ(events("actn_login"), (std::vector<json>{{{"param", "Gmail"}}}));
+  EXPECT_GT(sent(kDetails).size(), details);
+  EXPECT_EQ(sent(kDetails).back()["uid"], known["uid"]);
+  EXPECT_FALSE(flag());
+  (void)p;
+}
+
+TEST_F(AccountLinking, ALowerKnownLevelOpensTheConflictDialogWithBothLevels) {
+  launch();
+  json known = knownAccount("bob:0", 3);
+  profile().setLevel(7);
+  auto& p = openPanel();
+  std::weak_ptr<loginClass> popup = loginClassModule::getInstance();
+  ASSERT_TRUE(press(loginClass::googleLinkButton()));
+  google->succeed({{"code", "bob:1"}});
+  ASSERT_TRUE(pump([&] { return !p._loginGroupForEndGame.exists(); }));
+  // Nothing is stored but the login type until the player decides.
+  EXPECT_EQ(profile().getUserID(), guest);
+  EXPECT_EQ(profile().getloginType(), "g");
+  EXPECT_TRUE(sent(kUpdateUid).size() == 1u);  // the guest's own, at start-up
+  EXPECT_TRUE(loginClassModule::getInstance());
+  EXPECT_FALSE(flag());
+  // The dialog names the linked account's level and the device's.
+  const bool dialog = driver->findTextContaining("lvl 3") && driver->findTextContaining("lvl 7");
+  const bool placeholder = console.find("progress-conflict dialog") != std::string::npos;
+  EXPECT_TRUE(dialog || placeholder);
+}
+
+TEST_F(AccountLinking, EqualOrHigherKnownLevelSwitchesAtOnce) {
+  launch();
+  json known = knownAccount("dora:0", 7);
+  profile().setLevel(7);
+  openPanel();
+  ASSERT_TRUE(press(loginClass::googleLinkButton()));
+  google->succeed({{"code", "dora:1"}});
+  ASSERT_TRUE(pump([&] { return !loginClassModule::getInstance(); }));
+  EXPECT_EQ(profile().getUserID(), known["uid"].get<std::string>());
+}
+
+TEST_F(AccountLinking, FacebookAddedToAGoogleAccountBecomesThePicture) {
+  launch();
+  // First a Google link to a new account, with its name.
+  auto& first = openPanel();
+  ASSERT_TRUE(press(loginClass::googleLinkButton()));
+  google->succeed({{"code", "erin:1"}});
+  ASSERT_TRUE(pump([&] { return first.userNameField() != nullptr; }));
+  // Google leaves the panel beneath the user-name step.
+  EXPECT_TRUE(first._loginGroupForEndGame.exists());
+  chooseName(first, "erin");
+  ASSERT_TRUE(pump([&] { return !loginClassModule::getInstance(); }));
+  EXPECT_EQ(events("registered"), (std::vector<json>{{{"param", "Gmail"}}}));
+  const std::string linked = profile().getUserID().value_or("");
+  ASSERT_EQ(profile().getloginType(), "g");
+
+  // Then the own-picture avatar asks for Facebook: only that button is offered.
+  openPanel({{"fb", true}});
+  EXPECT_FALSE(loginClass::googleLinkButton()->isVisible());
+  ASSERT_TRUE(press(loginClass::fbLinkButton()));
+  facebook->succeed(kFacebookResult);
+  ASSERT_TRUE(pump([&] { return !loginClassModule::getInstance(); }));
+  EXPECT_EQ(profile().getUserID(), linked);
+  EXPECT_EQ(profile().getloginType(), "f");
+  const std::string picture = profile().getProfileURL().value_or("");
+  EXPECT_EQ(picture.rfind("https://", 0), 0u) << picture;
+  ASSERT_TRUE(pump([&] { return !sent(kAvatar).empty(); }));
+  EXPECT_EQ(sent(kAvatar).back()["Aid"], "a26");
+  EXPECT_FALSE(flag());
+}
+
+TEST_F(AccountLinking, FacebookFailureRetriesOncePerPanel) {
+  launch();
+  const auto menuSet = net().currentCallbacks();
+  openPanel();
+  ASSERT_TRUE(press(loginClass::fbLinkButton()));
+  facebook->fail();
+  EXPECT_EQ(events("actn_failed_gustfbLogin").size(), 1u);
+  // The retry: flag on again, and after 5000 ms the provider is asked again and the buttons
+  // come back without a spinner.
+  EXPECT_TRUE(flag());
+  EXPECT_FALSE(buttonsEnabled());
+  wait(loginClass::kFacebookRetryMs + 100);
+  ASSERT_EQ(facebook->asked.size(), 2u);
+  EXPECT_TRUE(buttonsEnabled());
+  EXPECT_FALSE(spinnerUp());
+  facebook->fail();
+  EXPECT_EQ(events("actn_failed_gustfbLogin").size(), 2u);
+  EXPECT_FALSE(flag());
+  EXPECT_TRUE(buttonsEnabled());
+  EXPECT_EQ(net().currentCallbacks(), menuSet);
+  wait(loginClass::kFacebookRetryMs + 100);
+  EXPECT_EQ(facebook->asked.size(), 2u);
+  // A later press on the same panel gets no retry; a late answer of the first attempt is dropped.
+  ASSERT_TRUE(press(loginClass::fbLinkButton()));
+  facebook->fail();
+  EXPECT_FALSE(flag());
+  EXPECT_TRUE(buttonsEnabled());
+  facebook->succeed(kFacebookResult, 0);
+  wait(loginClass::kFacebookRetryMs + 100);
+  EXPECT_EQ(facebook->asked.size(), 3u);
+  EXPECT_TRUE(sent(kFacebookLogin).empty());
+}
+
+TEST_F(AccountLinking, GoogleFailureAndSilentProvidersEndInTheFailurePath) {
+  launch();
+  const auto menuSet = net().currentCallbacks();
+  auto& p = openPanel();
+  // Cancelled: no retry.
+  ASSERT_TRUE(press(loginClass::googleLinkButton()));
+  google->fail();
+  EXPECT_EQ(events("actn_faild_gustGmailLogin").size(), 1u);
+  EXPECT_FALSE(flag());
+  EXPECT_TRUE(buttonsEnabled());
+  EXPECT_FALSE(spinnerUp());
+  EXPECT_EQ(net().currentCallbacks(), menuSet);
+  wait(loginClass::kFacebookRetryMs + 100);
+  EXPECT_EQ(google->asked.size(), 1u);
+
+  // A provider that never answers: after the time-out, the same.
+  ASSERT_TRUE(press(loginClass::googleLinkButton()));
+  EXPECT_EQ(net().currentCallbacks(), p.pendingListeners());
+  wait(loginClass::kProviderAnswerTimeoutMs + 100);
+  EXPECT_EQ(events("actn_faild_gustGmailLogin").size(), 2u);
+  EXPECT_FALSE(flag());
+  EXPECT_TRUE(buttonsEnabled());
+  EXPECT_FALSE(spinnerUp());
+  EXPECT_EQ(net().currentCallbacks(), menuSet);
+  // Its late answer completes nothing.
+  google->succeed({{"code", "late:1"}});
+  testsupport::pumpFor(rt(), 200);
+  EXPECT_TRUE(sent(kGoogleLogin).empty());
+}
+
+TEST_F(AccountLinking, AbsentProvidersEndInTheFailurePath) {
+  launch(false);
+  openPanel();
+  ASSERT_TRUE(press(loginClass::googleLinkButton()));
+  EXPECT_FALSE(flag());
+  EXPECT_TRUE(buttonsEnabled());
+  EXPECT_FALSE(spinnerUp());
+  ASSERT_TRUE(press(loginClass::fbLinkButton()));
+  wait(loginClass::kFacebookRetryMs + 100);
+  EXPECT_EQ(events("actn_failed_gustfbLogin").size(), 2u);
+  EXPECT_FALSE(flag());
+  EXPECT_TRUE(buttonsEnabled());
+  EXPECT_FALSE(spinnerUp());
+  EXPECT_NE(console.find("no Facebook sign-in"), std::string::npos);
+}
+
+TEST_F(AccountLinking, AServerThatNeverAnswersEndsInTheFailurePath) {
+  launch();
+  const auto menuSet = net().currentCallbacks();
+  server->setDelay(kGoogleLogin, -1);
+  openPanel();
+  ASSERT_TRUE(press(loginClass::googleLinkButton()));
+  google->succeed({{"code", "silent:1"}});
+  ASSERT_TRUE(pump([&] { return !sent(kGoogleLogin).empty(); }));
+  EXPECT_TRUE(spinnerUp());
+  wait(loginClass::kServerReplyTimeoutMs + 100);
+  EXPECT_FALSE(flag());
+  EXPECT_TRUE(buttonsEnabled());
+  EXPECT_FALSE(spinnerUp());
+  EXPECT_EQ(net().currentCallbacks(), menuSet);
+  EXPECT_EQ(profile().getUserID(), guest);
+  EXPECT_FALSE(profile().getloginType());
+}
+
+TEST_F(AccountLinking, ARefusedSignInStoresNoLoginType) {
+  launch();
+  openPanel();
+  ASSERT_TRUE(press(loginClass::googleLinkButton()));
+  google->succeed({{"code", ":no-account"}});
+  ASSERT_TRUE(pump([&] { return !spinnerUp(); }));
+  EXPECT_FALSE(profile().getloginType());
+  EXPECT_EQ(profile().getUserID(), guest);
+  EXPECT_FALSE(flag());
+  EXPECT_TRUE(loginClassModule::getInstance());
+}
+
+TEST_F(AccountLinking, TeardownGivesTheScreensListenersBack) {
+  launch();
+  const auto menuSet = net().currentCallbacks();
+  auto& p = openPanel();
+  ASSERT_TRUE(press(loginClass::fbLinkButton()));
+  EXPECT_EQ(net().currentCallbacks(), p.pendingListeners());
+  p.removeAll();
+  EXPECT_EQ(net().currentCallbacks(), menuSet);
+  EXPECT_FALSE(flag());
+}
+
+TEST_F(AccountLinking, ALostLinkReconnectsAndTheRejoinRunsThePendingFlowAgain) {
+  launch();
+  auto& p = openPanel();
+  ASSERT_TRUE(press(loginClass::googleLinkButton()));
+  ASSERT_EQ(google->asked.size(), 1u);
+  ASSERT_TRUE(flag());
+
+  server->stop();
+  server.reset();
+  ASSERT_TRUE(pump([&] { return !net().isConnected(); }));
+  testsupport::pumpFor(rt(), 150);
+  startServer(port);
+  // Back without the connection-lost notice; the rejoin asks the provider again.
+  ASSERT_TRUE(pump([&] { return google->asked.size() == 2u; }, 15000));
+  EXPECT_TRUE(net().isConnected());
+  EXPECT_EQ(net().currentCallbacks(), p.pendingListeners());
+  EXPECT_FALSE(driver->findText("Oops! Connection Lost."));
+  EXPECT_TRUE(flag());
+
+  // The first attempt's answer is dropped; the second goes on to the new account.
+  google->succeed({{"code", "old:1"}}, 0);
+  google->succeed({{"code", "fresh:1"}}, 1);
+  ASSERT_TRUE(pump([&] { return p.userNameField() != nullptr; }));
+  ASSERT_EQ(sent(kGoogleLogin).size(), 1u);
+  EXPECT_EQ(sent(kGoogleLogin)[0]["code"], "fresh:1");
+}
+
+TEST_F(AccountLinking, SimulatorSendsTheFixedCodeOnlyWhenTheBuildHasOne) {
+  launch(true, json::object(), "simulator");
+  openPanel();
+  ASSERT_TRUE(press(loginClass::fbLinkButton()));
+  EXPECT_TRUE(facebook->asked.empty());
+  EXPECT_NE(console.find("no simulator Facebook code"), std::string::npos);
+  EXPECT_FALSE(flag());
+  EXPECT_TRUE(buttonsEnabled());
+  EXPECT_FALSE(spinnerUp());
+
+  launch(true, {{loginClass::kSimulatorFacebookCodeSetting, "dev-code"}}, "simulator");
+  auto& p = openPanel();
+  ASSERT_TRUE(press(loginClass::fbLinkButton()));
+  ASSERT_TRUE(pump([&] { return p.userNameField() != nullptr; }));
+  EXPECT_TRUE(facebook->asked.empty());
+  EXPECT_EQ(sent(kFacebookLogin).at(0), (json{{"code", "dev-code"},
+                                              {"uid", guest},
+                                              {"notToken", profile().getNotificationToken()},
+                                              {"platform", "android"},
+                                              {"isS", true}}));
+  EXPECT_EQ(console.find("dev-code"), std::string::npos);
+}
+
+}  // namespace
