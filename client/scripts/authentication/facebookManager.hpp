@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <engine/core/Timers.hpp>
+#include <engine/plugins/providers/Facebook.hpp>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "libs/others/ObjectBase.hpp"
+
+namespace client {
+
+using FacebookEvent = engine::providers::FacebookEvent;
+// Gets the plug-in's event; an errorback gets none when no plug-in is loaded.
+using FacebookCallback = std::function<void(const std::optional<FacebookEvent>& event)>;
+
+// The record that starts one operation of the Facebook plug-in.
+struct facebookCall {
+  bool login = false;
+  bool request = false;
+  bool dialog = false;
+  // The Graph request's arguments in order: path, method, parameter record.
+  nlohmann::json args;
+  std::string action;
+  nlohmann::json options = nlohmann::json::object();
+  FacebookCallback callback;
+  FacebookCallback errorback;
+  // Set when the record was taken from the queue: its place there (1 = the oldest).
+  std::optional<std::size_t> queue;
+};
+
+// The one object that talks to the Facebook plug-in: loads it 2000 ms after creation, runs one
+// operation at a time with the rest queued, ends each operation after a time-out and hands out
+// the current access token.
+class facebookManager : public ObjectBase {
+ public:
+  static constexpr const char* kPath = "scripts/authentication/facebookManager";
+  static constexpr double kLoadDelayMs = 2000;
+  static constexpr double kTimeoutMs = 5000;
+  // The player may take a while on the plug-in's own login screen; a login that never answers
+  // still ends, only later.
+  static constexpr double kLoginTimeoutMs = 180000;
+  static constexpr double kReloadDelayMs = 2000;
+
+  explicit facebookManager(const Params& params);
+  ~facebookManager() override;
+
+  void request(facebookCall call);
+  void login(facebookCall call);
+  void showDialog(facebookCall call);
+  bool isLogined() const;
+  std::optional<std::string> getAccessToken() const;
+  engine::providers::Facebook* getFacebookPlugin() const { return _facebook; }
+  void facebookRequest(facebookCall call);
+  void completeFacebookReqest(const FacebookEvent& event);
+  std::uint64_t createProcessId() { return ++_processId; }
+  void reInitialize();
+
+  struct Callbacks {
+    FacebookCallback success;
+    FacebookCallback error;
+  };
+
+  engine::providers::Facebook* _facebook = nullptr;
+  std::optional<std::uint64_t> _currentProcess;
+  std::uint64_t _processId = 0;
+  std::map<std::uint64_t, Callbacks> _requestCallbackList;
+  std::deque<facebookCall> _queue;
+
+ private:
+  struct Alive;
+  void loadPlugin();
+  // What the operation's listener makes of one event of the plug-in.
+  void onEvent(std::uint64_t process, std::uint64_t pluginCall, const FacebookEvent& event);
+  void onTimeout(std::uint64_t process);
+  void issueNext();
+  void run(const char* what, const std::function<void()>& fn);
+
+  std::shared_ptr<Alive> alive_;
+  bool simulator_ = false;
+  bool warnedMissing_ = false;
+  engine::TimerHandle timeout_;
+  engine::TimerHandle reload_;
+  // The plug-in call of the operation in flight, once it has been issued.
+  std::uint64_t pluginCall_ = 0;
+};
+
+}  // namespace client
