@@ -101,10 +101,18 @@ class AccountLinking : public ::testing::Test {
     o.settings = settings;
     driver = std::make_unique<engine::test::Driver>(o);
     rt().console().setSink([this](const std::string& line) { console += line + "\n"; });
+    auto& modules = rt().service<client::AppState>().modules;
     if (providers) {
-      auto& modules = rt().service<client::AppState>().modules;
       modules.override("scripts/authentication/FacebookHandler", [this] { return facebook; });
       modules.override("scripts/authentication/GoogleHandler", [this] { return google; });
+    } else {
+      // A build without the provider handlers: their registry keys stay empty.
+      for (const char* path :
+           {"scripts/authentication/FacebookHandler", "scripts/authentication/GoogleHandler"}) {
+        modules.override(path, []() -> std::shared_ptr<client::Module> {
+          throw std::runtime_error("not in this build");
+        });
+      }
     }
     client::runEntryModule(rt());
     driver->advance(2000);
