@@ -327,16 +327,30 @@ const std::map<std::string, Handler>& table() {
        [](const json& body, Context& ctx) { return signIn("f", body, ctx); }},
       {std::string(kDb) + "googleLogin",
        [](const json& body, Context& ctx) { return signIn("g", body, ctx); }},
-      // The key is the current (guest) account's; the linked account takes over its progress.
+      // The key is the current (guest) account's; the linked account takes over its progress
+      // (level, coins, items, stats, rewards) and keeps its own name, friends and key.
       {std::string(kDb) + "updateCurrentProgress",
        [](const json& body, Context& ctx) {
-         json* guest = account(ctx.state, str(body, "guid"));
-         json* linked = account(ctx.state, str(body, "uid"));
+         const std::string guid = str(body, "guid");
+         const std::string uid = str(body, "uid");
+         json* guest = account(ctx.state, guid);
          if (!guest || str(body, "sK").empty() || (*guest)["sK"] != str(body, "sK")) {
            return kMismatch;
          }
-         if (!linked) return json{{"error", "no such account"}};
-         for (const char* k : {"profile", "stats", "rewards"}) (*linked)[k] = (*guest)[k];
+         json* linked = account(ctx.state, uid);
+         if (!linked || uid[0] != 'P' || uid == guid) {
+           return json{{"error", "no linked account to copy onto"}};
+         }
+         const json name = (*linked)["profile"].value("nametoview", json());
+         for (const char* k : {"profile", "stats", "rewards", "ld", "tc"}) {
+           (*linked)[k] = (*guest)[k];
+         }
+         json& profile = (*linked)["profile"];
+         if (name.is_null()) {
+           profile.erase("nametoview");
+         } else {
+           profile["nametoview"] = name;
+         }
          return json{{"updated", true}};
        }},
       {std::string(kDb) + "fetchCoinsToSkipLevel",

@@ -220,4 +220,51 @@ TEST(DataHandlerAccounts, FacebookAddedToTheLinksOwnGoogleAccount) {
   // Now a known identity of that account; a second Facebook identity is not added to it.
   EXPECT_EQ(s.call(db("facebookLogin"), {{"sid", "f3"}})["uid"], uid);
   EXPECT_NE(s.call(db("facebookLogin"), {{"sid", "f4"}, {"uid", uid}}, uid)["uid"], uid);
+
+TEST(DataHandlerAccounts, ProgressCopyMovesTheGuestsProgressOntoItsLinkedAccountOnly) {
+  Server s;
+  json g = s.guest();
+  const std::string guid = g["uid"];
+  json linked = s.call(db("googleLogin"), {{"code", "abc"}});
+  const std::string uid = linked["uid"];
+  json& accounts = s.state["accounts"];
+  accounts[uid]["profile"]["nametoview"] = "Linked";
+  accounts[uid]["profile"]["level"] = 3;
+  accounts[guid]["profile"]["level"] = 7;
+  accounts[guid]["profile"]["coins"] = 4321;
+  accounts[guid]["stats"]["gamesCount"] = 12;
+  accounts[guid]["rewards"]["hintCount"] = 9;
+  const json before = accounts[uid];
+
+  // Refused: a wrong or missing key, and targets that are not another linked account.
+  const json key = g["sK"];
+  struct Row {
+    json body;
+    json reply;
+  } refused[] = {
+      {{{"uid", uid}, {"guid", guid}, {"sK", "wrong"}}, {{"sKMissMatch", true}}},
+      {{{"uid", uid}, {"guid", guid}}, {{"sKMissMatch", true}}},
+      {{{"uid", uid}, {"guid", "Gnone"}, {"sK", key}}, {{"sKMissMatch", true}}},
+      {{{"uid", "Pnone"}, {"guid", guid}, {"sK", key}},
+       {{"error", "no linked account to copy onto"}}},
+      {{{"uid", guid}, {"guid", guid}, {"sK", key}}, {{"error", "no linked account to copy onto"}}},
+      {{{"guid", guid}, {"sK", key}}, {{"error", "no linked account to copy onto"}}},
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(s.call(db("updateCurrentProgress"), r.body), r.reply) << r.body;
+  }
+  EXPECT_EQ(accounts[uid], before);
+
+  EXPECT_EQ(s.call(db("updateCurrentProgress"), {{"uid", uid}, {"guid", guid}, {"sK", key}}),
+            json({{"updated", true}}));
+  const json& p = accounts[uid]["profile"];
+  EXPECT_EQ(p["level"], 7);
+  EXPECT_EQ(p["coins"], 4321);
+  EXPECT_EQ(p["nametoview"], "Linked");
+  EXPECT_EQ(accounts[uid]["stats"]["gamesCount"], 12);
+  EXPECT_EQ(accounts[uid]["rewards"]["hintCount"], 9);
+  EXPECT_EQ(accounts[uid]["sK"], linked["sK"]);
+  // The linked account's own key now opens the copied progress.
+  json details = s.call(db("fetchDetailsNeedAtStart"), {{"uid", uid}, {"sK", linked["sK"]}});
+  EXPECT_EQ(details["profile"]["level"], 7);
 }

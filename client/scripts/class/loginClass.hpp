@@ -97,6 +97,18 @@ class loginClass : public Module,
   void removePopOne();
   void removeLoadPreviousLevel();
 
+  // The copy of the device's progress and the account switch each give up after this long: the
+  // conflict dialog comes back with a message and nothing is stored.
+  static constexpr double kProgressCopyTimeoutMs = 15000;
+  static constexpr double kAccountSwitchTimeoutMs = 15000;
+  static constexpr const char* kCopyFailed =
+      "Your progress could not be copied.\nPlease try again.";
+  static constexpr const char* kSwitchFailed =
+      "Could not switch to your account.\nPlease try again.";
+  std::shared_ptr<engine::input::TextField> confirmField() const { return confirmField_; }
+  // The failure line under the conflict dialog, or null when none is shown.
+  std::shared_ptr<engine::display::Text> conflictMessage() const;
+
   std::shared_ptr<engine::display::Group> group() const { return _group.lock(); }
   std::shared_ptr<engine::input::TextField> userNameField() const { return field_; }
   std::shared_ptr<engine::display::Text> userNameMessage() const { return message_.lock(); }
@@ -181,6 +193,22 @@ class loginClass : public Module,
   engine::display::Ref<engine::display::DisplayObject> popupFrame_;
 
   // ---- progress conflict: private state
+  void pressLoadNew();
+  void pressConfirmOk();
+  // updateUID with the linked account; stores it and goes on once answered.
+  void switchToLinked();
+  // Puts the conflict dialog back (when gone) with a message; nothing is stored.
+  void conflictFailed(const char* message);
+  // The time-out of the pending copy or switch; an answer or a later attempt voids it.
+  void armConflictTimer(double ms, const char* what, const char* message);
+  void replaceSpinner();
+
+  nlohmann::json conflict_;  // {uid, sK, previousLevel, currentLevel}; sK is never logged
+  std::string conflictGuid_;
+  std::string confirmText_;
+  std::shared_ptr<engine::input::TextField> confirmField_;
+  engine::display::Ref<engine::display::Text> conflictMessage_;
+  std::uint64_t conflictRun_ = 0;  // answers and time-outs of an earlier attempt do nothing
 };
 
 // Module of LOGIN_CLASS: builds the popup and remembers the live one.
