@@ -220,6 +220,7 @@ TEST(DataHandlerAccounts, FacebookAddedToTheLinksOwnGoogleAccount) {
   // Now a known identity of that account; a second Facebook identity is not added to it.
   EXPECT_EQ(s.call(db("facebookLogin"), {{"sid", "f3"}})["uid"], uid);
   EXPECT_NE(s.call(db("facebookLogin"), {{"sid", "f4"}, {"uid", uid}}, uid)["uid"], uid);
+}
 
 TEST(DataHandlerAccounts, ProgressCopyMovesTheGuestsProgressOntoItsLinkedAccountOnly) {
   Server s;
