@@ -44,7 +44,7 @@ class facebookManager : public ObjectBase {
   static constexpr double kTimeoutMs = 5000;
   // The player may take a while on the plug-in's own login screen; a login that never answers
   // still ends, only later.
-  static constexpr double kLoginTimeoutMs = 180000;
+  static constexpr double kLoginTimeoutMs = 90000;
   static constexpr double kReloadDelayMs = 2000;
 
   explicit facebookManager(const Params& params);
