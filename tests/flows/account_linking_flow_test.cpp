@@ -61,6 +61,14 @@ struct ScriptedProvider : client::Module, client::SignInHandler {
   }
 };
 
+// The iOS Google Sign-In, answered by the test.
+struct ScriptedGoogleIos : client::Module, client::GoogleSignInIos {
+  std::vector<std::pair<client::SignInSuccess, std::function<void()>>> asked;
+  void init(client::SignInSuccess cb, std::function<void()> eb) override {
+    asked.emplace_back(std::move(cb), std::move(eb));
+  }
+};
+
 const json kFacebookResult = {
     {"sid", "1001"}, {"username", "Ann"}, {"fbToken", "fb-token"}, {"loginType", "f"}};
 
@@ -90,12 +98,13 @@ class AccountLinking : public ::testing::Test {
   // Launches as a new guest and waits for the main menu. Without providers no sign-in handler is
   // registered at all.
   void launch(bool providers = true, json settings = json::object(),
-              const std::string& environment = "device") {
+              const std::string& environment = "device", const std::string& platform = "android") {
     driver.reset();
     client::resetGlobals();
     engine::RuntimeOptions o = engine::test::Driver::defaultOptions();
     o.dataDir = data.path();
     o.environment = environment;
+    o.platform = platform;
     settings["server"] = "127.0.0.1:" + std::to_string(port);
     settings["storageUrl"] = storage.url();
     o.settings = settings;
@@ -105,6 +114,7 @@ class AccountLinking : public ::testing::Test {
     if (providers) {
       modules.override("scripts/authentication/FacebookHandler", [this] { return facebook; });
       modules.override("scripts/authentication/GoogleHandler", [this] { return google; });
+      modules.override("scripts/authentication/GoogleManageriOS", [this] { return googleIos; });
     } else {
       // A build without the provider handlers: their registry keys stay empty.
       for (const char* path :
@@ -124,7 +134,8 @@ class AccountLinking : public ::testing::Test {
   }
 
   // The panel host as the friends screen opens it for a guest.
-  loginClass& openPanel(const json& options = json::object(), std::function<void()> cb = nullptr) {
+  std::shared_ptr<loginClass> openPanel(const json& options = json::object(),
+                                        std::function<void()> cb = nullptr) {
     auto* module = dynamic_cast<loginClassModule*>(client::config->ui.find("LOGIN_CLASS"));
     EXPECT_TRUE(module);
     client::LoginCreateOptions o;
@@ -134,8 +145,8 @@ class AccountLinking : public ::testing::Test {
     module->create(o);
     auto popup = loginClassModule::getInstance();
     EXPECT_TRUE(popup);
-    popup->loginPageFromEndGame(options);
-    return *popup;
+    if (popup) popup->loginPageFromEndGame(options);
+    return popup;
   }
   bool press(const std::shared_ptr<engine::display::Group>& button) {
     if (!button) return false;
@@ -188,6 +199,11 @@ class AccountLinking : public ::testing::Test {
     });
     return reply;
   }
+  // The conflict dialog for levels 3 and 7 (or, until it is built, its entry point's line).
+  bool conflictShown() {
+    const bool dialog = driver->findTextContaining("lvl 3") && driver->findTextContaining("lvl 7");
+    return dialog || console.find("progress-conflict dialog") != std::string::npos;
+  }
   // Moves virtual time a frame at a time, letting the link's traffic through at each step.
   void wait(double ms) {
     const double frame = 1000.0 / 30;
@@ -212,6 +228,7 @@ class AccountLinking : public ::testing::Test {
   std::unique_ptr<engine::test::Driver> driver;
   std::shared_ptr<ScriptedProvider> facebook = std::make_shared<ScriptedProvider>();
   std::shared_ptr<ScriptedProvider> google = std::make_shared<ScriptedProvider>();
+  std::shared_ptr<ScriptedGoogleIos> googleIos = std::make_shared<ScriptedGoogleIos>();
   std::string guest;
   std::string console;
 };
@@ -230,14 +247,14 @@ TEST_F(AccountLinking, PanelShowsTheButtonsTheAccountCanUse) {
     SCOPED_TRACE(std::string(r.uid) + " " + r.loginType);
     profile().setUserID(std::string(r.uid));
     profile().setloginType(*r.loginType ? std::optional<std::string>(r.loginType) : std::nullopt);
-    auto& p = openPanel();
+    auto p = openPanel();
     ASSERT_TRUE(loginClass::fbLinkButton() && loginClass::googleLinkButton());
     EXPECT_EQ(loginClass::fbLinkButton()->isVisible(), r.fb);
     EXPECT_EQ(loginClass::googleLinkButton()->isVisible(), r.google);
     auto message = driver->findText(kMessage);
     ASSERT_TRUE(message);
     EXPECT_LT(message->y(), loginClass::fbLinkButton()->y());
-    EXPECT_TRUE(p._loginGroupForEndGame.exists());
+    EXPECT_TRUE(p->_loginGroupForEndGame.exists());
   }
 
   // The option fb: the Facebook button half a button lower, the message still above it, the
@@ -258,8 +275,8 @@ TEST_F(AccountLinking, PanelShowsTheButtonsTheAccountCanUse) {
 TEST_F(AccountLinking, CloseButtonTearsThePopupDownAndCallsTheHost) {
   launch();
   int closed = 0;
-  auto& p = openPanel(json::object(), [&] { ++closed; });
-  auto group = p.group();
+  auto p = openPanel(json::object(), [&] { ++closed; });
+  auto group = p->group();
   auto close = driver->findByName("scorecloseup");
   ASSERT_TRUE(close);
   ASSERT_TRUE(driver->tap(*close));
@@ -273,7 +290,7 @@ TEST_F(AccountLinking, CloseButtonTearsThePopupDownAndCallsTheHost) {
 TEST_F(AccountLinking, GuestLinksFacebookToANewAccountAndChoosesAName) {
   launch();
   const auto menuSet = net().currentCallbacks();
-  auto& p = openPanel();
+  auto p = openPanel();
   ASSERT_TRUE(press(loginClass::fbLinkButton()));
   EXPECT_EQ(events("login_gustFbBtn").size(), 1u);
   ASSERT_EQ(facebook->asked.size(), 1u);
@@ -281,12 +298,12 @@ TEST_F(AccountLinking, GuestLinksFacebookToANewAccountAndChoosesAName) {
   EXPECT_FALSE(buttonsEnabled());
   EXPECT_TRUE(spinnerUp());
   // While the sign-in is pending its own listener set is active.
-  ASSERT_TRUE(p.pendingListeners());
-  EXPECT_EQ(net().currentCallbacks(), p.pendingListeners());
+  ASSERT_TRUE(p->pendingListeners());
+  EXPECT_EQ(net().currentCallbacks(), p->pendingListeners());
 
   facebook->succeed(kFacebookResult);
   EXPECT_TRUE(buttonsEnabled());
-  ASSERT_TRUE(pump([&] { return p.userNameField() != nullptr; }));
+  ASSERT_TRUE(pump([&] { return p->userNameField() != nullptr; }));
   auto body = sent(kFacebookLogin).at(0);
   EXPECT_EQ(body, (json{{"sid", "1001"},
                         {"username", "Ann"},
@@ -302,19 +319,19 @@ TEST_F(AccountLinking, GuestLinksFacebookToANewAccountAndChoosesAName) {
   EXPECT_EQ(profile().getloginType(), "f");
   EXPECT_FALSE(flag());
   // Facebook takes the panel away under the user-name step.
-  EXPECT_FALSE(p._loginGroupForEndGame.exists());
+  EXPECT_FALSE(p->_loginGroupForEndGame.exists());
   // The key and the provider's token stay out of the log.
   EXPECT_EQ(console.find(*profile().getsecretKey()), std::string::npos);
   EXPECT_EQ(console.find("fb-token"), std::string::npos);
 
   const std::size_t details = sent(kDetails).size();
-  chooseName(p, "annie");
+  chooseName(*p, "annie");
   ASSERT_TRUE(pump([&] { return !loginClassModule::getInstance(); }));
   EXPECT_EQ(profile().getUserName(), "annie");
   EXPECT_GT(sent(kDetails).size(), details);
   EXPECT_EQ(events("registered"), (std::vector<json>{{{"param", "fb"}}}));
   EXPECT_EQ(client::currentSceneKey(), "MAINMENU_SCENE");
-  EXPECT_NE(net().currentCallbacks(), p.pendingListeners());
+  EXPECT_NE(net().currentCallbacks(), p->pendingListeners());
   (void)menuSet;
 }
 
@@ -322,7 +339,7 @@ TEST_F(AccountLinking, GoogleToAKnownAccountSwitchesToIt) {
   launch();
   json known = knownAccount("alice:0", 3);
   profile().setLevel(1);
-  auto& p = openPanel();
+  auto p = openPanel();
   ASSERT_TRUE(press(loginClass::googleLinkButton()));
   EXPECT_EQ(events("login_gustGmailBtn").size(), 1u);
   ASSERT_EQ(google->asked.size(), 1u);
@@ -345,11 +362,11 @@ TEST_F(AccountLinking, ALowerKnownLevelOpensTheConflictDialogWithBothLevels) {
   launch();
   json known = knownAccount("bob:0", 3);
   profile().setLevel(7);
-  auto& p = openPanel();
+  auto p = openPanel();
   std::weak_ptr<loginClass> popup = loginClassModule::getInstance();
   ASSERT_TRUE(press(loginClass::googleLinkButton()));
   google->succeed({{"code", "bob:1"}});
-  ASSERT_TRUE(pump([&] { return !p._loginGroupForEndGame.exists(); }));
+  ASSERT_TRUE(pump([&] { return !p->_loginGroupForEndGame.exists(); }));
   // Nothing is stored but the login type until the player decides.
   EXPECT_EQ(profile().getUserID(), guest);
   EXPECT_EQ(profile().getloginType(), "g");
@@ -357,9 +374,7 @@ TEST_F(AccountLinking, ALowerKnownLevelOpensTheConflictDialogWithBothLevels) {
   EXPECT_TRUE(loginClassModule::getInstance());
   EXPECT_FALSE(flag());
   // The dialog names the linked account's level and the device's.
-  const bool dialog = driver->findTextContaining("lvl 3") && driver->findTextContaining("lvl 7");
-  const bool placeholder = console.find("progress-conflict dialog") != std::string::npos;
-  EXPECT_TRUE(dialog || placeholder);
+  EXPECT_TRUE(conflictShown());
 }
 
 TEST_F(AccountLinking, EqualOrHigherKnownLevelSwitchesAtOnce) {
@@ -376,13 +391,13 @@ TEST_F(AccountLinking, EqualOrHigherKnownLevelSwitchesAtOnce) {
 TEST_F(AccountLinking, FacebookAddedToAGoogleAccountBecomesThePicture) {
   launch();
   // First a Google link to a new account, with its name.
-  auto& first = openPanel();
+  auto first = openPanel();
   ASSERT_TRUE(press(loginClass::googleLinkButton()));
   google->succeed({{"code", "erin:1"}});
-  ASSERT_TRUE(pump([&] { return first.userNameField() != nullptr; }));
+  ASSERT_TRUE(pump([&] { return first->userNameField() != nullptr; }));
   // Google leaves the panel beneath the user-name step.
-  EXPECT_TRUE(first._loginGroupForEndGame.exists());
-  chooseName(first, "erin");
+  EXPECT_TRUE(first->_loginGroupForEndGame.exists());
+  chooseName(*first, "erin");
   ASSERT_TRUE(pump([&] { return !loginClassModule::getInstance(); }));
   EXPECT_EQ(events("registered"), (std::vector<json>{{{"param", "Gmail"}}}));
   const std::string linked = profile().getUserID().value_or("");
@@ -439,7 +454,7 @@ TEST_F(AccountLinking, FacebookFailureRetriesOncePerPanel) {
 TEST_F(AccountLinking, GoogleFailureAndSilentProvidersEndInTheFailurePath) {
   launch();
   const auto menuSet = net().currentCallbacks();
-  auto& p = openPanel();
+  auto p = openPanel();
   // Cancelled: no retry.
   ASSERT_TRUE(press(loginClass::googleLinkButton()));
   google->fail();
@@ -453,7 +468,7 @@ TEST_F(AccountLinking, GoogleFailureAndSilentProvidersEndInTheFailurePath) {
 
   // A provider that never answers: after the time-out, the same.
   ASSERT_TRUE(press(loginClass::googleLinkButton()));
-  EXPECT_EQ(net().currentCallbacks(), p.pendingListeners());
+  EXPECT_EQ(net().currentCallbacks(), p->pendingListeners());
   wait(loginClass::kProviderAnswerTimeoutMs + 100);
   EXPECT_EQ(events("actn_faild_gustGmailLogin").size(), 2u);
   EXPECT_FALSE(flag());
@@ -515,17 +530,17 @@ TEST_F(AccountLinking, ARefusedSignInStoresNoLoginType) {
 TEST_F(AccountLinking, TeardownGivesTheScreensListenersBack) {
   launch();
   const auto menuSet = net().currentCallbacks();
-  auto& p = openPanel();
+  auto p = openPanel();
   ASSERT_TRUE(press(loginClass::fbLinkButton()));
-  EXPECT_EQ(net().currentCallbacks(), p.pendingListeners());
-  p.removeAll();
+  EXPECT_EQ(net().currentCallbacks(), p->pendingListeners());
+  p->removeAll();
   EXPECT_EQ(net().currentCallbacks(), menuSet);
   EXPECT_FALSE(flag());
 }
 
 TEST_F(AccountLinking, ALostLinkReconnectsAndTheRejoinRunsThePendingFlowAgain) {
   launch();
-  auto& p = openPanel();
+  auto p = openPanel();
   ASSERT_TRUE(press(loginClass::googleLinkButton()));
   ASSERT_EQ(google->asked.size(), 1u);
   ASSERT_TRUE(flag());
@@ -538,14 +553,14 @@ TEST_F(AccountLinking, ALostLinkReconnectsAndTheRejoinRunsThePendingFlowAgain) {
   // Back without the connection-lost notice; the rejoin asks the provider again.
   ASSERT_TRUE(pump([&] { return google->asked.size() == 2u; }, 15000));
   EXPECT_TRUE(net().isConnected());
-  EXPECT_EQ(net().currentCallbacks(), p.pendingListeners());
+  EXPECT_EQ(net().currentCallbacks(), p->pendingListeners());
   EXPECT_FALSE(driver->findText("Oops! Connection Lost."));
   EXPECT_TRUE(flag());
 
   // The first attempt's answer is dropped; the second goes on to the new account.
   google->succeed({{"code", "old:1"}}, 0);
   google->succeed({{"code", "fresh:1"}}, 1);
-  ASSERT_TRUE(pump([&] { return p.userNameField() != nullptr; }));
+  ASSERT_TRUE(pump([&] { return p->userNameField() != nullptr; }));
   ASSERT_EQ(sent(kGoogleLogin).size(), 1u);
   EXPECT_EQ(sent(kGoogleLogin)[0]["code"], "fresh:1");
 }
@@ -561,9 +576,9 @@ TEST_F(AccountLinking, SimulatorSendsTheFixedCodeOnlyWhenTheBuildHasOne) {
   EXPECT_FALSE(spinnerUp());
 
   launch(true, {{loginClass::kSimulatorFacebookCodeSetting, "dev-code"}}, "simulator");
-  auto& p = openPanel();
+  auto p = openPanel();
   ASSERT_TRUE(press(loginClass::fbLinkButton()));
-  ASSERT_TRUE(pump([&] { return p.userNameField() != nullptr; }));
+  ASSERT_TRUE(pump([&] { return p->userNameField() != nullptr; }));
   EXPECT_TRUE(facebook->asked.empty());
   EXPECT_EQ(sent(kFacebookLogin).at(0), (json{{"code", "dev-code"},
                                               {"uid", guest},
@@ -571,6 +586,127 @@ TEST_F(AccountLinking, SimulatorSendsTheFixedCodeOnlyWhenTheBuildHasOne) {
                                               {"platform", "android"},
                                               {"isS", true}}));
   EXPECT_EQ(console.find("dev-code"), std::string::npos);
+}
+
+TEST_F(AccountLinking, ReplyCasesAreExclusive) {
+  launch();
+  json known = knownAccount("gail:0", 3);
+  struct Row {
+    const char* what;
+    json reply;  // "UID"/"KEY": the known account's
+    bool nameStep, conflict, switched;
+  } rows[] = {
+      {"new account with a level", {{"askUsername", true}, {"level", 3}}, true, false, false},
+      {"known, lower level", {{"isPresent", true}, {"level", 3}}, false, true, false},
+      {"known, higher level", {{"isPresent", true}, {"level", 9}}, false, false, true},
+      {"level without an account", {{"level", 1}, {"uid", nullptr}}, false, false, false},
+      {"error", {{"error", "refused"}, {"isPresent", true}}, false, false, false},
+      {"none of the cases", json::object(), false, false, false},
+  };
+  json next;
+  server->routes().add(kGoogleLogin,
+                       [&next](pictorio::server::Request&) -> std::optional<json> { return next; });
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    next = r.reply;
+    if (!next.contains("uid")) next["uid"] = known["uid"];
+    if (next["uid"].is_null()) next.erase("uid");
+    next["sK"] = known["sK"];
+    profile().setUserID(guest);
+    profile().setloginType(std::nullopt);
+    profile().setLevel(7);
+    console.clear();
+    const std::size_t switches = sent(kUpdateUid).size();
+    auto p = openPanel();
+    ASSERT_TRUE(press(loginClass::googleLinkButton()));
+    google->succeed({{"code", "gail:1"}});
+    ASSERT_TRUE(pump([&] { return !p->_spinnerObj; }));
+    testsupport::pumpFor(rt(), 100);
+    EXPECT_EQ(conflictShown(), r.conflict);
+    if (r.conflict) {
+      EXPECT_FALSE(p->_loginGroupForEndGame.exists());
+    }
+    EXPECT_EQ(p->userNameField() != nullptr, r.nameStep);
+    EXPECT_EQ(sent(kUpdateUid).size() > switches, r.nameStep || r.switched);
+    const bool linked = r.nameStep || r.conflict || r.switched;
+    EXPECT_EQ(profile().getloginType().has_value(), linked);
+    EXPECT_FALSE(flag());
+    if (auto live = loginClassModule::getInstance()) live->removeAll();
+    testsupport::pumpFor(rt(), 100);
+  }
+}
+
+TEST_F(AccountLinking, GoogleOnIosSendsTheAccessToken) {
+  launch(true, json::object(), "device", "ios");
+  auto p = openPanel();
+  ASSERT_TRUE(press(loginClass::googleLinkButton()));
+  ASSERT_EQ(googleIos->asked.size(), 1u);
+  EXPECT_TRUE(google->asked.empty());
+  googleIos->asked[0].first({{"accessToken", "ivy:token"}, {"idToken", "other"}});
+  ASSERT_TRUE(pump([&] { return p->userNameField() != nullptr; }));
+  EXPECT_EQ(sent(kGoogleLogin).at(0), (json{{"code", true},
+                                            {"gToken", "ivy:token"},
+                                            {"uid", guest},
+                                            {"notToken", profile().getNotificationToken()},
+                                            {"platform", "ios"}}));
+  EXPECT_EQ(console.find("ivy:token"), std::string::npos);
+}
+
+TEST_F(AccountLinking, BackgroundHostAndFirstRunPageRunTheFlowsWithTheirOwnButtons) {
+  launch();
+  const auto menuSet = net().currentCallbacks();
+  auto* module = dynamic_cast<loginClassModule*>(client::config->ui.find("LOGIN_CLASS"));
+  ASSERT_TRUE(module);
+  client::LoginCreateOptions o;
+  o.callingFrom = "backGroundClass";
+  int closed = 0;
+  o.cb = [&] { ++closed; };
+  module->create(o);
+  auto popup = loginClassModule::getInstance();
+  ASSERT_TRUE(popup && popup->_loginGroupForPopup.exists());
+  popup->loginPopUp();
+  auto buttons = popup->popupButtons();
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_LT(buttons[0]->y(), buttons[1]->y());  // Google above Facebook
+  ASSERT_TRUE(press(buttons[0]));
+  ASSERT_EQ(google->asked.size(), 1u);
+  // No listener set of its own and no outside-activity flag.
+  EXPECT_EQ(net().currentCallbacks(), menuSet);
+  EXPECT_FALSE(flag());
+  ASSERT_TRUE(press(buttons[1]));  // disabled while Google runs
+  EXPECT_TRUE(facebook->asked.empty());
+  google->fail();
+  ASSERT_TRUE(press(buttons[1]));
+  EXPECT_EQ(facebook->asked.size(), 1u);
+  // Its one retry, after which the buttons and the close button are usable again.
+  facebook->fail();
+  wait(loginClass::kFacebookRetryMs + 100);
+  ASSERT_EQ(facebook->asked.size(), 2u);
+  facebook->fail();
+  EXPECT_FALSE(spinnerUp());
+  auto close = driver->findByName("scorecloseup");
+  ASSERT_TRUE(close);
+  ASSERT_TRUE(driver->tap(*close));
+  driver->step();
+  EXPECT_FALSE(loginClassModule::getInstance());
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(events("login_closeBtn").empty());
+
+  // The first-run page for a guest: no guest button; its Google flow has its own events.
+  o.callingFrom = "endGameCalss";
+  module->create(o);
+  popup = loginClassModule::getInstance();
+  popup->loginPage();
+  EXPECT_EQ(events("action_loginPage").size(), 1u);
+  auto page = popup->pageButtons();
+  ASSERT_EQ(page.size(), 3u);
+  EXPECT_TRUE(page[0]->isVisible() && page[1]->isVisible());
+  EXPECT_FALSE(page[2]->isVisible());
+  ASSERT_TRUE(press(page[1]));
+  EXPECT_EQ(events("login_gmailBtn").size(), 1u);
+  google->fail();
+  EXPECT_EQ(events("actn_failed_GamilLogin").size(), 1u);
+  EXPECT_FALSE(flag());
 }
 
 }  // namespace
