@@ -97,7 +97,8 @@ class AccountLinking : public ::testing::Test {
 
   // Launches as a new guest and waits for the main menu. Without providers no sign-in handler is
   // registered at all.
-  void launch(bool providers = true, json settings = json::object(),
+  enum class Providers { Scripted, Absent, Own };
+  void launch(Providers providers = Providers::Scripted, json settings = json::object(),
               const std::string& environment = "device", const std::string& platform = "android") {
     driver.reset();
     client::resetGlobals();
@@ -111,11 +112,11 @@ class AccountLinking : public ::testing::Test {
     driver = std::make_unique<engine::test::Driver>(o);
     rt().console().setSink([this](const std::string& line) { console += line + "\n"; });
     auto& modules = rt().service<client::AppState>().modules;
-    if (providers) {
+    if (providers == Providers::Scripted) {
       modules.override("scripts/authentication/FacebookHandler", [this] { return facebook; });
       modules.override("scripts/authentication/GoogleHandler", [this] { return google; });
       modules.override("scripts/authentication/GoogleManageriOS", [this] { return googleIos; });
-    } else {
+    } else if (providers == Providers::Absent) {
       // A build without the provider handlers: their registry keys stay empty.
       for (const char* path :
            {"scripts/authentication/FacebookHandler", "scripts/authentication/GoogleHandler"}) {
@@ -482,7 +483,7 @@ TEST_F(AccountLinking, GoogleFailureAndSilentProvidersEndInTheFailurePath) {
 }
 
 TEST_F(AccountLinking, AbsentProvidersEndInTheFailurePath) {
-  launch(false);
+  launch(Providers::Absent);
   openPanel();
   ASSERT_TRUE(press(loginClass::googleLinkButton()));
   EXPECT_FALSE(flag());
@@ -566,7 +567,7 @@ TEST_F(AccountLinking, ALostLinkReconnectsAndTheRejoinRunsThePendingFlowAgain) {
 }
 
 TEST_F(AccountLinking, SimulatorSendsTheFixedCodeOnlyWhenTheBuildHasOne) {
-  launch(true, json::object(), "simulator");
+  launch(Providers::Scripted, json::object(), "simulator");
   openPanel();
   ASSERT_TRUE(press(loginClass::fbLinkButton()));
   EXPECT_TRUE(facebook->asked.empty());
@@ -575,7 +576,8 @@ TEST_F(AccountLinking, SimulatorSendsTheFixedCodeOnlyWhenTheBuildHasOne) {
   EXPECT_TRUE(buttonsEnabled());
   EXPECT_FALSE(spinnerUp());
 
-  launch(true, {{loginClass::kSimulatorFacebookCodeSetting, "dev-code"}}, "simulator");
+  launch(Providers::Scripted, {{loginClass::kSimulatorFacebookCodeSetting, "dev-code"}},
+         "simulator");
   auto p = openPanel();
   ASSERT_TRUE(press(loginClass::fbLinkButton()));
   ASSERT_TRUE(pump([&] { return p->userNameField() != nullptr; }));
@@ -637,7 +639,7 @@ TEST_F(AccountLinking, ReplyCasesAreExclusive) {
 }
 
 TEST_F(AccountLinking, GoogleOnIosSendsTheAccessToken) {
-  launch(true, json::object(), "device", "ios");
+  launch(Providers::Scripted, json::object(), "device", "ios");
   auto p = openPanel();
   ASSERT_TRUE(press(loginClass::googleLinkButton()));
   ASSERT_EQ(googleIos->asked.size(), 1u);
@@ -707,6 +709,78 @@ TEST_F(AccountLinking, BackgroundHostAndFirstRunPageRunTheFlowsWithTheirOwnButto
   google->fail();
   EXPECT_EQ(events("actn_failed_GamilLogin").size(), 1u);
   EXPECT_FALSE(flag());
+}
+
+// ---- through the app's own Google adapters over the scripted Play Games and Google Sign-In
+
+TEST_F(AccountLinking, PlayGamesCodeLinksANewAccountThenAKnownOne) {
+  json known;
+  json providers;
+  providers["playGames"]["queued"]["getServerAuthCode"] =
+      json::array({{{"data", {{"account", "hank"}}}}, {{"data", {{"account", "ivan"}}}}});
+  launch(Providers::Own, {{"providers", providers}});
+  known = knownAccount("ivan:0", 1);
+  profile().setLevel(1);
+  auto p = openPanel();
+  ASSERT_TRUE(press(loginClass::googleLinkButton()));
+  ASSERT_TRUE(pump([&] { return p->userNameField() != nullptr; }));
+  const std::string code = sent(kGoogleLogin).at(0)["code"];
+  EXPECT_EQ(code.rfind("hank:", 0), 0u);
+  EXPECT_EQ(console.find(code), std::string::npos);
+  const std::string hank = profile().getUserID().value_or("");
+  EXPECT_EQ(hank.rfind("P", 0), 0u);
+  EXPECT_FALSE(flag());
+  p->removeAll();
+
+  // Back to the guest, the next sign-in brings a known account: a switch.
+  profile().setUserID(guest);
+  profile().setloginType(std::nullopt);
+  openPanel();
+  ASSERT_TRUE(press(loginClass::googleLinkButton()));
+  ASSERT_TRUE(pump([&] { return !loginClassModule::getInstance(); }));
+  EXPECT_EQ(profile().getUserID(), known["uid"].get<std::string>());
+  EXPECT_EQ(profile().getloginType(), "g");
+}
+
+TEST_F(AccountLinking, PlayGamesFailuresEndInTheFailurePath) {
+  struct Row {
+    const char* what;
+    json answer;
+    double waitMs;
+  } rows[] = {
+      {"error", {{"outcome", "error"}, {"errorMessage", "SIGN_IN_FAILED"}}, 3000},
+      {"never", {{"outcome", "never"}}, loginClass::kProviderAnswerTimeoutMs + 100},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    json providers;
+    providers["playGames"]["answers"]["getServerAuthCode"] = r.answer;
+    launch(Providers::Own, {{"providers", providers}});
+    const auto menuSet = net().currentCallbacks();
+    openPanel();
+    ASSERT_TRUE(press(loginClass::googleLinkButton()));
+    EXPECT_TRUE(flag());
+    wait(r.waitMs);
+    EXPECT_FALSE(flag());
+    EXPECT_TRUE(buttonsEnabled());
+    EXPECT_FALSE(spinnerUp());
+    EXPECT_EQ(net().currentCallbacks(), menuSet);
+    EXPECT_EQ(events("actn_faild_gustGmailLogin").size(), 1u);
+    EXPECT_TRUE(sent(kGoogleLogin).empty());
+  }
+}
+
+TEST_F(AccountLinking, GoogleSignInOnIosSendsItsAccessToken) {
+  json providers;
+  providers["googleSignIn"]["answers"]["signIn"] = {{"data", {{"account", "jill"}}}};
+  launch(Providers::Own, {{"providers", providers}}, "device", "ios");
+  auto p = openPanel();
+  ASSERT_TRUE(press(loginClass::googleLinkButton()));
+  ASSERT_TRUE(pump([&] { return p->userNameField() != nullptr; }));
+  auto body = sent(kGoogleLogin).at(0);
+  EXPECT_EQ(body["code"], true);
+  EXPECT_EQ(body["gToken"].get<std::string>().rfind("jill:", 0), 0u);
+  EXPECT_EQ(body["platform"], "ios");
 }
 
 }  // namespace
