@@ -200,10 +200,11 @@ class AccountLinking : public ::testing::Test {
     });
     return reply;
   }
-  // The conflict dialog for levels 3 and 7 (or, until it is built, its entry point's line).
+  // The conflict dialog names the linked account's level 3 and the device's level 7, in red.
   bool conflictShown() {
-    const bool dialog = driver->findTextContaining("lvl 3") && driver->findTextContaining("lvl 7");
-    return dialog || console.find("progress-conflict dialog") != std::string::npos;
+    auto previous = driver->findText(" lvl 3 ");
+    auto current = driver->findText(" lvl 7");
+    return previous && current && previous->exists() && current->exists();
   }
   // Moves virtual time a frame at a time, letting the link's traffic through at each step.
   void wait(double ms) {
