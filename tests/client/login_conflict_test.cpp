@@ -89,6 +89,11 @@ void expectSentence(const ed::Group& g, const std::vector<Piece>& pieces) {
 
 class ConflictDialog : public scenes_test::AppTest {
  protected:
+  // The module keeps its live popup beyond this test's runtime: tear it down while that lives.
+  void TearDown() override {
+    if (auto p = loginClassModule::getInstance()) p->removeAll();
+    popup.reset();
+  }
   // A guest on the main menu whose link flow has just removed the panel and opened the dialog.
   loginClass& open(const json& conflict = kConflict) {
     client::runEntryModule(rt());
@@ -108,7 +113,8 @@ class ConflictDialog : public scenes_test::AppTest {
     client::LoginCreateOptions o;
     o.callingFrom = "endGameCalss";
     module->create(o);
-    auto popup = loginClassModule::getInstance();
+    // Held for the whole test, so a popup torn down meanwhile can still be asked.
+    popup = loginClassModule::getInstance();
     EXPECT_TRUE(popup);
     popup->removeLogin();
     popup->loadPreviousLevel(conflict);
@@ -134,6 +140,8 @@ class ConflictDialog : public scenes_test::AppTest {
   std::size_t events(const std::string& name) {
     return rt().service<engine::plugins::Analytics>().eventsNamed(name).size();
   }
+  std::shared_ptr<loginClass> popup;
+
   std::string message(loginClass& p) {
     auto m = p.conflictMessage();
     return m ? m->text() : std::string();

@@ -78,6 +78,9 @@ class ConflictFlow : public ::testing::Test {
     rt().console().setSink([](const std::string&) {});
   }
   void TearDown() override {
+    // The module keeps its live popup beyond this runtime: tear it down while the runtime lives.
+    if (auto p = loginClassModule::getInstance()) p->removeAll();
+    popup.reset();
     driver.reset();
     server->stop();
     storage.stop();
@@ -141,7 +144,8 @@ class ConflictFlow : public ::testing::Test {
     client::LoginCreateOptions o;
     o.callingFrom = "endGameCalss";
     module->create(o);
-    auto popup = loginClassModule::getInstance();
+    // Held for the whole test, so a popup torn down meanwhile can still be asked.
+    popup = loginClassModule::getInstance();
     EXPECT_TRUE(popup);
     if (throughThePanel) {
       popup->loginPageFromEndGame(json::object());
@@ -189,6 +193,7 @@ class ConflictFlow : public ::testing::Test {
   std::unique_ptr<Server> server;
   StorageServer storage;
   std::unique_ptr<engine::test::Driver> driver;
+  std::shared_ptr<loginClass> popup;
   std::shared_ptr<ScriptedGoogle> google = std::make_shared<ScriptedGoogle>();
   std::string guest, guestKey, linked, linkedKey;
 };
