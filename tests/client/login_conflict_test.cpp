@@ -55,21 +55,21 @@ bool sameColour(ed::Color a, ed::Color b) {
   return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-struct Piece {
+struct Fragment {
   std::string text;
   bool red;
 };
 
-// The pieces appear in `g` with these colours, each after the one before in reading order.
-void expectSentence(const ed::Group& g, const std::vector<Piece>& pieces) {
+// The fragments appear in `g` with these colours, each after the one before in reading order.
+void expectSentence(const ed::Group& g, const std::vector<Fragment>& fragments) {
   const auto texts = textsIn(g);
   std::optional<ed::Bounds> before;
-  for (const auto& p : pieces) {
+  for (const auto& p : fragments) {
     const ed::Text* t = nullptr;
     for (auto* x : texts) {
       if (x->text() == p.text) t = x;
     }
-    ASSERT_TRUE(t) << "missing piece [" << p.text << "]";
+    ASSERT_TRUE(t) << "missing fragment [" << p.text << "]";
     EXPECT_TRUE(
         sameColour(t->fillColor(), p.red ? client::popup_parts::kRed : client::popup_parts::kBlack))
         << p.text;
@@ -81,7 +81,8 @@ void expectSentence(const ed::Group& g, const std::vector<Piece>& pieces) {
     if (before) {
       const bool laterLine = b.yMin > before->yMin + 1;
       const bool sameLineAfter = std::abs(b.yMin - before->yMin) < 1 && b.xMin >= before->xMax - 1;
-      EXPECT_TRUE(laterLine || sameLineAfter) << "[" << p.text << "] is not after the piece before";
+      EXPECT_TRUE(laterLine || sameLineAfter)
+          << "[" << p.text << "] is not after the fragment before";
     }
     before = b;
   }

@@ -71,7 +71,7 @@ bool copied(const json& reply) {
   return u != reply.end() && u->is_boolean() && u->get<bool>();
 }
 
-struct Piece {
+struct Fragment {
   std::string text;
   bool red = false;
   bool newLine = false;  // starts on a line of its own
@@ -82,14 +82,14 @@ double widthOf(const std::string& line, const std::string& font) {
   return probe.width();
 }
 
-// The pieces as one left-aligned sentence, each piece its own text, the block centred on
+// The fragments as one left-aligned sentence, each fragment its own text, the block centred on
 // centreX with its top at `top` and shrunk to `maxWidth` when wider.
 std::shared_ptr<ed::Group> sentence(ed::Group& parent, const std::string& font,
-                                    const std::vector<Piece>& pieces, double centreX, double top,
-                                    double maxWidth) {
+                                    const std::vector<Fragment>& fragments, double centreX,
+                                    double top, double maxWidth) {
   auto block = ed::newGroup(parent);
   double x = 0, y = 0, lineH = 0, right = 0;
-  for (const auto& p : pieces) {
+  for (const auto& p : fragments) {
     if (p.newLine) {
       x = 0;
       y += lineH;
