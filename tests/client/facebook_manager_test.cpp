@@ -382,6 +382,15 @@ TEST_P(FacebookWithout, CallsFailAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Plugin, FacebookWithout, ::testing::Values("absent", "loadFails"));
 
+TEST_F(FacebookTest, AHandlerLoadedWithoutTheWrapperFailsAtOnce) {
+  auto& modules = rt().service<client::AppState>().modules;
+  auto lone = modules.require<client::FacebookHandler>(client::FacebookHandler::kPath);
+  int failed = 0;
+  lone->login([](const json&) { FAIL() << "no success without a wrapper"; },
+              [&failed](const json& f) { failed += f.is_null(); });
+  EXPECT_EQ(failed, 1);
+}
+
 class FacebookInSimulator : public FacebookTest {
  protected:
   static engine::RuntimeOptions simulator() {
@@ -489,6 +498,16 @@ TEST_F(FacebookSignIn, EveryFailureCallsTheErrorbackOnceWithNothing) {
   }
   EXPECT_EQ(count("login:"), 3u);
   EXPECT_EQ(count("request:"), 5u);
+}
+
+TEST_F(FacebookSignIn, APlugInThatNeverInitialisedGivesNoTokenAndTheAttemptFails) {
+  plugin().script().answers["init"] = answer("never");
+  loaded();
+  const Result got = signInWith(answer("success", 50));
+  EXPECT_EQ(count("request:me"), 1u);
+  EXPECT_EQ(got.successes, 0);
+  EXPECT_EQ(got.failures, 1);
+  EXPECT_TRUE(got.failure.is_null());
 }
 
 TEST_F(FacebookSignIn, TheTokenNeverReachesTheCallRecordOrTheConsole) {

@@ -32,6 +32,7 @@ struct FacebookEvent {
 //   login: success (data.accessToken may give the token), cancel, error, never, late, duplicate;
 //   request: success (data as a JSON object, or a string sent as the response text verbatim;
 //            an empty object gives the default "me" answer), error, never, late, duplicate;
+//            without a logged-in session every request answers with an error;
 //   dialog: success, error, cancel (not completed), never, late, duplicate;
 //   init: success (the plug-in becomes active), error, never, late.
 // calls() records "load", "init", "login:<permissions>", "request:<path> <method> <params>" and
