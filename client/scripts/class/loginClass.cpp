@@ -19,10 +19,18 @@ using nlohmann::json;
 namespace ed = engine::display;
 namespace parts = popup_parts;
 
-// The module holds the live popup: its hosts do not keep it.
+// The module holds the live popup: its hosts do not keep it. It belongs to the run, so a popup
+// never outlives the runtime whose display and timers it uses.
+struct LivePopup {
+  explicit LivePopup(engine::Runtime&) {}
+  std::shared_ptr<loginClass> popup;
+};
+
 std::shared_ptr<loginClass>& livePopup() {
-  static std::shared_ptr<loginClass> p;
-  return p;
+  if (auto* rt = engine::Runtime::currentOrNull()) return rt->service<LivePopup>().popup;
+  static std::shared_ptr<loginClass> none;
+  none.reset();
+  return none;
 }
 
 const RegisterModule kModule(loginClassModule::kPath,
@@ -186,8 +194,7 @@ void loginClass::build() {
                 });
 }
 
-// The module's live popup can outlive the runtime it was made in; its reply timer holds only a
-// weak reference and finds nothing to do, so it is not cancelled here.
+// Timers hold only weak references to the popup and find nothing to do once it is gone.
 loginClass::~loginClass() = default;
 
 void loginClass::removeSpinner() {
