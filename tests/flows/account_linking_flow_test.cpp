@@ -1,29 +1,9 @@
 // The account popup's link panel and its Facebook and Google link flows, in the whole app against
 // the stand-in server (game link and start-up files) over loopback sockets. The providers are
 // scripted sign-in handlers in place of the app's own.
-#include <gtest/gtest.h>
-
-#include <engine/core/Runtime.hpp>
-#include <engine/plugins/Analytics.hpp>
-#include <memory>
-#include <string>
-#include <testing/Driver.hpp>
-
-#include "AppEntry.hpp"
-#include "CustomConfig.hpp"
-#include "Globals.hpp"
+#include "app_flow_fixture.hpp"
 #include "pictorio_server/DataHandlerAccounts.hpp"
-#include "pictorio_server/Server.hpp"
-#include "pictorio_server/StorageServer.hpp"
-#include "scripts/SceneModule.hpp"
-#include "scripts/authentication/AuthHandler.hpp"
-#include "scripts/class/ProfileManager.hpp"
-#include "scripts/class/loginClass.hpp"
-#include "scripts/class/spinnerClass.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
-#include "scripts/network/pomelo_client_class.hpp"
-#include "support/LoopbackPeers.hpp"
-#include "support/TempDir.hpp"
 
 namespace {
 
@@ -31,8 +11,6 @@ using client::loginClass;
 using client::loginClassModule;
 using nlohmann::json;
 using pictorio::server::Received;
-using pictorio::server::Server;
-using pictorio::server::StorageServer;
 
 constexpr const char* kUpdateUid = "connector.entryHandler.updateUID";
 constexpr const char* kDetails = "connector.dataBaseHandler.fetchDetailsNeedAtStart";
@@ -40,26 +18,6 @@ constexpr const char* kFacebookLogin = "connector.dataBaseHandler.facebookLogin"
 constexpr const char* kGoogleLogin = "connector.dataBaseHandler.googleLogin";
 constexpr const char* kAvatar = "connector.dataBaseHandler.changeCurrentavatar";
 constexpr const char* kMessage = "YOU MUST BE LOGGED IN TO CHAT WITH OTHER PLAYERS";
-
-// A provider the test answers: every sign-in it is asked for waits for the test.
-struct ScriptedProvider : client::Module, client::SignInHandler {
-  struct Ask {
-    client::SignInSuccess cb;
-    client::SignInFailure eb;
-  };
-  std::vector<Ask> asked;
-  void login(client::SignInSuccess cb, client::SignInFailure eb) override {
-    asked.push_back({std::move(cb), std::move(eb)});
-  }
-  void succeed(const json& result, std::size_t i = SIZE_MAX) {
-    auto a = asked.at(i == SIZE_MAX ? asked.size() - 1 : i);
-    a.cb(result);
-  }
-  void fail(std::size_t i = SIZE_MAX) {
-    auto a = asked.at(i == SIZE_MAX ? asked.size() - 1 : i);
-    a.eb(json());
-  }
-};
 
 // The iOS Google Sign-In, answered by the test.
 struct ScriptedGoogleIos : client::Module, client::GoogleSignInIos {
@@ -72,120 +30,43 @@ struct ScriptedGoogleIos : client::Module, client::GoogleSignInIos {
 const json kFacebookResult = {
     {"sid", "1001"}, {"username", "Ann"}, {"fbToken", "fb-token"}, {"loginType", "f"}};
 
-class AccountLinking : public ::testing::Test {
+class AccountLinking : public appflow::AppFlowTest {
  protected:
-  void SetUp() override {
-    pomelo_client_class::setSources({});
-    startServer(0);
-    storage.start();
-  }
-  void TearDown() override {
-    driver.reset();
-    if (server) server->stop();
-    storage.stop();
-  }
-  void startServer(std::uint16_t wanted) {
-    pictorio::server::ServerOptions o;
-    o.port = wanted;
-    server = std::make_unique<Server>(o);
-    for (int attempt = 0; attempt < 100 && !server->listen(); ++attempt)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    server->start();
-    port = server->port();
-    ASSERT_NE(port, 0);
-  }
+  AccountLinking() : AppFlowTest("account-linking-flow") {}
 
   // Launches as a new guest and waits for the main menu. Without providers no sign-in handler is
   // registered at all.
   enum class Providers { Scripted, Absent, Own };
   void launch(Providers providers = Providers::Scripted, json settings = json::object(),
               const std::string& environment = "device", const std::string& platform = "android") {
-    driver.reset();
-    client::resetGlobals();
-    engine::RuntimeOptions o = engine::test::Driver::defaultOptions();
-    o.dataDir = data.path();
-    o.environment = environment;
-    o.platform = platform;
-    settings["server"] = "127.0.0.1:" + std::to_string(port);
-    settings["storageUrl"] = storage.url();
-    o.settings = settings;
-    driver = std::make_unique<engine::test::Driver>(o);
-    rt().console().setSink([this](const std::string& line) { console += line + "\n"; });
-    auto& modules = rt().service<client::AppState>().modules;
-    if (providers == Providers::Scripted) {
-      modules.override("scripts/authentication/FacebookHandler", [this] { return facebook; });
-      modules.override("scripts/authentication/GoogleHandler", [this] { return google; });
-      modules.override("scripts/authentication/GoogleManageriOS", [this] { return googleIos; });
-    } else if (providers == Providers::Absent) {
-      // A build without the provider handlers: their registry keys stay empty.
-      for (const char* path :
-           {"scripts/authentication/FacebookHandler", "scripts/authentication/GoogleHandler"}) {
-        modules.override(path, []() -> std::shared_ptr<client::Module> {
-          throw std::runtime_error("not in this build");
-        });
+    appflow::Launch how;
+    how.platform = platform;
+    how.environment = environment;
+    how.settings = std::move(settings);
+    how.overrides = [this, providers](client::ModuleLoader& modules) {
+      if (providers == Providers::Scripted) {
+        modules.override("scripts/authentication/FacebookHandler", [this] { return facebook; });
+        modules.override("scripts/authentication/GoogleHandler", [this] { return google; });
+        modules.override("scripts/authentication/GoogleManageriOS", [this] { return googleIos; });
+      } else if (providers == Providers::Absent) {
+        // A build without the provider handlers: their registry keys stay empty.
+        for (const char* path :
+             {"scripts/authentication/FacebookHandler", "scripts/authentication/GoogleHandler"}) {
+          modules.override(path, []() -> std::shared_ptr<client::Module> {
+            throw std::runtime_error("not in this build");
+          });
+        }
       }
-    }
-    client::runEntryModule(rt());
-    driver->advance(2000);
-    driver->step();
-    driver->step();
-    ASSERT_TRUE(pump([&] { return client::currentSceneKey() == "MAINMENU_SCENE"; }));
-    guest = profile().getUserID().value_or("");
-    ASSERT_EQ(guest.rfind("G", 0), 0u) << guest;
+    };
+    AppFlowTest::launch(how);
   }
 
-  // The panel host as the friends screen opens it for a guest.
-  std::shared_ptr<loginClass> openPanel(const json& options = json::object(),
-                                        std::function<void()> cb = nullptr) {
-    auto* module = dynamic_cast<loginClassModule*>(client::config->ui.find("LOGIN_CLASS"));
-    EXPECT_TRUE(module);
-    client::LoginCreateOptions o;
-    o.callingFrom = "endGameCalss";
-    o.msg = kMessage;
-    o.cb = std::move(cb);
-    module->create(o);
-    auto popup = loginClassModule::getInstance();
-    EXPECT_TRUE(popup);
-    if (popup) popup->loginPageFromEndGame(options);
-    return popup;
-  }
-  bool press(const std::shared_ptr<engine::display::Group>& button) {
-    if (!button) return false;
-    const bool hit = driver->tap(*button);
-    driver->step();
-    return hit;
-  }
-
-  engine::Runtime& rt() { return driver->runtime(); }
-  bool pump(const std::function<bool()>& done, double realMs = 8000) {
-    return testsupport::pumpUntil(rt(), done, realMs);
-  }
-  ProfileManager& profile() {
-    return client::config->class_.require<ProfileManager>("PROFILE_MANAGER");
-  }
   PomeloNetworker& net() {
     return client::config->class_.require<PomeloNetworker>("POMELO_NETWORKER");
-  }
-  std::vector<json> sent(const std::string& route) {
-    std::vector<json> out;
-    for (auto& r : server->received()) {
-      if (r.route == route) out.push_back(r.body);
-    }
-    return out;
-  }
-  std::vector<json> events(const std::string& name) {
-    std::vector<json> out;
-    for (const auto& e : rt().service<engine::plugins::Analytics>().eventsNamed(name))
-      out.push_back(e.params);
-    return out;
   }
   bool flag() { return profile().getFaceNGmailIsLive(); }
   bool buttonsEnabled() {
     return loginClass::fbLinkButtonEnabled() && loginClass::googleLinkButtonEnabled();
-  }
-  bool spinnerUp() {
-    auto s = client::spinnerModule::get().getInstace();
-    return s && s->getGroup() && s->getGroup()->exists();
   }
   // A linked account that the stand-in already knows, with a chosen name and a level.
   json knownAccount(const std::string& googleCode, int level) {
@@ -206,14 +87,6 @@ class AccountLinking : public ::testing::Test {
     auto current = driver->findText(" lvl 7");
     return previous && current && previous->exists() && current->exists();
   }
-  // Moves virtual time a frame at a time, letting the link's traffic through at each step.
-  void wait(double ms) {
-    const double frame = 1000.0 / 30;
-    for (double done = 0; done < ms; done += frame) {
-      driver->advance(frame);
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-  }
   // Types a name in the user-name step and presses OK.
   void chooseName(loginClass& p, const std::string& name) {
     ASSERT_TRUE(p.userNameField());
@@ -223,16 +96,9 @@ class AccountLinking : public ::testing::Test {
     driver->step();
   }
 
-  testsupport::TempDir data{"account-linking-flow"};
-  std::unique_ptr<Server> server;
-  std::uint16_t port = 0;
-  StorageServer storage;
-  std::unique_ptr<engine::test::Driver> driver;
-  std::shared_ptr<ScriptedProvider> facebook = std::make_shared<ScriptedProvider>();
-  std::shared_ptr<ScriptedProvider> google = std::make_shared<ScriptedProvider>();
+  std::shared_ptr<appflow::HandSignIn> facebook = std::make_shared<appflow::HandSignIn>();
+  std::shared_ptr<appflow::HandSignIn> google = std::make_shared<appflow::HandSignIn>();
   std::shared_ptr<ScriptedGoogleIos> googleIos = std::make_shared<ScriptedGoogleIos>();
-  std::string guest;
-  std::string console;
 };
 
 TEST_F(AccountLinking, PanelShowsTheButtonsTheAccountCanUse) {

@@ -1,127 +1,43 @@
 // The Facebook link flow with the app's own sign-in handler and wrapper over the scripted
 // Facebook plug-in, in the whole app against the stand-in server over loopback sockets.
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <engine/core/Runtime.hpp>
-#include <engine/plugins/Analytics.hpp>
 #include <engine/plugins/providers/Facebook.hpp>
-#include <memory>
-#include <string>
-#include <testing/Driver.hpp>
-#include <thread>
 
-#include "AppEntry.hpp"
-#include "CustomConfig.hpp"
-#include "Globals.hpp"
-#include "pictorio_server/Server.hpp"
-#include "pictorio_server/StorageServer.hpp"
-#include "scripts/SceneModule.hpp"
+#include "app_flow_fixture.hpp"
 #include "scripts/authentication/facebookManager.hpp"
-#include "scripts/class/ProfileManager.hpp"
-#include "scripts/class/loginClass.hpp"
-#include "scripts/network/pomelo_client_class.hpp"
-#include "support/LoopbackPeers.hpp"
-#include "support/TempDir.hpp"
 
 namespace {
 
 using client::loginClass;
 using client::loginClassModule;
 using nlohmann::json;
-using pictorio::server::Server;
-using pictorio::server::StorageServer;
 
 constexpr const char* kFacebookLogin = "connector.dataBaseHandler.facebookLogin";
 constexpr const char* kFailed = "actn_failed_gustfbLogin";
 
-class FacebookLinkFlow : public ::testing::Test {
+class FacebookLinkFlow : public appflow::AppFlowTest {
  protected:
-  void SetUp() override {
-    pomelo_client_class::setSources({});
-    pictorio::server::ServerOptions o;
-    server = std::make_unique<Server>(o);
-    for (int attempt = 0; attempt < 100 && !server->listen(); ++attempt)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    server->start();
-    ASSERT_NE(server->port(), 0);
-    storage.start();
-  }
-  void TearDown() override {
-    driver.reset();
-    if (server) server->stop();
-    storage.stop();
-  }
+  FacebookLinkFlow() : AppFlowTest("facebook-link-flow") {}
 
   // Launches as a new guest with the Facebook plug-in scripted as given, and opens the link
   // panel once the main menu is up.
   loginClass& launch(const json& facebook) {
-    client::resetGlobals();
-    engine::RuntimeOptions o = engine::test::Driver::defaultOptions();
-    o.dataDir = data.path();
-    o.settings["server"] = "127.0.0.1:" + std::to_string(server->port());
-    o.settings["storageUrl"] = storage.url();
-    o.settings["providers"]["facebook"] = facebook;
-    driver = std::make_unique<engine::test::Driver>(o);
-    rt().console().setSink([](const std::string&) {});
-    client::runEntryModule(rt());
-    driver->advance(2000);
-    driver->step();
-    driver->step();
-    EXPECT_TRUE(pump([&] { return client::currentSceneKey() == "MAINMENU_SCENE"; }));
-    guest = profile().getUserID().value_or("");
+    appflow::Launch how;
+    how.settings["providers"]["facebook"] = facebook;
+    AppFlowTest::launch(how);
     // The plug-in has loaded by now.
     EXPECT_TRUE(client::config->class_.require<client::facebookManager>("FACEBOOK_MANAGER")
                     .getFacebookPlugin());
-    auto* module = dynamic_cast<loginClassModule*>(client::config->ui.find("LOGIN_CLASS"));
-    client::LoginCreateOptions c;
-    c.callingFrom = "endGameCalss";
-    c.msg = "YOU MUST BE LOGGED IN TO CHAT WITH OTHER PLAYERS";
-    module->create(c);
-    auto popup = loginClassModule::getInstance();
-    popup->loginPageFromEndGame(json::object());
+    auto popup = openPanel();
+    if (!popup) throw std::runtime_error("no account popup");
     return *popup;
   }
-  bool pressFacebook() {
-    auto button = loginClass::fbLinkButton();
-    if (!button) return false;
-    const bool hit = driver->tap(*button);
-    driver->step();
-    return hit;
-  }
+  bool pressFacebook() { return press(loginClass::fbLinkButton()); }
 
-  engine::Runtime& rt() { return driver->runtime(); }
   engine::providers::Facebook& plugin() { return rt().service<engine::providers::Facebook>(); }
-  ProfileManager& profile() {
-    return client::config->class_.require<ProfileManager>("PROFILE_MANAGER");
-  }
-  bool pump(const std::function<bool()>& done, double realMs = 8000) {
-    return testsupport::pumpUntil(rt(), done, realMs);
-  }
-  void wait(double ms) {
-    const double frame = 1000.0 / 30;
-    for (double done = 0; done < ms; done += frame) {
-      driver->advance(frame);
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-  }
-  std::vector<json> sent(const std::string& route) {
-    std::vector<json> out;
-    for (auto& r : server->received()) {
-      if (r.route == route) out.push_back(r.body);
-    }
-    return out;
-  }
   std::size_t failures() {
     return rt().service<engine::plugins::Analytics>().eventsNamed(kFailed).size();
   }
   std::size_t logins() { return plugin().count("login:email,user_friends"); }
-
-  testsupport::TempDir data{"facebook-link-flow"};
-  std::unique_ptr<Server> server;
-  StorageServer storage;
-  std::unique_ptr<engine::test::Driver> driver;
-  std::string guest;
 };
 
 TEST_F(FacebookLinkFlow, TheGraphAnswerReachesTheServerAndANewAccountChoosesAName) {

@@ -1,30 +1,12 @@
 // The progress-conflict dialog against the stand-in server over loopback: a guest at level 7
 // links a Google account that only reached level 3, then keeps one of the two progresses. The
 // Google sign-in is a scripted handler in place of the app's own.
-#include <gtest/gtest.h>
-
-#include <engine/core/Runtime.hpp>
 #include <engine/input/Input.hpp>
 #include <engine/input/TextField.hpp>
-#include <functional>
-#include <memory>
-#include <string>
-#include <testing/Driver.hpp>
 
-#include "AppEntry.hpp"
-#include "CustomConfig.hpp"
-#include "Globals.hpp"
+#include "app_flow_fixture.hpp"
 #include "pictorio_server/DataHandlerAccounts.hpp"
-#include "pictorio_server/Server.hpp"
-#include "pictorio_server/StorageServer.hpp"
-#include "scripts/SceneModule.hpp"
-#include "scripts/authentication/AuthHandler.hpp"
-#include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
-#include "scripts/class/loginClass.hpp"
-#include "scripts/network/pomelo_client_class.hpp"
-#include "support/LoopbackPeers.hpp"
-#include "support/TempDir.hpp"
 
 namespace {
 
@@ -32,8 +14,6 @@ using client::loginClass;
 using client::loginClassModule;
 using nlohmann::json;
 using pictorio::server::Received;
-using pictorio::server::Server;
-using pictorio::server::StorageServer;
 namespace ed = engine::display;
 
 constexpr const char* kCopy = "connector.dataBaseHandler.updateCurrentProgress";
@@ -50,57 +30,15 @@ std::shared_ptr<ed::DisplayObject> named(const ed::DisplayObject& o, const std::
   return nullptr;
 }
 
-// A Google sign-in that the test answers.
-struct ScriptedGoogle : client::Module, client::SignInHandler {
-  struct Ask {
-    client::SignInSuccess cb;
-    client::SignInFailure eb;
-  };
-  std::vector<Ask> asked;
-  void login(client::SignInSuccess cb, client::SignInFailure eb) override {
-    asked.push_back({std::move(cb), std::move(eb)});
-  }
-};
-
-class ConflictFlow : public ::testing::Test {
+class ConflictFlow : public appflow::AppFlowTest {
  protected:
-  void SetUp() override {
-    pomelo_client_class::setSources({});
-    server = std::make_unique<Server>();
-    server->start();
-    storage.start();
-    engine::RuntimeOptions o = engine::test::Driver::defaultOptions();
-    o.dataDir = data.path();
-    o.settings = {{"server", "127.0.0.1:" + std::to_string(server->port())},
-                  {"storageUrl", storage.url()}};
-    client::resetGlobals();
-    driver = std::make_unique<engine::test::Driver>(o);
-    rt().console().setSink([](const std::string&) {});
-  }
+  ConflictFlow() : AppFlowTest("conflict-flow") {}
   void TearDown() override {
-    // The module keeps its live popup beyond this runtime: tear it down while the runtime lives.
-    if (auto p = loginClassModule::getInstance()) p->removeAll();
     popup.reset();
-    driver.reset();
-    server->stop();
-    storage.stop();
+    AppFlowTest::TearDown();
   }
 
-  engine::Runtime& rt() { return driver->runtime(); }
-  bool pump(const std::function<bool()>& done, double realMs = 8000) {
-    return testsupport::pumpUntil(rt(), done, realMs);
-  }
-  ProfileManager& profile() {
-    return client::config->class_.require<ProfileManager>("PROFILE_MANAGER");
-  }
   dbDealer& db() { return client::config->class_.require<dbDealer>("DATABASE_HANDLER"); }
-  std::vector<json> sent(const std::string& route) {
-    std::vector<json> out;
-    for (auto& r : server->received()) {
-      if (r.route == route) out.push_back(r.body);
-    }
-    return out;
-  }
   // The level the server gives the stored account for the stored key (the level map's source).
   json levelOfStoredAccount() {
     json reply;
@@ -112,16 +50,11 @@ class ConflictFlow : public ::testing::Test {
   // A guest at level 7 on the main menu and a Google account at level 3 on the server, whose
   // link reply shows the lower level. Through the link panel, or opened as its flow opens it.
   loginClass& openConflict(bool throughThePanel = false) {
-    rt().service<client::AppState>().modules.override("scripts/authentication/GoogleHandler",
-                                                      [this] { return google; });
-    client::runEntryModule(rt());
-    driver->advance(2000);
-    driver->step();
-    driver->step();
-    EXPECT_TRUE(pump([] { return client::currentSceneKey() == "MAINMENU_SCENE"; }));
-    guest = profile().getUserID().value_or("");
-    guestKey = profile().getsecretKey().value_or("");
-    EXPECT_EQ(guest.rfind('G', 0), 0u) << guest;
+    appflow::Launch how;
+    how.overrides = [this](client::ModuleLoader& modules) {
+      modules.override("scripts/authentication/GoogleHandler", [this] { return google; });
+    };
+    launch(how);
     profile().setLevel(7);
     server->call([&](pictorio::server::State& s) {
       pictorio::server::data_handler::Context ctx{s.data, "", nullptr};
@@ -189,13 +122,9 @@ class ConflictFlow : public ::testing::Test {
     }
   }
 
-  testsupport::TempDir data{"conflict-flow"};
-  std::unique_ptr<Server> server;
-  StorageServer storage;
-  std::unique_ptr<engine::test::Driver> driver;
   std::shared_ptr<loginClass> popup;
-  std::shared_ptr<ScriptedGoogle> google = std::make_shared<ScriptedGoogle>();
-  std::string guest, guestKey, linked, linkedKey;
+  std::shared_ptr<appflow::HandSignIn> google = std::make_shared<appflow::HandSignIn>();
+  std::string linked, linkedKey;
 };
 
 TEST_F(ConflictFlow, LoadNewPutsTheGuestsProgressOnTheLinkedAccountAndPlaysAsIt) {
