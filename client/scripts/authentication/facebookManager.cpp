@@ -99,17 +99,7 @@ void facebookManager::request(facebookCall call) {
   call.request = true;
   call.login = false;
   call.dialog = false;
-  if (isLogined()) {
-    facebookRequest(std::move(call));
-    return;
-  }
-  auto pending = std::make_shared<facebookCall>(std::move(call));
-  facebookCall first;
-  first.callback = [this, pending](const std::optional<FacebookEvent>&) {
-    facebookRequest(std::move(*pending));
-  };
-  first.errorback = pending->errorback;
-  login(std::move(first));
+  issueLoggedIn(std::move(call));
 }
 
 void facebookManager::showDialog(facebookCall call) {
@@ -118,15 +108,21 @@ void facebookManager::showDialog(facebookCall call) {
   call.request = false;
   // A failed login here ends silently: no errorback is passed on.
   call.errorback = nullptr;
+  issueLoggedIn(std::move(call));
+}
+
+void facebookManager::issueLoggedIn(facebookCall call) {
   if (isLogined()) {
     facebookRequest(std::move(call));
     return;
   }
+  // The login is an operation of its own; its success issues the call.
   auto pending = std::make_shared<facebookCall>(std::move(call));
   facebookCall first;
   first.callback = [this, pending](const std::optional<FacebookEvent>&) {
     facebookRequest(std::move(*pending));
   };
+  first.errorback = pending->errorback;
   login(std::move(first));
 }
 

@@ -73,6 +73,8 @@ class facebookManager : public ObjectBase {
   std::deque<facebookCall> _queue;
 
  private:
+  // Runs the call once logged in, logging in first when there is no token.
+  void issueLoggedIn(facebookCall call);
   struct Alive;
   void loadPlugin();
   // What the operation's listener makes of one event of the plug-in.
