@@ -1,5 +1,7 @@
 #include "Globals.hpp"
 
+#include "scripts/class/popUpDecider.hpp"
+
 namespace client {
 
 void resetGlobals() {
@@ -14,6 +16,7 @@ void resetGlobals() {
   canExitApp = false;
   toMainmenu = false;
   tofriendClass = false;
+  popIsActive = false;
 }
 
 }  // namespace client

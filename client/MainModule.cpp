@@ -10,6 +10,7 @@
 #include "Globals.hpp"
 #include "scripts/Firebase.hpp"
 #include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/popUpDecider.hpp"
 
 namespace client {
 namespace {
@@ -87,6 +88,14 @@ bool onBackKey(const engine::input::KeyEvent& event) {
   if (event.phase != "up") return true;
   auto& system = engine::Runtime::current().service<engine::system::System>();
   if (system.platform() != "android") return true;  // no back key there: consumed, no action
+  // A promotional image is up: the key closes it as its close button does, and nothing else.
+  if (popIsActive) {
+    if (auto* decider = popUpDecider::getInstance(); decider && decider->_destroyCallBack) {
+      auto close = decider->_destroyCallBack;
+      close();
+    }
+    return true;
+  }
   if (tofriendClass) {
     liveAndCall("CHAT_CLASS", "transitionFromRightToLeft");
     return false;

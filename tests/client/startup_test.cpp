@@ -18,6 +18,7 @@
 #include "scripts/Firebase.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/popUpDecider.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/custom_main.hpp"
 #include "scripts/paths.hpp"
@@ -354,6 +355,28 @@ TEST_F(BackKey, QuitDialogReplacedByAnotherDialogDoesNotKillTheBackKey) {
   driver.step();
   back();
   EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(BackKey, APromotionalImageTakesThePressBeforeAnythingElse) {
+  start();
+  client::canExitApp = true;
+  client::toMainmenu = true;
+  screens["FRIENDS_CLASS"]->open = true;
+  auto decider = client::popUpDecider::create();
+  int closed = 0;
+  decider->_destroyCallBack = [&] {
+    ++closed;
+    client::popIsActive = false;
+  };
+  client::popIsActive = true;
+  EXPECT_TRUE(back());
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(calls.empty());
+  // Closed: the next press is the panels' again.
+  back();
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(calls, std::vector<std::string>{"FRIENDS_CLASS.destroy"});
+  decider->destroy();
 }
 
 TEST_F(BackKey, OnlyAndroidActsOnTheBackKey) {
