@@ -26,6 +26,7 @@
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 #include "scripts/network/ReconnectionClass.hpp"
+#include "scripts/scenes/MenuBackground.hpp"
 #include "scripts/scenes/ScenePorts.hpp"
 
 namespace client {
@@ -294,24 +295,7 @@ void LoadingScene::buildDisplay() {
   auto layer = display::newGroup(view());
   layer_ = layer;
   const double w = d.contentWidth(), h = d.contentHeight();
-  std::shared_ptr<display::DisplayObject> bg;
-  if (auto* textures = library<textureManager>("TEXTURE_MANAGER")) {
-    ImageRectOptions o;
-    o.texture = textures->getTexture("mainmenu");
-    o.frame = "BG";
-    o.w = w;
-    o.h = h;
-    o.x = w / 2;
-    o.y = h / 2;
-    o.parent = layer;
-    bg = textures->display.newImageRect(o);
-  }
-  if (!bg) {
-    note("no texture manager; a plain background instead");
-    auto rect = display::newRect(layer, w / 2, h / 2, w, h);
-    rect->setFillColor(1, 1, 1);
-    bg = rect;
-  }
+  auto bg = newMenuBackground(layer);
   bg->setName("loading background");
   bg->setHitTestable(true);
   bg->addTouchListener([](const engine::input::TouchEvent&) { return true; });

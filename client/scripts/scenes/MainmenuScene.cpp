@@ -11,6 +11,7 @@
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
+#include "scripts/scenes/MenuBackground.hpp"
 
 namespace client {
 namespace {
@@ -110,24 +111,7 @@ void MainmenuScene::create(const engine::scene::SceneEvent& event) {
     map_ = maps->create(view, options);
   } else {
     note("no level map yet; showing the menu's background");
-    const double w = display::current().contentWidth(), h = display::current().contentHeight();
-    std::shared_ptr<display::DisplayObject> bg;
-    if (auto* t = textures()) {
-      ImageRectOptions o;
-      o.texture = t->getTexture("mainmenu");
-      o.frame = "BG";
-      o.w = w;
-      o.h = h;
-      o.x = w / 2;
-      o.y = h / 2;
-      o.parent = view;
-      bg = t->display.newImageRect(o);
-    }
-    if (!bg) {
-      auto rect = display::newRect(view, w / 2, h / 2, w, h);
-      rect->setFillColor(1, 1, 1);
-      bg = rect;
-    }
+    auto bg = newMenuBackground(view);
     bg->setName("menu background");
   }
   // 6.
