@@ -47,6 +47,13 @@ class CustomConfig : public Module {
 // The global `config`: null until the entry module makes it, 2000 ms after launch.
 inline CustomConfig* config = nullptr;
 
+// A loaded service of `config.class` as a T, or null: no configuration yet, the key absent, or an
+// entry of another kind.
+template <class T>
+T* findService(const std::string& key) {
+  return config ? config->class_.find<T>(key) : nullptr;
+}
+
 // What one run owns beyond the engine: its loaded modules and its configuration object. It lives
 // as a facility of the engine runtime, so each runtime (each test) starts clean.
 class AppState {

@@ -159,7 +159,7 @@ void onNotification(const engine::notify::NotificationEvent& event) {
   if (event.type == Type::RemoteRegistration) {
     if (event.isError) return;
     myToken = event.token;
-    auto* profile = config ? config->class_.find<ProfileManager>("PROFILE_MANAGER") : nullptr;
+    auto* profile = findService<ProfileManager>("PROFILE_MANAGER");
     if (profile) {
       profile->setNotificationToken(event.token);
     } else {

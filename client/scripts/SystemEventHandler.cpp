@@ -63,7 +63,7 @@ ProfileManager& SystemEventHandler::profile() {
 }
 
 PomeloNetworker* SystemEventHandler::facade() {
-  auto* networker = config ? config->class_.find<PomeloNetworker>("POMELO_NETWORKER") : nullptr;
+  auto* networker = findService<PomeloNetworker>("POMELO_NETWORKER");
   if (!networker) log(1, "no network facade");
   return networker;
 }

@@ -77,7 +77,7 @@ bool CustomMain::handleError(const engine::ErrorEvent& event) {
     if (key != lastReported_ || lastReportedAt_ + kRepeatWindowMs <= now) {
       lastReported_ = key;
       lastReportedAt_ = now;
-      if (auto* analytics = config ? config->class_.find<Firebase>(Firebase::kKey) : nullptr) {
+      if (auto* analytics = findService<Firebase>(Firebase::kKey)) {
         analytics->buttonPress("unhandledError",
                                nlohmann::json{{"name", "unhandledError"},
                                               {"errorMessage", event.errorMessage},

@@ -168,7 +168,7 @@ textureManager::textureManager(engine::Runtime& runtime) : runtime_(runtime) {
 }
 
 void textureManager::report(const std::string& event, const nlohmann::json& value) const {
-  Firebase* analytics = config ? config->class_.find<Firebase>(Firebase::kKey) : nullptr;
+  Firebase* analytics = findService<Firebase>(Firebase::kKey);
   if (analytics) analytics->buttonPress(event, value);
 }
 

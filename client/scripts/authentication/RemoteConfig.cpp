@@ -84,7 +84,7 @@ RemoteConfig::RemoteConfig(const Params& params) : BASE_CLASS("RemoteConfig", pa
 }
 
 ::ProfileManager* RemoteConfig::profile() const {
-  return config ? config->class_.find<ProfileManager>("PROFILE_MANAGER") : nullptr;
+  return findService<ProfileManager>("PROFILE_MANAGER");
 }
 
 void RemoteConfig::init() {

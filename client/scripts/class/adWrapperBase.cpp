@@ -34,12 +34,8 @@ AdHost AdHost::fromRuntime() {
 AdHost AdHost::fromConfig() {
   AdHost h = fromRuntime();
   h.developerMode = client::developerMode;
-  h.find = [](const std::string& key) -> AdWrapperBase* {
-    return config ? config->class_.find<AdWrapperBase>(key) : nullptr;
-  };
-  auto profile = []() -> ProfileManager* {
-    return config ? config->class_.find<ProfileManager>("PROFILE_MANAGER") : nullptr;
-  };
+  h.find = [](const std::string& key) -> AdWrapperBase* { return findService<AdWrapperBase>(key); };
+  auto profile = []() -> ProfileManager* { return findService<ProfileManager>("PROFILE_MANAGER"); };
   h.removeAds = [profile] {
     auto* p = profile();
     return p && p->getRemoveAdd();

@@ -40,11 +40,6 @@ void note(const std::string& line) {
   engine::print("loginClass: " + line);
 }
 
-template <class T>
-T* service(const char* key) {
-  return config ? config->class_.find<T>(key) : nullptr;
-}
-
 bool isIOS() {
   return engine::Runtime::current().options().platform == "ios";
 }
@@ -213,7 +208,7 @@ void loginClass::removeAll() {
   // A flow that still waits goes on without the popup (its reply still runs its steps), but it no
   // longer holds the outside-activity flag, its timers or the screen's listeners.
   if (linkWaiting_ && linkVariant_ != LinkVariant::Popup) {
-    if (auto* p = service<ProfileManager>("PROFILE_MANAGER")) p->setFaceNGmailIsLive(false);
+    if (auto* p = findService<ProfileManager>("PROFILE_MANAGER")) p->setFaceNGmailIsLive(false);
   }
   linkWaiting_ = false;
   stopLinkTimers();
@@ -247,7 +242,7 @@ void loginClass::_fetchDetailsandGotoMainMenu() {
   removeSpinner();
   _spinnerObj = spinnerModule::get().new_(
       json{{"x", parts::cx()}, {"y", parts::cy()}, {"loadingSpinner", false}});
-  auto* db = service<dbDealer>("DATABASE_HANDLER");
+  auto* db = findService<dbDealer>("DATABASE_HANDLER");
   if (!db) {
     note("no data-handler client; cannot fetch the details");
     return;
@@ -412,7 +407,7 @@ void loginClass::pressOk() {
       return;
     }
     if (self->field_) self->field_->blur();
-    if (auto* p = service<ProfileManager>("PROFILE_MANAGER")) p->setUserName(name);
+    if (auto* p = findService<ProfileManager>("PROFILE_MANAGER")) p->setUserName(name);
     auto done = self->onChosen_;
     self->_fetchDetailsandGotoMainMenu();
     if (done) done();

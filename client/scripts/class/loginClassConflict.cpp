@@ -29,11 +29,6 @@ void note(const std::string& line) {
   engine::print("loginClass: " + line);
 }
 
-template <class T>
-T* service(const char* key) {
-  return config ? config->class_.find<T>(key) : nullptr;
-}
-
 std::string text(const json& record, const char* key) {
   if (!record.is_object()) return {};
   auto it = record.find(key);
@@ -150,7 +145,7 @@ void loginClass::loadPreviousLevel(const json& conflict) {
     return;
   }
   conflict_ = conflict;
-  auto* profile = service<ProfileManager>("PROFILE_MANAGER");
+  auto* profile = findService<ProfileManager>("PROFILE_MANAGER");
   conflictGuid_ = profile ? profile->getUserID().value_or("") : std::string();
   removeLoadPreviousLevel();
 
@@ -319,7 +314,7 @@ void loginClass::pressLoadNew() {
   if (auto m = conflictMessage_.lock()) m->setVisible(false);
   const std::uint64_t run = ++conflictRun_;
   armConflictTimer(kProgressCopyTimeoutMs, "the progress copy", kCopyFailed);
-  auto* db = service<dbDealer>("DATABASE_HANDLER");
+  auto* db = findService<dbDealer>("DATABASE_HANDLER");
   if (!db) {
     note("no data-handler client; the progress cannot be copied");
     ++conflictRun_;
@@ -354,7 +349,7 @@ void loginClass::switchToLinked() {
   // The spinner stays until the link answers, so neither path can be started twice meanwhile.
   replaceSpinner();
   armConflictTimer(kAccountSwitchTimeoutMs, "the account switch", kSwitchFailed);
-  auto* net = service<PomeloNetworker>("POMELO_NETWORKER");
+  auto* net = findService<PomeloNetworker>("POMELO_NETWORKER");
   if (!net) {
     note("no server link; the account cannot be switched");
     return;
@@ -369,7 +364,7 @@ void loginClass::switchToLinked() {
       return;
     }
     ++self.conflictRun_;
-    if (auto* p = service<ProfileManager>("PROFILE_MANAGER")) {
+    if (auto* p = findService<ProfileManager>("PROFILE_MANAGER")) {
       p->setUserID(uid);
       p->setsecretKey(key);
     }
@@ -387,7 +382,7 @@ void loginClass::armConflictTimer(double ms, const char* what, const char* messa
         auto self = weak.lock();
         if (!self || self->conflictRun_ != run) return;
         ++self->conflictRun_;  // its answer, should it still come, does nothing
-        auto* p = service<ProfileManager>("PROFILE_MANAGER");
+        auto* p = findService<ProfileManager>("PROFILE_MANAGER");
         if (p && p->getUserID().value_or("") != self->conflictGuid_) {
           // The account was reset meanwhile (a key mismatch): nothing left to settle.
           note(std::string("no answer to ") + what + " and the account was reset; closing");

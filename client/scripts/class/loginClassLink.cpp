@@ -38,21 +38,17 @@ void note(const std::string& line) {
   engine::print("loginClass: " + line);
 }
 
-template <class T>
-T* service(const char* key) {
-  return config ? config->class_.find<T>(key) : nullptr;
-}
 PomeloNetworker* facade() {
-  return service<PomeloNetworker>("POMELO_NETWORKER");
+  return findService<PomeloNetworker>("POMELO_NETWORKER");
 }
 ProfileManager* profile() {
-  return service<ProfileManager>("PROFILE_MANAGER");
+  return findService<ProfileManager>("PROFILE_MANAGER");
 }
 dbDealer* dataClient() {
-  return service<dbDealer>("DATABASE_HANDLER");
+  return findService<dbDealer>("DATABASE_HANDLER");
 }
 AuthHandler* signInFront() {
-  return service<AuthHandler>("AUTH_HANDLER");
+  return findService<AuthHandler>("AUTH_HANDLER");
 }
 
 const engine::RuntimeOptions& runOptions() {

@@ -404,13 +404,8 @@ void popUpDecider::destroy() {
 
 namespace {
 
-template <class T>
-T* service(const char* key) {
-  return config ? config->class_.find<T>(key) : nullptr;
-}
-
 ProfileManager* profile() {
-  return service<ProfileManager>("PROFILE_MANAGER");
+  return findService<ProfileManager>("PROFILE_MANAGER");
 }
 
 std::shared_ptr<Module> screen(const char* key) {
@@ -432,7 +427,7 @@ void callScreen(const char* key, const char* op, Call c = {}) {
 DeciderHost defaultDeciderHost() {
   DeciderHost h;
   h.buttonPress = [](const std::string& event, const nlohmann::json& value) {
-    auto* analytics = service<Firebase>("FIREBASE_ANALYTICS");
+    auto* analytics = findService<Firebase>("FIREBASE_ANALYTICS");
     if (!analytics) return;
     if (value.is_null()) {
       analytics->buttonPress(event);

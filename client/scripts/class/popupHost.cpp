@@ -26,13 +26,8 @@ using nlohmann::json;
 
 namespace {
 
-template <class T>
-T* service(const char* key) {
-  return config ? config->class_.find<T>(key) : nullptr;
-}
-
 ProfileManager* profile() {
-  return service<ProfileManager>("PROFILE_MANAGER");
+  return findService<ProfileManager>("PROFILE_MANAGER");
 }
 
 std::string setting(const char* key, const char* fallback) {
@@ -113,7 +108,7 @@ PopupHost defaultPopupHost() {
     }
   };
   h.buttonPress = [](const std::string& event, const json& value) {
-    auto* analytics = service<Firebase>("FIREBASE_ANALYTICS");
+    auto* analytics = findService<Firebase>("FIREBASE_ANALYTICS");
     if (!analytics) return;
     if (value.is_null()) {
       analytics->buttonPress(event);
@@ -122,12 +117,12 @@ PopupHost defaultPopupHost() {
     }
   };
   h.request = [](const std::string& route, const json& msg, PopupHost::Reply reply) {
-    if (auto* net = service<PomeloNetworker>("POMELO_NETWORKER")) {
+    if (auto* net = findService<PomeloNetworker>("POMELO_NETWORKER")) {
       net->request(route, msg, std::move(reply));
     }
   };
   h.fetchCoinsToSkipLevel = [](const json& msg, PopupHost::Reply reply) {
-    if (auto* db = service<dbDealer>("DATABASE_HANDLER")) {
+    if (auto* db = findService<dbDealer>("DATABASE_HANDLER")) {
       db->fetchCoinsToSkipLevel(msg, std::move(reply));
     }
   };
@@ -171,11 +166,11 @@ PopupHost defaultPopupHost() {
     if (auto* p = profile()) p->setShowRateUs(never);
   };
   h.getCoinsToSkip = [](int level) {
-    auto* unlocks = service<unlockManager>("UNLOCK_MANAGER");
+    auto* unlocks = findService<unlockManager>("UNLOCK_MANAGER");
     return unlocks ? unlocks->getCoinsToSkip(level) : 0;
   };
 
-  h.admob = [] { return service<AdWrapperBase>("AD_MOB"); };
+  h.admob = [] { return findService<AdWrapperBase>("AD_MOB"); };
   h.isIOS = [] { return engine::Runtime::current().options().platform == "ios"; };
   h.openStorePage = [] {
     bool ios = engine::Runtime::current().options().platform == "ios";

@@ -21,11 +21,6 @@ using nlohmann::json;
 
 namespace {
 
-template <class T>
-T* service(const char* key) {
-  return client::config ? client::config->class_.find<T>(key) : nullptr;
-}
-
 std::string setting(const char* key, const char* fallback) {
   const auto& settings = engine::Runtime::current().options().settings;
   auto it = settings.find(key);
@@ -97,7 +92,7 @@ class AppProfile : public NetProfile {
   }
 
  private:
-  static ProfileManager* store() { return service<ProfileManager>("PROFILE_MANAGER"); }
+  static ProfileManager* store() { return client::findService<ProfileManager>("PROFILE_MANAGER"); }
 };
 
 class AppSystem : public NetSystem {
@@ -119,14 +114,14 @@ class AppSystem : public NetSystem {
 class AppData : public NetData {
  public:
   void fetchDetails(std::function<void(const json&)> done) override {
-    if (auto* db = service<dbDealer>("DATABASE_HANDLER")) {
+    if (auto* db = client::findService<dbDealer>("DATABASE_HANDLER")) {
       db->fetchDetails(std::move(done));
       return;
     }
     engine::print("PomeloNetworker: no data-handler client; details not fetched");
   }
   std::optional<bool> didIneedToFetchLevelDetails(int level) override {
-    auto* unlocks = service<unlockManager>("UNLOCK_MANAGER");
+    auto* unlocks = client::findService<unlockManager>("UNLOCK_MANAGER");
     // The level-task table has rows 1 to 51 only.
     if (!unlocks || level < 1 || level > 51) return std::nullopt;
     return unlocks->didIneedToFetchLevelDetails(level);
@@ -210,7 +205,7 @@ NetworkPorts appNetworkPorts() {
   ports.system = std::make_shared<AppSystem>();
   ports.data = std::make_shared<AppData>();
   ports.screenModule = screenModule;
-  ports.reconnection = [] { return service<ReconnectionClass>("RECONNECTION"); };
+  ports.reconnection = [] { return client::findService<ReconnectionClass>("RECONNECTION"); };
   ports.versionCode = [] { return client::APP_VERSION_CODE; };
   ports.isIOS = engine::Runtime::current().options().platform == "ios";
   ports.androidStoreUrl =

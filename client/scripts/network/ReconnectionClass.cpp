@@ -63,8 +63,7 @@ ReconnectionClass::ReconnectionClass(const Params& params)
     : ReconnectionClass(
           [] {
             // Looked up at use: the facade is a service of its own.
-            return client::config ? client::config->class_.find<PomeloNetworker>("POMELO_NETWORKER")
-                                  : nullptr;
+            return client::findService<PomeloNetworker>("POMELO_NETWORKER");
           },
           [](const std::string& host, int port, double timeoutMs, std::function<void(bool)> done) {
             engine::Runtime::current().service<engine::net::TcpProbe>().probe(

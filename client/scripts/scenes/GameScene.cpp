@@ -19,7 +19,7 @@ const RegisterModule kModule(GameScene::kPath, [] {
 });
 
 void hideBanner() {
-  if (auto* ads = config ? config->class_.find<Admob>("AD_MOB") : nullptr) ads->hide();
+  if (auto* ads = findService<Admob>("AD_MOB")) ads->hide();
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ void GameScene::create(const engine::scene::SceneEvent& event) {
   const json& p = event.params;
   const bool inParty = p.is_object() && p.contains("isInParty") && p["isInParty"].is_boolean() &&
                        p["isInParty"].get<bool>();
-  auto* network = config ? config->class_.find<PomeloNetworker>("POMELO_NETWORKER") : nullptr;
+  auto* network = findService<PomeloNetworker>("POMELO_NETWORKER");
   if (!network) {
     engine::print("GameScene: no network facade; no game pushes");
     return;

@@ -49,10 +49,6 @@ engine::Runtime& rt() {
   return engine::Runtime::current();
 }
 
-template <class T>
-T* service(const char* key) {
-  return config ? config->class_.find<T>(key) : nullptr;
-}
 Module* serviceModule(const char* key) {
   return config ? config->class_.find(key) : nullptr;
 }
@@ -228,7 +224,7 @@ void LoadingScene::create(const engine::scene::SceneEvent&) {
   engine::scene::current().removeHidden();
   // 2.
   if (!system.isSimulator()) {
-    if (auto* analytics = service<Firebase>(Firebase::kKey)) {
+    if (auto* analytics = findService<Firebase>(Firebase::kKey)) {
       analytics->initFireBaseanalytics();
       analytics->initFaceBookanalytics();
       analytics->initFlurryanalytics();
@@ -248,7 +244,7 @@ void LoadingScene::create(const engine::scene::SceneEvent&) {
     }
   }
   // 3.
-  auto* profile = service<ProfileManager>("PROFILE_MANAGER");
+  auto* profile = findService<ProfileManager>("PROFILE_MANAGER");
   if (profile) {
     profile->initialize();
   } else {
@@ -344,7 +340,7 @@ void LoadingScene::issueRequests() {
              std::function<void()> reconnect;
              if (!here) {
                reconnect = [] {
-                 if (auto* n = service<PomeloNetworker>("POMELO_NETWORKER")) n->reload();
+                 if (auto* n = findService<PomeloNetworker>("POMELO_NETWORKER")) n->reload();
                };
              }
              const bool showed = applyMaintenanceNotice(notice, reconnect);
@@ -389,7 +385,7 @@ bool LoadingScene::applyMaintenanceNotice(const json& notice,
   auto ver = notice.contains("verCode") ? numeric(notice["verCode"]) : std::nullopt;
   if (!ver || *ver <= APP_VERSION_CODE) return false;
   keyVerCode = static_cast<long long>(*ver);
-  auto* network = service<PomeloNetworker>("POMELO_NETWORKER");
+  auto* network = findService<PomeloNetworker>("POMELO_NETWORKER");
   bool shown = false;
   if (isTrueText(notice, "criticalUpdate")) {
     mandateUpdate = true;
@@ -417,12 +413,12 @@ void LoadingScene::afterNotice(bool showedUpdate) {
 void LoadingScene::applyPriceList(const json& prices) {
   if (!prices.is_object() || !prices.contains("avatarCost")) return;
   auto field = [&](const char* key) { return prices.contains(key) ? prices[key] : json(); };
-  if (auto* profile = service<ProfileManager>("PROFILE_MANAGER")) {
+  if (auto* profile = findService<ProfileManager>("PROFILE_MANAGER")) {
     auto maxLife = numeric(field("maxLife"));
     profile->setHeartsCount(maxLife ? json(*maxLife) : json());
     profile->setAddsShownFrom(field("adds"));
   }
-  auto* unlocks = service<unlockManager>("UNLOCK_MANAGER");
+  auto* unlocks = findService<unlockManager>("UNLOCK_MANAGER");
   if (!unlocks) {
     note("no unlock catalogues for the price list");
     return;
@@ -463,7 +459,7 @@ void LoadingScene::connectStep() {
   if (!hook_ || leaving_) return;
   cancel(retry_);
   cancel(watchdog_);
-  auto* profile = service<ProfileManager>("PROFILE_MANAGER");
+  auto* profile = findService<ProfileManager>("PROFILE_MANAGER");
   if (profile) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -484,10 +480,10 @@ void LoadingScene::connectStep() {
   setText("Connecting to server...");
   arm(watchdog_, kWatchdogMs, [](LoadingScene& s) {
     if (!s.attempt_) return;
-    if (auto* n = service<PomeloNetworker>("POMELO_NETWORKER")) n->disconnect();
+    if (auto* n = findService<PomeloNetworker>("POMELO_NETWORKER")) n->disconnect();
     s.connectStep();
   });
-  auto* network = service<PomeloNetworker>("POMELO_NETWORKER");
+  auto* network = findService<PomeloNetworker>("POMELO_NETWORKER");
   if (!network) {
     note("no network facade; the watchdog tries again");
     return;
@@ -508,7 +504,7 @@ void LoadingScene::connectStep() {
 
 void LoadingScene::restartAttempt() {
   if (!hook_ || leaving_) return;
-  if (auto* n = service<PomeloNetworker>("POMELO_NETWORKER")) n->disconnect();
+  if (auto* n = findService<PomeloNetworker>("POMELO_NETWORKER")) n->disconnect();
   connectStep();
 }
 
@@ -524,7 +520,7 @@ void LoadingScene::onJoin(const json& reply) {
   }
   if (leaving_) return;
   setText("Connected");
-  auto* profile = service<ProfileManager>("PROFILE_MANAGER");
+  auto* profile = findService<ProfileManager>("PROFILE_MANAGER");
   if (!profile) {
     note("no profile store; cannot go on");
     return;
@@ -558,7 +554,7 @@ void LoadingScene::onJoin(const json& reply) {
 }
 
 void LoadingScene::createGuest() {
-  auto* db = service<dbDealer>("DATABASE_HANDLER");
+  auto* db = findService<dbDealer>("DATABASE_HANDLER");
   if (!db) {
     note("no data-handler client; no guest account");
     return;
@@ -583,7 +579,7 @@ void LoadingScene::createGuest() {
       });
       return;
     }
-    auto* network = service<PomeloNetworker>("POMELO_NETWORKER");
+    auto* network = findService<PomeloNetworker>("POMELO_NETWORKER");
     if (!network) return;
     const std::string newUid = reply["uid"].get<std::string>();
     std::optional<std::string> key;
@@ -596,7 +592,7 @@ void LoadingScene::createGuest() {
       auto t2 = weak.lock();
       if (!t2 || !t2->live || run != guestRun_ || leaving_) return;
       cancel(watchdog_);
-      auto* profile = service<ProfileManager>("PROFILE_MANAGER");
+      auto* profile = findService<ProfileManager>("PROFILE_MANAGER");
       if (!profile) return;
       profile->setUserID(newUid);
       profile->setsecretKey(key);
@@ -609,7 +605,7 @@ void LoadingScene::createGuest() {
 
 void LoadingScene::fetchStep() {
   setText("Fetching your details...");
-  auto* db = service<dbDealer>("DATABASE_HANDLER");
+  auto* db = findService<dbDealer>("DATABASE_HANDLER");
   if (!db) {
     note("no data-handler client; details not fetched");
     return;
@@ -625,7 +621,7 @@ void LoadingScene::fetchStep() {
       spinner_->removeSelf();
       spinner_.reset();
     }
-    if (auto* events = service<SystemEventHandler>(SystemEventHandler::kKey)) {
+    if (auto* events = findService<SystemEventHandler>(SystemEventHandler::kKey)) {
       events->onEventFunction();
     }
     later(kToMenuDelayMs, [](LoadingScene&) { gotoScene("MAINMENU_SCENE"); });

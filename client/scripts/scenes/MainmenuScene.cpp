@@ -31,10 +31,10 @@ textureManager* textures() {
   return config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
 }
 ProfileManager* profile() {
-  return config ? config->class_.find<ProfileManager>("PROFILE_MANAGER") : nullptr;
+  return findService<ProfileManager>("PROFILE_MANAGER");
 }
 PomeloNetworker* network() {
-  return config ? config->class_.find<PomeloNetworker>("POMELO_NETWORKER") : nullptr;
+  return findService<PomeloNetworker>("POMELO_NETWORKER");
 }
 template <class Port>
 Port* screenPort(const char* key) {
