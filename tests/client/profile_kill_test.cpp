@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <engine/storage/Preferences.hpp>
 #include <filesystem>
 #include <random>
 
 #include "scripts/class/ProfileManager.hpp"
+#include "support/KillNine.hpp"
+#include "support/TempDir.hpp"
 
 using nlohmann::json;
 
@@ -39,43 +38,28 @@ long numberAfter(const std::optional<std::string>& s, char prefix) {
 // killed with SIGKILL at a random moment. The profile must then load whole, hold the last
 // reported round or the one being written, and never pair a user id with another id's key.
 TEST(ProfileStore, KillNineDuringSavesLeavesNoTornLostOrMismatchedRecord) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("pictorio-profile-kill9-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  testsupport::TempDir tmp("profile-kill9");
+  const auto dir = tmp.path();
   std::mt19937 rng(4242);
   long next = 1;
   int rounds = 0, keyDropped = 0;
   for (; rounds < 120; ++rounds) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const long start = next;
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(fds[0]);
-      Stores s(dir);
-      s.profile.initialize();
-      for (long n = start;; ++n) {
-        s.profile.setUserID("G" + std::to_string(n));
-        s.profile.setsecretKey("k" + std::to_string(n));
-        s.profile.getMsgTable()["G1"] = json::array({{{"msg", std::string(200, 'x')}}});
-        s.profile.setPicCount(static_cast<int>(n));
-        if (::write(fds[1], &n, sizeof n) != sizeof n) ::_exit(4);
-      }
-    }
-    ::close(fds[1]);
-    long reported = 0;
-    ASSERT_EQ(::read(fds[0], &reported, sizeof reported), static_cast<ssize_t>(sizeof reported));
-    ::usleep(std::uniform_int_distribution<int>(0, 5000)(rng));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed by itself";
-    long got = 0;
-    while (::read(fds[0], &got, sizeof got) == static_cast<ssize_t>(sizeof got))
-      reported = got;
-    ::close(fds[0]);
+    const auto last = testsupport::killWriterAtRandom(
+        next,
+        [&dir](long start, const std::function<void(long)>& report) {
+          Stores s(dir);
+          s.profile.initialize();
+          for (long n = start;; ++n) {
+            s.profile.setUserID("G" + std::to_string(n));
+            s.profile.setsecretKey("k" + std::to_string(n));
+            s.profile.getMsgTable()["G1"] = json::array({{{"msg", std::string(200, 'x')}}});
+            s.profile.setPicCount(static_cast<int>(n));
+            report(n);
+          }
+        },
+        rng, 5000);
+    ASSERT_TRUE(last) << "the writer failed by itself";
+    const long reported = *last;
 
     Stores s(dir);
     ASSERT_TRUE(s.prefs.ok());
@@ -99,5 +83,4 @@ TEST(ProfileStore, KillNineDuringSavesLeavesNoTornLostOrMismatchedRecord) {
   }
   EXPECT_EQ(rounds, 120);
   RecordProperty("killed_between_id_and_key", keyDropped);
-  std::filesystem::remove_all(dir);
 }

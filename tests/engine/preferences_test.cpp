@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 
+#include "support/KillNine.hpp"
 #include "support/TempDir.hpp"
 
 namespace {
@@ -118,32 +119,19 @@ TEST(Preferences, KillNineAtRandomMomentsNeverTearsOrLosesAValue) {
   long next = 1;
   int rounds = 0, killedMidWrite = 0;
   for (; rounds < 220; ++rounds) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const long start = next;
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(fds[0]);
-      KeyValueStore store(file);
-      for (long n = start;; ++n) {
-        if (!store.set("k", valueFor(n))) ::_exit(3);
-        if (::write(fds[1], &n, sizeof n) != sizeof n) ::_exit(4);
-      }
-    }
-    ::close(fds[1]);
-    // Wait for the first commit of this round, then let the child run a random while.
-    long reported = 0;
-    ASSERT_EQ(::read(fds[0], &reported, sizeof reported), static_cast<ssize_t>(sizeof reported));
-    ::usleep(std::uniform_int_distribution<int>(0, 4000)(rng));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed by itself";
-    long got = 0;
-    while (::read(fds[0], &got, sizeof got) == static_cast<ssize_t>(sizeof got))
-      reported = got;
-    ::close(fds[0]);
+    // The child commits as fast as it can; it is killed a random while after its first commit.
+    const auto last = testsupport::killWriterAtRandom(
+        next,
+        [&file](long start, const std::function<void(long)>& report) {
+          KeyValueStore store(file);
+          for (long n = start;; ++n) {
+            if (!store.set("k", valueFor(n))) ::_exit(3);
+            report(n);
+          }
+        },
+        rng, 4000);
+    ASSERT_TRUE(last) << "the writer failed by itself";
+    const long reported = *last;
 
     KeyValueStore store(file);
     ASSERT_TRUE(store.ok());
