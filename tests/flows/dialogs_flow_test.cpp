@@ -11,14 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "client/fakes.hpp"
-#include "link_fixture.hpp"
+#include "data_flow_fixture.hpp"
 #include "scripts/class/Admob.hpp"
-#include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/unityAds.hpp"
-#include "scripts/class/unlockManager.hpp"
-#include "scripts/network/pomelo_client_class.hpp"
 
 namespace {
 
@@ -26,38 +22,13 @@ namespace ed = engine::display;
 using client::popUpOptions;
 using client::popupuiClass;
 using nlohmann::json;
-using B = pomelo_client_class;
 
-class BindingRequester : public NetRequester {
- public:
-  std::shared_ptr<B> binding;
-  void request(const std::string& route, const json& msg, Callback callback) override {
-    if (binding && binding->isConnected()) binding->request(route, msg, std::move(callback));
-  }
-  void setEmptyCallbacks() override {}
-  void justDisconnect() override {
-    if (binding) binding->clean();
-    binding.reset();
-  }
-};
-
-class DialogFlow : public linkflow::LinkFlow {
+class DialogFlow : public linkflow::DataFlow {
  protected:
   void SetUp() override {
-    LinkFlow::SetUp();
+    DataFlow::SetUp();
     rt->service<ed::Display>();
     rt->service<engine::input::Input>();
-    storage = std::make_shared<MemoryProfileStorage>();
-    profile = std::make_unique<ProfileManager>(storage);
-    profile->initialize();
-    B::setSources({[this] {
-                     auto uid = profile->getUserID();
-                     return uid ? json(*uid) : json();
-                   },
-                   [] { return 1023; }});
-    db = std::make_unique<dbDealer>(*profile, &net, rt->timers());
-    unlock = std::make_unique<unlockManager>(*profile, &net);
-
     client::AdHost adHost = client::AdHost::fromRuntime();
     adHost.find = [this](const std::string& key) -> client::AdWrapperBase* {
       if (key == "AD_MOB") return admob.get();
@@ -97,32 +68,12 @@ class DialogFlow : public linkflow::LinkFlow {
   void cleanUp() override {
     unity.reset();
     admob.reset();
-    if (net.binding) net.binding->clean();
-    net.binding.reset();
-    B::setSources({});
-  }
-
-  void connect() {
-    if (net.binding) net.binding->clean();
-    // The listener outlives this call: it must not hold a local by reference.
-    auto joined = std::make_shared<bool>(false);
-    net.binding = B::new_({{B::ON_JOIN_LOBBY, [joined](const json&) { *joined = true; }}});
-    net.binding->connect();
-    ASSERT_TRUE(pump([&] { return *joined; }));
+    DataFlow::cleanUp();
   }
 
   // A guest account (1000 coins, 5 lives, level 1), connected as itself with its details.
   std::string newGuest() {
-    profile->setUserID("t" + std::to_string(2000 + ++temps));
-    connect();
-    // Replies may outlive this call: they write into shared state, never into locals.
-    auto created = std::make_shared<json>();
-    db->createNewGuestUser(json::object(), [created](const json& r) { *created = r; });
-    EXPECT_TRUE(pump([&] { return !created->is_null(); }));
-    std::string uid = created->value("uid", "");
-    profile->setUserID(uid);
-    profile->setsecretKey(created->value("sK", ""));
-    connect();
+    std::string uid = createGuest(2000).value("uid", "");
     fetchDetails();
     return uid;
   }
@@ -182,16 +133,10 @@ class DialogFlow : public linkflow::LinkFlow {
     return n;
   }
 
-  std::shared_ptr<MemoryProfileStorage> storage;
-  std::unique_ptr<ProfileManager> profile;
-  BindingRequester net;
-  std::unique_ptr<dbDealer> db;
-  std::unique_ptr<unlockManager> unlock;
   std::unique_ptr<client::Admob> admob;
   std::unique_ptr<client::unityAds> unity;
   std::vector<std::string> events;
   int spinners = 0;
-  int temps = 0;
 };
 
 TEST_F(DialogFlow, LivesRefillsAreDecidedByTheServer) {

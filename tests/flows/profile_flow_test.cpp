@@ -4,85 +4,29 @@
 #include <memory>
 #include <string>
 
-#include "client/fakes.hpp"
-#include "link_fixture.hpp"
-#include "scripts/class/dbDealer.hpp"
-#include "scripts/class/unlockManager.hpp"
-#include "scripts/network/pomelo_client_class.hpp"
+#include "data_flow_fixture.hpp"
 
 namespace {
 
 using nlohmann::json;
-using B = pomelo_client_class;
 using pictorio::server::Received;
 
-// The data-handler client sends through a binding of its own here (the facade does in the app).
-class BindingRequester : public NetRequester {
- public:
-  std::shared_ptr<B> binding;
-  int disconnects = 0;
-  void request(const std::string& route, const json& msg, Callback callback) override {
-    if (binding && binding->isConnected()) binding->request(route, msg, std::move(callback));
-  }
-  void setEmptyCallbacks() override {}
-  void justDisconnect() override {
-    ++disconnects;
-    if (binding) binding->clean();
-    binding.reset();
-  }
-};
-
-class ProfileFlow : public linkflow::LinkFlow {
+class ProfileFlow : public linkflow::DataFlow {
  protected:
   void SetUp() override {
-    LinkFlow::SetUp();
-    storage = std::make_shared<MemoryProfileStorage>();
-    profile = std::make_unique<ProfileManager>(storage);
-    profile->setLogSink([this](const std::string& l) { logs.push_back(l); });
-    profile->initialize();
-    B::setSources({[this] {
-                     auto uid = profile->getUserID();
-                     return uid ? json(*uid) : json();
-                   },
-                   [] { return 1023; }});
-    db = std::make_unique<dbDealer>(*profile, &net, rt->timers());
+    DataFlow::SetUp();
     dbDealer::Hooks hooks;
     hooks.isLoadingSceneCurrent = [] { return false; };
     hooks.openLoadingScene = [this] { ++loadingScenes; };
     hooks.log = [this](const std::string& l) { logs.push_back(l); };
     db->setHooks(hooks);
-    unlock = std::make_unique<unlockManager>(*profile, &net);
     unlock->setLogSink([this](const std::string& l) { logs.push_back(l); });
     unlock->setDialogs({[] {}, [this](const std::string&, const json& o,
                                       std::function<void()>) { dialogs.push_back(o); }});
   }
-  void cleanUp() override {
-    if (net.binding) net.binding->clean();
-    net.binding.reset();
-    B::setSources({});
-  }
 
-  void connect() {
-    if (net.binding) net.binding->clean();
-    // The listener outlives this call: it must not hold a local by reference.
-    auto joined = std::make_shared<bool>(false);
-    net.binding = B::new_({{B::ON_JOIN_LOBBY, [joined](const json&) { *joined = true; }}});
-    net.binding->connect();
-    ASSERT_TRUE(pump([&] { return *joined; }));
-  }
-
-  // A temporary player gets a guest account, reconnects as it and loads its details.
-  json newGuest() {
-    profile->setUserID("t" + std::to_string(1000 + ++temps));
-    connect();
-    json created;
-    db->createNewGuestUser(json::object(), [&](const json& r) { created = r; });
-    EXPECT_TRUE(pump([&] { return !created.is_null(); }));
-    profile->setUserID(created["uid"].get<std::string>());
-    profile->setsecretKey(created["sK"].get<std::string>());
-    connect();
-    return created;
-  }
+  // A temporary player gets a guest account and reconnects as it.
+  json newGuest() { return createGuest(1000); }
 
   json fetch() {
     json reply;
@@ -107,15 +51,8 @@ class ProfileFlow : public linkflow::LinkFlow {
     EXPECT_EQ(storage->entries[profile_record::kEntryName].find(*key), std::string::npos);
   }
 
-  std::shared_ptr<MemoryProfileStorage> storage;
-  std::unique_ptr<ProfileManager> profile;
-  BindingRequester net;
-  std::unique_ptr<dbDealer> db;
-  std::unique_ptr<unlockManager> unlock;
-  std::vector<std::string> logs;
   std::vector<json> dialogs;
   int loadingScenes = 0;
-  int temps = 0;
 };
 
 TEST_F(ProfileFlow, NewGuestLoadsItsDetails) {
