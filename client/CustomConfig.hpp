@@ -54,6 +54,11 @@ T* findService(const std::string& key) {
   return config ? config->class_.find<T>(key) : nullptr;
 }
 
+// The live instance of a screen, or null: no configuration yet, its module missing, none live.
+inline std::shared_ptr<Module> findScreenInstance(const std::string& key) {
+  return config ? config->ui.instance(key) : nullptr;
+}
+
 // What one run owns beyond the engine: its loaded modules and its configuration object. It lives
 // as a facility of the engine runtime, so each runtime (each test) starts clean.
 class AppState {

@@ -550,15 +550,6 @@ void dbDealer::testFun(Callback callback) {
 
 namespace {
 
-std::shared_ptr<client::Module> screenInstance(const char* key) {
-  if (!client::config) return nullptr;
-  try {
-    return client::config->ui.instance(key);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
 struct DbDealerService {
   FacadeRequester net;
   std::shared_ptr<ProfileManager> profile;
@@ -575,13 +566,13 @@ const client::RegisterModule kModule("scripts/class/dbDealer", [] {
   service->dealer = std::make_unique<dbDealer>(*profile, &service->net, rt.timers());
   dbDealer::Hooks hooks;
   hooks.mainMenuFriendsCount = [] {
-    if (auto menu = screenInstance("MAINMENU_UI_CLASS")) menu->call("friendsCount");
+    if (auto menu = client::findScreenInstance("MAINMENU_UI_CLASS")) menu->call("friendsCount");
   };
   hooks.friendsChatCountFunc = [] {
-    if (auto friends = screenInstance("FRIENDS_CLASS")) friends->call("chatCountFunc");
+    if (auto friends = client::findScreenInstance("FRIENDS_CLASS")) friends->call("chatCountFunc");
   };
   hooks.showPartyPopUp = [](const json& invite) {
-    if (auto party = screenInstance("PARTY_DEALER_CLASS")) {
+    if (auto party = client::findScreenInstance("PARTY_DEALER_CLASS")) {
       client::Call call;
       call.args = invite;
       party->call("showPartyPopUp", call);

@@ -222,14 +222,8 @@ void loginClass::removeAll() {
 
 void loginClass::_gotoMainMenuScene() {
   removeSpinner();
-  if (config) {
-    std::shared_ptr<Module> endGame;
-    try {
-      endGame = config->ui.instance("END_GAME_CLASS");
-    } catch (const std::exception&) {
-    }
-    if (endGame && endGame->provides("destroy")) endGame->call("destroy");
-  }
+  if (auto endGame = findScreenInstance("END_GAME_CLASS"); endGame && endGame->provides("destroy"))
+    endGame->call("destroy");
   auto destroy = options_.destroyGroup;
   removeAll();
   engine::scene::GotoOptions o;

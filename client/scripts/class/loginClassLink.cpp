@@ -79,16 +79,6 @@ void event(const std::string& name, const json& value = nullptr) {
   parts::press(popupuiClass::host(), name, value);
 }
 
-// The live instance of a screen that may not be built in this app.
-std::shared_ptr<Module> liveScreen(const char* key) {
-  if (!config) return nullptr;
-  try {
-    return config->ui.instance(key);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
 engine::Timers* timers() {
   auto* rt = engine::Runtime::currentOrNull();
   return rt ? &rt->timers() : nullptr;
@@ -625,12 +615,12 @@ void loginClass::handleReply(std::uint64_t run, bool facebook, const json& reply
       if (auto* p = profile()) p->setProfileURL(picture);
       if (auto* db = dataClient()) {
         db->changeCurrentavatar(json{{"Aid", "a26"}}, [](const json&) {
-          if (auto screen = liveScreen("PROFILE_CLASS")) {
+          if (auto screen = findScreenInstance("PROFILE_CLASS")) {
             Call c;
             c.args = {{"picChange", true}};
             screen->call("createProfile", c);
           }
-          auto map = liveScreen("BACKGROUND_CLASS");
+          auto map = findScreenInstance("BACKGROUND_CLASS");
           if (auto* levelMap = dynamic_cast<BackGroundScreen*>(map.get())) {
             levelMap->updateLevel();
           } else if (map) {
@@ -639,7 +629,7 @@ void loginClass::handleReply(std::uint64_t run, bool facebook, const json& reply
         });
       }
     }
-    if (auto screen = liveScreen("PROFILE_CLASS")) screen->call("createAvathars");
+    if (auto screen = findScreenInstance("PROFILE_CLASS")) screen->call("createAvathars");
     removeAll();
   }
   if (!handled) {

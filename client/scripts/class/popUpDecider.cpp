@@ -408,17 +408,8 @@ ProfileManager* profile() {
   return findService<ProfileManager>("PROFILE_MANAGER");
 }
 
-std::shared_ptr<Module> screen(const char* key) {
-  if (!config) return nullptr;
-  try {
-    return config->ui.instance(key);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
 void callScreen(const char* key, const char* op, Call c = {}) {
-  auto s = screen(key);
+  auto s = findScreenInstance(key);
   if (s && s->provides(op)) s->call(op, c);
 }
 
@@ -466,10 +457,11 @@ DeciderHost defaultDeciderHost() {
     if (auto* p = profile()) p->setFaceNGmailIsLive(on);
   };
   h.isOtherSceneExist = [] {
-    return screen("MAINMENU_UI_CLASS") && !screen("LOBBY_CLASS") && !screen("SWAP_WORD_CLASS") &&
-           !screen("INTER_SCORE_BOARD") && !screen("GAME_CLASS");
+    return findScreenInstance("MAINMENU_UI_CLASS") && !findScreenInstance("LOBBY_CLASS") &&
+           !findScreenInstance("SWAP_WORD_CLASS") && !findScreenInstance("INTER_SCORE_BOARD") &&
+           !findScreenInstance("GAME_CLASS");
   };
-  h.levelMapUp = [] { return screen("BACKGROUND_CLASS") != nullptr; };
+  h.levelMapUp = [] { return findScreenInstance("BACKGROUND_CLASS") != nullptr; };
   h.showRateUs = [] { callScreen("BACKGROUND_CLASS", "showRateUs"); };
   h.getPngInfo = [](const std::string& file) {
     auto info = PngLib::getPngInfo(file);

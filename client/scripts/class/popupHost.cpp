@@ -36,19 +36,9 @@ std::string setting(const char* key, const char* fallback) {
   return it != settings.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
-// The live instance of a screen, or null.
-std::shared_ptr<Module> screen(const char* key) {
-  if (!config) return nullptr;
-  try {
-    return config->ui.instance(key);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
 // Calls an operation of a live screen; nothing when the screen or the operation is missing.
 void call(const char* key, const char* op, json args = json::object()) {
-  auto s = screen(key);
+  auto s = findScreenInstance(key);
   if (!s || !s->provides(op)) return;
   Call c;
   c.args = std::move(args);
@@ -189,23 +179,23 @@ PopupHost defaultPopupHost() {
     }
   };
 
-  h.mainMenuUp = [] { return screen("MAINMENU_UI_CLASS") != nullptr; };
+  h.mainMenuUp = [] { return findScreenInstance("MAINMENU_UI_CLASS") != nullptr; };
   h.disableEnableButtons = [](bool on) {
     call("MAINMENU_UI_CLASS", "disableEnableButtons", {{"flag", on}});
   };
   h.updateCoinsCount = [] { call("MAINMENU_UI_CLASS", "updateCoinsCount"); };
-  h.levelMapUp = [] { return screen("BACKGROUND_CLASS") != nullptr; };
+  h.levelMapUp = [] { return findScreenInstance("BACKGROUND_CLASS") != nullptr; };
   h.updateLevel = [] { call("BACKGROUND_CLASS", "updateLevel"); };
   h.setSkipButtonEnabled = [](bool on) {
     call("BACKGROUND_CLASS", "skipBtn.setEnabled", {{"flag", on}});
   };
-  h.chatPanelUp = [] { return screen("CHAT_CLASS") != nullptr; };
+  h.chatPanelUp = [] { return findScreenInstance("CHAT_CLASS") != nullptr; };
   h.removeMainGrp = [] { call("CHAT_CLASS", "removeMainGrp"); };
   h.showTextFeild = [] { call("CHAT_CLASS", "showTextFeild"); };
   h.setTextFieldVisiblility = [](bool on) {
     call("CHAT_CLASS", "setTextFieldVisiblility", {{"flag", on}});
   };
-  h.friendsScreenUp = [] { return screen("FRIENDS_CLASS") != nullptr; };
+  h.friendsScreenUp = [] { return findScreenInstance("FRIENDS_CLASS") != nullptr; };
   h.friendsTransition = [] { call("FRIENDS_CLASS", "transition"); };
   h.friendsList = [] { call("FRIENDS_CLASS", "friends_list"); };
   return h;
