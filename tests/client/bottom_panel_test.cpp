@@ -1,0 +1,304 @@
+// The menu's side of the bottom-panel protocol, driven against recording panels.
+#include <gtest/gtest.h>
+
+#include <engine/display/Display.hpp>
+#include <map>
+#include <string>
+#include <testing/Driver.hpp>
+#include <vector>
+
+#include "Globals.hpp"
+#include "scripts/Module.hpp"
+#include "scripts/class/bottomPanel.hpp"
+
+namespace {
+
+using client::BottomPanelSlide;
+using client::PanelGroup;
+using nlohmann::json;
+namespace display = engine::display;
+
+struct Journal {
+  std::vector<std::string> calls;
+  void add(const std::string& c) { calls.push_back(c); }
+};
+
+// The common protocol steps, recorded, over the shared slide helper.
+template <class Kind>
+class RecPanel : public Kind {
+ public:
+  RecPanel(std::string name, Journal& j, PanelGroup g, std::function<void()> freed)
+      : name_(std::move(name)), j_(j), slide_(std::move(g)), freed_(std::move(freed)) {}
+  void positionOfGroup() override {
+    j_.add(name_ + ".positionOfGroup");
+    slide_.positionOfGroup();
+  }
+  void show() override { j_.add(name_ + ".show"); }
+  void transitionFromBottomtoTop() override {
+    j_.add(name_ + ".transitionFromBottomtoTop");
+    slide_.transitionFromBottomtoTop();
+  }
+  void destroy() override {
+    j_.add(name_ + ".destroy");
+    if (slide_.slideDown(freed_)) client::toMainmenu = false;
+  }
+  void dropWithMenu() override {
+    j_.add(name_ + ".dropWithMenu");
+    if (freed_) freed_();
+  }
+  BottomPanelSlide& slide() { return slide_; }
+
+ protected:
+  std::string name_;
+  Journal& j_;
+  BottomPanelSlide slide_;
+  std::function<void()> freed_;
+};
+
+struct Shop : RecPanel<client::ShopPanel> {
+  using RecPanel::RecPanel;
+  void createButtons() override { j_.add(name_ + ".createButtons"); }
+};
+struct Friends : RecPanel<client::FriendsPanel> {
+  using RecPanel::RecPanel;
+  void friends_list(const json& o) override { j_.add(name_ + ".friends_list " + o.dump()); }
+  void getSuggestedFriends() override { j_.add(name_ + ".getSuggestedFriends"); }
+};
+struct Party : RecPanel<client::PartyPanel> {
+  using RecPanel::RecPanel;
+  void addFriendsBtn(const PanelGroup&) override { j_.add(name_ + ".addFriendsBtn"); }
+  void loadMesages() override { j_.add(name_ + ".loadMesages"); }
+};
+struct Profile : RecPanel<client::ProfilePanel> {
+  using RecPanel::RecPanel;
+  void createScrollView() override { j_.add(name_ + ".createScrollView"); }
+};
+
+template <class Kind, class Panel>
+struct RecModule : client::Module, client::BottomPanelModule<Kind> {
+  RecModule(std::string n, Journal& j) : name(std::move(n)), journal(j) {}
+  std::shared_ptr<Kind> getInstace() override { return live; }
+  std::shared_ptr<Kind> create(const PanelGroup& group) override {
+    journal.add(name + ".create");
+    if (live || refuse) return nullptr;
+    auto g = display::newGroup(group);
+    g->setVisible(false);
+    live = std::make_shared<Panel>(name, journal, g, [this] { live.reset(); });
+    client::toMainmenu = true;
+    return live;
+  }
+  std::string name;
+  Journal& journal;
+  std::shared_ptr<Panel> live;
+  bool refuse = false;
+};
+
+struct Chat : client::ChatPanel {
+  Journal& j;
+  std::function<void()> freed;
+  Chat(Journal& jj, std::function<void()> f) : j(jj), freed(std::move(f)) {}
+  void destroy() override {
+    j.add("chat.destroy");
+    client::tofriendClass = false;
+    freed();
+  }
+  void removeMainGrp() override { destroy(); }
+  void dropWithMenu() override {
+    j.add("chat.dropWithMenu");
+    freed();
+  }
+};
+struct ChatModule : client::Module, client::ChatPanelModule {
+  Journal& j;
+  std::shared_ptr<Chat> live;
+  explicit ChatModule(Journal& jj) : j(jj) {}
+  std::shared_ptr<client::ChatPanel> getInstace() override { return live; }
+  void open() {
+    live = std::make_shared<Chat>(j, [this] { live.reset(); });
+    client::tofriendClass = true;
+  }
+};
+
+class BottomPanels : public ::testing::Test {
+ protected:
+  BottomPanels() {
+    client::resetGlobals();
+    driver.runtime().console().setSink([](const std::string&) {});
+    modules["SHOP_CLASS"] = &shop;
+    modules["FRIENDS_CLASS"] = &friends;
+    modules["PARTY_UI_CLASS"] = &party;
+    modules["PROFILE_CLASS"] = &profile;
+    modules["CHAT_CLASS"] = &chat;
+  }
+  client::BottomPanels panels() {
+    return client::BottomPanels([this](const std::string& key) -> client::Module* {
+      auto it = modules.find(key);
+      return it == modules.end() ? nullptr : it->second;
+    });
+  }
+  client::BottomPanels::RecentChat recent() {
+    return [this](std::function<void()> open) {
+      j.add("menu.recentChatFun");
+      open();
+    };
+  }
+  void press(const std::string& which) {
+    auto p = panels();
+    if (which == "shop") p.toggleShop(group);
+    if (which == "friends") p.toggleFriends(group, recent());
+    if (which == "party") p.toggleParty(group);
+    if (which == "profile") p.toggleProfile(group);
+  }
+  // Opens a panel and lets its slide finish, then forgets the calls.
+  void opened(const std::string& which) {
+    if (which == "chat") {
+      press("friends");
+      chat.open();
+    } else if (which != "none") {
+      press(which);
+    }
+    driver.advance(400);
+    j.calls.clear();
+  }
+
+  engine::test::Driver driver;
+  PanelGroup group = display::newGroup();
+  Journal j;
+  RecModule<client::ShopPanel, Shop> shop{"shop", j};
+  RecModule<client::FriendsPanel, Friends> friends{"friends", j};
+  RecModule<client::PartyPanel, Party> party{"party", j};
+  RecModule<client::ProfilePanel, Profile> profile{"profile", j};
+  ChatModule chat{j};
+  std::map<std::string, client::Module*> modules;
+};
+
+using Calls = std::vector<std::string>;
+const Calls kOpenShop = {"shop.create", "shop.positionOfGroup", "shop.show",
+                         "shop.transitionFromBottomtoTop", "shop.createButtons"};
+const Calls kOpenFriends = {"menu.recentChatFun",
+                            "friends.create",
+                            "friends.friends_list {\"frommain\":true}",
+                            "friends.getSuggestedFriends",
+                            "friends.positionOfGroup",
+                            "friends.show",
+                            "friends.transitionFromBottomtoTop"};
+const Calls kOpenParty = {"party.create",
+                          "party.addFriendsBtn",
+                          "party.positionOfGroup",
+                          "party.show",
+                          "party.transitionFromBottomtoTop",
+                          "party.loadMesages"};
+const Calls kOpenProfile = {"profile.create", "profile.positionOfGroup", "profile.show",
+                            "profile.transitionFromBottomtoTop", "profile.createScrollView"};
+
+Calls join(Calls a, const Calls& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(BottomPanels, EachPressClosesTheOthersInItsOrderThenTogglesItsOwn) {
+  struct Row {
+    const char* open;
+    const char* press;
+    Calls expected;
+  };
+  const Row rows[] = {
+      {"none", "shop", kOpenShop},
+      {"shop", "shop", {"shop.destroy"}},
+      {"shop", "friends", join({"shop.destroy"}, kOpenFriends)},
+      {"friends", "friends", {"friends.destroy"}},
+      {"friends", "shop", join({"friends.destroy"}, kOpenShop)},
+      // The chat over the friends screen: each press closes both, in the press's own order.
+      {"chat", "shop", join({"friends.destroy", "chat.destroy"}, kOpenShop)},
+      {"chat", "party", join({"friends.destroy", "chat.destroy"}, kOpenParty)},
+      {"chat", "profile", join({"friends.destroy", "chat.destroy"}, kOpenProfile)},
+      {"chat", "friends", {"chat.destroy", "friends.destroy"}},
+      {"party", "party", {"party.destroy"}},
+      {"party", "profile", join({"party.destroy"}, kOpenProfile)},
+      {"profile", "party", join({"profile.destroy"}, kOpenParty)},
+      {"profile", "profile", {"profile.destroy"}},
+      {"party", "shop", join({"party.destroy"}, kOpenShop)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.open) + " then " + row.press);
+    opened(row.open);
+    press(row.press);
+    EXPECT_EQ(j.calls, row.expected);
+    driver.advance(400);  // every slide ends: at most the pressed panel is still live
+    int live = !!shop.live + !!friends.live + !!party.live + !!profile.live + !!chat.live;
+    EXPECT_LE(live, 1);
+    panels().dropAll();
+    j.calls.clear();
+  }
+}
+
+TEST_F(BottomPanels, AClosingPanelStaysLiveForItsSlideAndOpensAgainAfterIt) {
+  opened("shop");
+  press("shop");
+  ASSERT_TRUE(shop.live);  // the 300 ms slide-out: the menu still finds it
+  EXPECT_FALSE(client::toMainmenu);
+  driver.advance(150);
+  press("shop");  // a second destroy during the slide does nothing
+  EXPECT_EQ(j.calls, (Calls{"shop.destroy", "shop.destroy"}));
+  driver.advance(200);
+  EXPECT_FALSE(shop.live);
+  j.calls.clear();
+  press("shop");
+  EXPECT_EQ(j.calls, kOpenShop);
+  EXPECT_TRUE(client::toMainmenu);
+}
+
+TEST_F(BottomPanels, OneSlidesOutWhileTheNextSlidesIn) {
+  opened("shop");
+  auto shopGroup = shop.live->slide().group().lock();
+  press("friends");
+  auto friendsGroup = friends.live->slide().group().lock();
+  ASSERT_TRUE(shopGroup && friendsGroup);
+  const double h = display::contentHeight();
+  EXPECT_EQ(friendsGroup->y(), h);  // placed just below the screen
+  driver.advance(150);
+  EXPECT_GT(shopGroup->y(), 0);
+  EXPECT_LT(shopGroup->y(), h);
+  EXPECT_GT(friendsGroup->y(), 0);
+  EXPECT_LT(friendsGroup->y(), h);
+  driver.advance(200);
+  EXPECT_FALSE(shopGroup->exists());
+  EXPECT_FALSE(shop.live);
+  EXPECT_EQ(friendsGroup->y(), 0);
+}
+
+TEST_F(BottomPanels, AnAbsentPanelLeavesItsButtonInert) {
+  opened("profile");
+  modules.erase("SHOP_CLASS");
+  press("shop");
+  EXPECT_TRUE(j.calls.empty());
+  EXPECT_TRUE(profile.live);
+  EXPECT_TRUE(driver.runtime().console().contains("no shop yet"));
+  // Without a chat module the others still open and close.
+  modules.erase("CHAT_CLASS");
+  press("party");
+  EXPECT_EQ(j.calls, join({"profile.destroy"}, kOpenParty));
+}
+
+TEST_F(BottomPanels, FriendsFollowUpsOnlyWhenCreateGaveAScreen) {
+  friends.refuse = true;
+  press("friends");
+  EXPECT_EQ(j.calls, (Calls{"menu.recentChatFun", "friends.create"}));
+}
+
+TEST_F(BottomPanels, DroppingWithTheMenuFreesEveryPanelAndBothFlags) {
+  opened("chat");
+  press("shop");  // friends sliding out, shop sliding in
+  chat.open();
+  j.calls.clear();
+  panels().dropAll();
+  EXPECT_EQ(j.calls, (Calls{"chat.dropWithMenu", "friends.dropWithMenu", "shop.dropWithMenu"}));
+  EXPECT_FALSE(client::toMainmenu);
+  EXPECT_FALSE(client::tofriendClass);
+  EXPECT_FALSE(shop.live || friends.live || chat.live);
+  j.calls.clear();
+  press("shop");
+  EXPECT_EQ(j.calls, kOpenShop);
+}
+
+}  // namespace
