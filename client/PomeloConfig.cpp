@@ -1,5 +1,7 @@
 #include "PomeloConfig.hpp"
 
+#include <engine/net/WebSocketClient.hpp>
+
 #include "libs/others/CallbackHandler.hpp"
 #include "libs/others/EventEmitter.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/SCHEDULER.hpp"
@@ -26,4 +28,8 @@ pomelo::EventEmitter& PomeloConfig::getEmitter() const {
 
 pomelo::CallbackHandler& PomeloConfig::getCallbackHandler() const {
   return pomelo::CallbackHandler::instance();
+}
+
+PomeloConfig::WebSocketMaker PomeloConfig::getWebSocket() const {
+  return [](engine::Runtime& rt) { return std::make_unique<engine::net::WebSocketClient>(rt); };
 }

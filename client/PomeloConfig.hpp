@@ -1,9 +1,19 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
+#include "libs/pomelo_client/pomelo_dependencies/classes/PomeloClient.hpp"
 #include "scripts/Module.hpp"
+
+namespace engine {
+class Runtime;
+}
+namespace engine::net {
+class WebSocketClient;
+}
 
 namespace pomelo {
 class CallbackHandler;
@@ -57,4 +67,14 @@ struct PomeloConfig : client::Module {
   pomelo::SCHEDULER& getScheduler() const;
   pomelo::EventEmitter& getEmitter() const;
   pomelo::CallbackHandler& getCallbackHandler() const;
+  // The protocol client class: its `create`.
+  using PomeloClass = std::shared_ptr<pomelo::PomeloClient> (*)(
+      const nlohmann::json& options, pomelo::PomeloClient::Listeners listeners);
+  PomeloClass getPomeloClass() const { return &pomelo::PomeloClient::create; }
+  // The platform's WebSocket client: makes one socket on the given runtime.
+  using WebSocketMaker =
+      std::function<std::unique_ptr<engine::net::WebSocketClient>(engine::Runtime&)>;
+  WebSocketMaker getWebSocket() const;
+  // TLS parameters of "wss" links unless the caller gives its own `sslParams`.
+  nlohmann::json getSslParams() const { return {{"protocol", "tlsv1"}}; }
 };

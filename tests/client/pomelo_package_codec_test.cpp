@@ -107,4 +107,22 @@ TEST(PomeloPackage, DecodeReadsBackToBackAndStopsAtTheEnd) {
   EXPECT_EQ((*cut)[0].body, (Bytes{0x41}));
 }
 
+TEST(PomeloPackage, Decode2AppendsToTheGivenList) {
+  std::vector<Package::Record> out{{9, {1}}};
+  EXPECT_FALSE(Package::decode2(Bytes{}, out));
+  ASSERT_TRUE(Package::decode2(Bytes{3, 0, 0, 0, 4, 0, 0, 2, 0x7B, 0x7D}, out));
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].type, 9);
+  EXPECT_EQ(out[1].type, 3);
+  EXPECT_TRUE(out[1].body.empty());
+  EXPECT_EQ(out[2].body, (Bytes{0x7B, 0x7D}));
+  // Many packages back to back are read without recursion.
+  Bytes many;
+  for (int i = 0; i < 200000; ++i)
+    many.insert(many.end(), {3, 0, 0, 0});
+  std::vector<Package::Record> big;
+  ASSERT_TRUE(Package::decode2(many, big));
+  EXPECT_EQ(big.size(), 200000u);
+}
+
 }  // namespace

@@ -109,4 +109,20 @@ TEST(PomeloProtobuf, HostileBytesAreRefusedWithoutReadingPastTheEnd) {
   EXPECT_EQ(*pb.decode("r", Bytes{0x38, 0x01, 0x12, 0x01, 'z'}), (json{{"s", "z"}}));
 }
 
+TEST(PomeloProtobuf, UnusedCodecOperationsAndNames) {
+  EXPECT_EQ(Codec::byteLength("ab\xC3\xA9"), 4u);
+  std::size_t pos = 0;
+  // 2^63 + 1 as a ten-byte varint.
+  Bytes big{0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01};
+  EXPECT_EQ(Codec::decodeUInt64(big, pos), (std::uint64_t{1} << 63) + 1);
+  EXPECT_EQ(pos, 10u);
+  pos = 0;
+  EXPECT_FALSE(Codec::decodeUInt64(Bytes{0x80, 0x80}, pos));
+  for (const auto& row : pomelo::protobuf::constants::TYPES)
+    EXPECT_EQ(pomelo::protobuf::constants::wireType(row.type), row.wire) << row.type;
+  EXPECT_EQ(pomelo::protobuf::constants::wireType("bool"), 2);
+  auto def = pomelo::protobuf::Parser::parseObject(json::array({"required uInt32 a"}));
+  EXPECT_TRUE(def.__messages.empty());
+}
+
 }  // namespace

@@ -59,4 +59,16 @@ TEST(PomeloProtocol, ListOperations) {
     EXPECT_EQ(sliceTable(list, c.first, c.last), c.expected) << c.first << "," << c.last;
 }
 
+TEST(PomeloProtocol, AdvanceDecodeSplitsAtControlBytes) {
+  auto f = pomelo::Protocol::advanceDecode(
+      pomelo::Protocol::toBytes(std::string("hi\x01G1\x02P2\x03{\"a\":1}\x04"
+                                            "extra")));
+  EXPECT_EQ(f.msg, "hi");
+  EXPECT_EQ(f.from, "G1");
+  EXPECT_EQ(f.target, "P2");
+  EXPECT_EQ(f.data, "{\"a\":1}");
+  auto empty = pomelo::Protocol::advanceDecode({});
+  EXPECT_TRUE(empty.msg.empty() && empty.data.empty());
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scripts/network/NetworkPorts.hpp"
+#include "scripts/network/pomelo_client_class.hpp"
 
 namespace netfakes {
 
@@ -42,7 +43,6 @@ struct BindingState {
     NetBinding::Reply cb;
   };
   std::vector<Sent> sent;
-  json prefs = json::object();
 
   // Raise a listener key as the real binding does.
   void fire(const std::string& key, const json& data = nullptr);
@@ -68,11 +68,12 @@ class FakeBinding : public NetBinding {
   void createRoom(const json& options, Reply cb) override;
   void joinRoom(const json& rid, const json& options, Reply cb) override;
   void leaveRoom() override;
-  void setUID(const json& v) override { s_->prefs["UID"] = v; }
-  json getUID() override { return s_->prefs.value("UID", json()); }
-  void setSID(const json& v) override { s_->prefs["SEC_ID"] = v; }
-  void setRID(const json& v) override { s_->prefs["RID"] = v.is_null() ? json("") : v; }
-  void setTime(const json& v) override { s_->prefs["JOIN_TIME"] = v; }
+  // The "app" preference group is the real binding's, on the runtime's preference store.
+  void setUID(const json& v) override { pomelo_client_class::setUID(v); }
+  json getUID() override { return pomelo_client_class::getUID(); }
+  void setSID(const json& v) override { pomelo_client_class::setSID(v); }
+  void setRID(const json& v) override { pomelo_client_class::setRID(v); }
+  void setTime(const json& v) override { pomelo_client_class::setTime(v); }
 
  private:
   std::shared_ptr<BindingState> s_;

@@ -37,12 +37,11 @@ class PomeloBinding : public NetBinding {
     binding_->joinRoom(rid, options, std::move(cb));
   }
   void leaveRoom() override { binding_->leaveRoom(); }
-  // The "app" preference group has no live reader or writer in this app.
-  void setUID(const json&) override {}
-  json getUID() override { return nullptr; }
-  void setSID(const json&) override {}
-  void setRID(const json&) override {}
-  void setTime(const json&) override {}
+  void setUID(const json& v) override { pomelo_client_class::setUID(v); }
+  json getUID() override { return pomelo_client_class::getUID(); }
+  void setSID(const json& v) override { pomelo_client_class::setSID(v); }
+  void setRID(const json& v) override { pomelo_client_class::setRID(v); }
+  void setTime(const json& v) override { pomelo_client_class::setTime(v); }
 
  private:
   std::shared_ptr<pomelo_client_class> binding_;

@@ -55,6 +55,16 @@ class pomelo_client_class : public std::enable_shared_from_this<pomelo_client_cl
   void joinRoom(const nlohmann::json& rid, const nlohmann::json& options, Reply callback);
   void leaveRoom();
 
+  // The "app" preference group (keys "UID", "RID", "JOIN_TIME", "SEC_ID"), kept as one
+  // preference entry. setUID, setSID and setTime ignore an absent (null) value; setRID stores
+  // an empty text for one. Readers answer null when the entry is not there.
+  static void setUID(const nlohmann::json& value);
+  static nlohmann::json getUID();
+  static void setSID(const nlohmann::json& value);
+  static nlohmann::json getSID();
+  static void setRID(const nlohmann::json& value);
+  static void setTime(const nlohmann::json& value);
+
   // Operations that exist for old callers and do nothing.
   void getPing() {}
   void getTime() {}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <engine/core/Runtime.hpp>
+#include <engine/storage/Preferences.hpp>
 
 #include "support/NetFakes.hpp"
 #include "support/TempDir.hpp"
@@ -320,3 +321,23 @@ TEST_F(Facade, UpdateDialogs) {
 }
 
 }  // namespace
+
+TEST_F(Facade, AppPreferenceGroupKeepsItsOtherEntriesOnEachWrite) {
+  auto& prefs = rt.service<engine::storage::Preferences>();
+  EXPECT_TRUE(net.getUID().is_null());
+  net.setUID("G123");
+  net.setSID(nullptr);  // absent: ignored
+  net.setSID("s-1");
+  net.setTime(1700000000);
+  net.setUID(nullptr);  // absent: the stored id stays
+  net.setRID(nullptr);  // absent: an empty text
+  EXPECT_EQ(net.getUID(), "G123");
+  EXPECT_EQ(pomelo_client_class::getSID(), "s-1");
+  auto group = json::parse(prefs.get("app").value_or("{}"));
+  EXPECT_EQ(group,
+            (json{{"UID", "G123"}, {"SEC_ID", "s-1"}, {"JOIN_TIME", "1700000000"}, {"RID", ""}}));
+  // An unreadable group starts afresh rather than failing the write.
+  prefs.set("app", "not json");
+  net.setRID("r9");
+  EXPECT_EQ(json::parse(prefs.get("app").value_or("{}")), (json{{"RID", "r9"}}));
+}

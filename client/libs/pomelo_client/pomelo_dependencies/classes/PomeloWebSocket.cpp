@@ -6,9 +6,13 @@
 namespace pomelo {
 
 PomeloWebSocket::PomeloWebSocket(Listener listener)
-    : ObjectBase("PomeloWebSocket"),
+    : PomeloWebSocket(std::move(listener), Variant{}, "PomeloWebSocket") {}
+
+PomeloWebSocket::PomeloWebSocket(Listener listener, Variant variant, const char* className)
+    : ObjectBase(className),
       _listener(std::move(listener)),
-      _gateConnecter(std::make_shared<GateConnecter>()) {}
+      _gateConnecter(std::make_shared<GateConnecter>()),
+      _variant(variant) {}
 
 PomeloWebSocket::~PomeloWebSocket() {
   clean();
@@ -56,7 +60,7 @@ void PomeloWebSocket::connectStep(const std::optional<std::pair<std::string, int
     r.event.type = engine::net::WebSocketEvent::Type::Error;
     r.gateFailed = true;
     consoleLine("FROM : PomeloWebSocket : Host and port not found!!");
-    report(r);
+    if (_variant.reportGateFailure) report(r);
     return;
   }
   consoleLine("FROM PomeloWebSocket : Connecting to the actual host..");
@@ -67,12 +71,15 @@ void PomeloWebSocket::connectStep(const std::optional<std::pair<std::string, int
 
 void PomeloWebSocket::report(SocketReport r) {
   if (r.state == PomeloConfig::ON::OPEN) {
-    consoleLine("FROM PomeloWebSocket : Processing connection...");
+    if (_variant.openLine) consoleLine("FROM PomeloWebSocket : Processing connection...");
     r.host = _host;
     r.port = _port;
   } else if (r.state == PomeloConfig::ON::CLOSE) {
     consoleLine("FROM PomeloWebSocket : WebSocket:onClose ...");
   }
+  if (!_variant.closeAndErrorMsg &&
+      (r.state == PomeloConfig::ON::CLOSE || r.state == PomeloConfig::ON::ERROR))
+    r.withoutMsg = true;
   if (_listener) {
     auto listener = _listener;  // the listener may clean this socket
     listener(r);

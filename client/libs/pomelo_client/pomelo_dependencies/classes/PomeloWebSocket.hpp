@@ -34,6 +34,15 @@ class PomeloWebSocket : public client::ObjectBase,
   void clean();
   std::string getCurrentState() const;
 
+ protected:
+  // What sets the second connector socket apart from the first.
+  struct Variant {
+    bool openLine = true;           // console line when the link opens
+    bool closeAndErrorMsg = true;   // "cls" and "err" carry the event as `msg`
+    bool reportGateFailure = true;  // no address from the gate step is reported as "err"
+  };
+  PomeloWebSocket(Listener listener, Variant variant, const char* className);
+
  private:
   void connectStep(const std::optional<std::pair<std::string, int>>& address, bool secure);
   void init();
@@ -44,6 +53,16 @@ class PomeloWebSocket : public client::ObjectBase,
   int _port = 0;
   std::shared_ptr<GateConnecter> _gateConnecter;
   std::shared_ptr<WebSocket> _pomeloWebSocket;
+  Variant _variant;
+};
+
+// A second connector socket that no module loads: as PomeloWebSocket, but without the console
+// line on open, with "cls" and "err" reported without a `msg`, and a gate step without an
+// address only written to the console.
+class PomeloWebSocketV2 : public PomeloWebSocket {
+ public:
+  explicit PomeloWebSocketV2(Listener listener)
+      : PomeloWebSocket(std::move(listener), Variant{false, false, false}, "PomeloWebSocketV2") {}
 };
 
 }  // namespace pomelo

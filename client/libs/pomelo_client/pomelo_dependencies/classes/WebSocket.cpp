@@ -7,6 +7,7 @@
 
 namespace pomelo {
 nlohmann::json SocketReport::toJson() const {
+  if (withoutMsg) return nlohmann::json::object();
   nlohmann::json msg = {{"state", state}};
   if (event.type == engine::net::WebSocketEvent::Type::Close) {
     msg["code"] = event.code;
@@ -48,7 +49,7 @@ void WebSocket::connect(const std::string& host, int port, bool secure) {
     fire(PomeloConfig::ON::ERROR, report);
     return;
   }
-  _socket = std::make_unique<engine::net::WebSocketClient>(*rt);
+  _socket = PomeloConfig::instance().getWebSocket()(*rt);
   std::weak_ptr<WebSocket> weak = weak_from_this();
   _socket->connect("ws://" + host + ":" + std::to_string(port) + "/",
                    [weak, generation](const engine::net::WebSocketEvent& event) {

@@ -18,6 +18,7 @@ struct SocketReport {
   std::string host;  // "opn" of the connector socket: the address connected to
   int port = 0;
   bool gateFailed = false;  // "err" because the gate step found no address
+  bool withoutMsg = false;  // the record carries no `msg` at all
   static SocketReport of(std::string state, engine::net::WebSocketEvent event = {}) {
     SocketReport r;
     r.state = std::move(state);

@@ -31,8 +31,13 @@ std::optional<Package::Head> Package::decodeHead(const std::uint8_t* data, std::
 }
 
 std::optional<std::vector<Package::Record>> Package::decode(const Bytes& bytes) {
-  if (bytes.empty()) return std::nullopt;
   std::vector<Record> out;
+  if (!decode2(bytes, out)) return std::nullopt;
+  return out;
+}
+
+bool Package::decode2(const Bytes& bytes, std::vector<Record>& out) {
+  if (bytes.empty()) return false;
   std::size_t pos = 0;
   while (pos + 2 <= bytes.size()) {
     Record r;
@@ -51,7 +56,7 @@ std::optional<std::vector<Package::Record>> Package::decode(const Bytes& bytes) 
     out.push_back(std::move(r));
     pos += 4 + length;
   }
-  return out;
+  return true;
 }
 
 std::vector<Package::Record> Package::split(const std::uint8_t* data, std::size_t size) {

@@ -37,6 +37,9 @@ struct Package {
   }
   // Packages read back to back; a package whose body runs past the end keeps what is there.
   static std::optional<std::vector<Record>> decode(const Bytes& bytes);
+  // decode's variant that appends the packages to `out` (read without recursion, so no input
+  // can exhaust the stack); false for an empty list.
+  static bool decode2(const Bytes& bytes, std::vector<Record>& out);
   // Splits one received binary message into whole packages; an incomplete rest is dropped.
   static std::vector<Record> split(const std::uint8_t* data, std::size_t size);
   static std::vector<Record> split(const Bytes& bytes) { return split(bytes.data(), bytes.size()); }

@@ -47,9 +47,8 @@ bool present(const json* v) {
 }  // namespace
 
 int constants::wireType(const std::string& type) {
-  if (type == "uInt32" || type == "sInt32" || type == "int32") return 0;
-  if (type == "double") return 1;
-  if (type == "float") return 5;
+  for (const auto& row : TYPES)
+    if (type == row.type) return row.wire;
   return 2;
 }
 
@@ -140,6 +139,10 @@ std::optional<std::uint64_t> Codec::decodeUInt32(const Bytes& bytes, std::size_t
     if (!(b & 0x80)) return v;
   }
   return std::nullopt;
+}
+
+std::optional<std::uint64_t> Codec::decodeUInt64(const Bytes& bytes, std::size_t& pos) {
+  return decodeUInt32(bytes, pos);
 }
 
 std::optional<std::int64_t> Codec::decodeSInt32(const Bytes& bytes, std::size_t& pos) {

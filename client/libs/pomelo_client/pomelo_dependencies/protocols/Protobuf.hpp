@@ -14,6 +14,13 @@ using nlohmann::json;
 
 // Wire kinds written into tags.
 struct constants {
+  struct TypeRow {
+    const char* type;
+    int wire;
+  };
+  // Wire kind by type name; a type not listed (bool and message names too) travels as 2.
+  static constexpr TypeRow TYPES[] = {{"uInt32", 0}, {"sInt32", 0},  {"int32", 0}, {"double", 1},
+                                      {"string", 2}, {"message", 2}, {"float", 5}};
   static int wireType(const std::string& type);
 };
 
@@ -30,6 +37,8 @@ struct FieldDef {
 struct MessageDef {
   std::map<std::string, FieldDef> fields;
   std::map<int, std::string> __tags;
+  // Always empty: nested types are found under the "message " keys of the whole map.
+  std::map<std::string, MessageDef> __messages;
 };
 
 using Definitions = std::map<std::string, MessageDef>;
@@ -55,6 +64,10 @@ struct Codec {
   static void encodeStr(Bytes& out, const std::string& text);
   static std::string decodeStr(const Bytes& bytes, std::size_t pos, std::size_t count);
   static void encodeVarint(Bytes& out, std::uint64_t v);
+  // The number of bytes the text takes on the wire (its bytes travel unchanged).
+  static std::size_t byteLength(const std::string& text) { return text.size(); }
+  // A varint of up to 64 bits; no value when the bytes end inside it or it runs longer.
+  static std::optional<std::uint64_t> decodeUInt64(const Bytes& bytes, std::size_t& pos);
 };
 
 class Encoder {

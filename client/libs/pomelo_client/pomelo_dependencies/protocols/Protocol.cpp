@@ -46,4 +46,18 @@ std::pair<std::string, std::vector<std::string>> Protocol::strdecode2(const Byte
   return {std::string(), std::move(pieces)};
 }
 
+Protocol::Fields Protocol::advanceDecode(const Bytes& bytes) {
+  Fields f;
+  std::string* const order[] = {&f.msg, &f.from, &f.target, &f.data};
+  std::size_t field = 0;
+  for (std::uint8_t b : bytes) {
+    if (b < 32) {
+      if (++field == 4) break;
+      continue;
+    }
+    order[field]->push_back(static_cast<char>(b));
+  }
+  return f;
+}
+
 }  // namespace pomelo

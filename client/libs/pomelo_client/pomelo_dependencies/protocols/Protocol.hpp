@@ -20,6 +20,12 @@ struct Protocol {
   static std::string strdecode(const std::uint8_t* data, std::size_t size);
   // Fallback splitter for bodies that are not JSON: an empty text and the pieces found.
   static std::pair<std::string, std::vector<std::string>> strdecode2(const Bytes& bytes);
+  struct Fields {
+    std::string msg, from, target, data;
+  };
+  // Splits at control bytes (below 32) into msg, from, target and data, in that order; pieces
+  // after the fourth are dropped.
+  static Fields advanceDecode(const Bytes& bytes);
   static Bytes toBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 };
 

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <string>
 #include <vector>
+
+#include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
 
 namespace pomelo::functions {
 
@@ -27,6 +31,12 @@ std::vector<T> sliceTable(const std::vector<T>& list, long long first = 1, long 
   if (last > n) last = n;
   if (first < 1 || first > n || last < first) return {};
   return std::vector<T>(list.begin() + (first - 1), list.begin() + last);
+}
+
+// Writes one console line "k=KEY,v=VALUE" for every entry, in key order.
+inline void printTable(const std::map<std::string, std::string>& table) {
+  for (const auto& [k, v] : table)
+    consoleLine("k=" + k + ",v=" + v);
 }
 
 }  // namespace pomelo::functions
