@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   options.port = 700;
   std::uint16_t storagePort = 0;
   bool noStorage = false;
-  std::string files, portsFile;
+  std::string files, portsFile, gameSettings;
   app.add_option("--host", options.host, "address to listen on")->capture_default_str();
   app.add_option("--port", options.port, "port to listen on (0: any free port)")
       ->capture_default_str();
@@ -30,7 +30,17 @@ int main(int argc, char** argv) {
                  "folder with pct2-production/ and pct2-development/ files replacing the defaults");
   app.add_option("--ports-file", portsFile,
                  "write {\"game\": PORT, \"storage\": PORT} here once listening");
+  app.add_option("--game-settings", gameSettings,
+                 "JSON record of game timings, e.g. {\"turnSeconds\": 30, \"bots\": 2}");
   CLI11_PARSE(app, argc, argv);
+  nlohmann::json gameOverrides = nlohmann::json::object();
+  if (!gameSettings.empty()) {
+    gameOverrides = nlohmann::json::parse(gameSettings, nullptr, false);
+    if (!gameOverrides.is_object()) {
+      std::fprintf(stderr, "pictorio-server: --game-settings is not a JSON record\n");
+      return 1;
+    }
+  }
 
   pictorio::server::StorageServer storage(options.host, storagePort);
   if (!noStorage) {
@@ -40,6 +50,7 @@ int main(int argc, char** argv) {
   }
   pictorio::server::Server server(options);
   if (!server.listen()) return 1;
+  server.call([&](pictorio::server::State& state) { state.data["gameSettings"] = gameOverrides; });
   std::fprintf(stderr, "pictorio-server: game %s:%u", options.host.c_str(),
                static_cast<unsigned>(server.port()));
   if (!noStorage) std::fprintf(stderr, ", start-up files %s", storage.url().c_str());

@@ -550,6 +550,22 @@ void Server::stop() {
   impl_->sessions.clear();
 }
 
+void Server::after(int ms, std::function<void()> fn) {
+  auto timer = std::make_shared<asio::steady_timer>(impl_->io);
+  timer->expires_after(std::chrono::milliseconds(ms < 0 ? 0 : ms));
+  timer->async_wait([timer, fn = std::move(fn)](boost::system::error_code ec) {
+    if (!ec) fn();
+  });
+}
+
+std::shared_ptr<Session> Server::sessionOf(const std::string& uid) const {
+  if (uid.empty()) return nullptr;
+  for (auto it = impl_->sessions.rbegin(); it != impl_->sessions.rend(); ++it) {
+    if (it->second->uid() == uid) return it->second;
+  }
+  return nullptr;
+}
+
 std::uint16_t Server::port() const {
   return impl_->port;
 }

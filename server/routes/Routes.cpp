@@ -8,6 +8,7 @@ void registerDataHandlerRoutes(RouteTable& table);
 void registerDialogRoutes(RouteTable& table);
 void registerReconnectRoutes(RouteTable& table);
 void registerSignInRoutes(RouteTable& table);
+void registerGameRoutes(RouteTable& table);
 
 void registerBuiltinRoutes(RouteTable& table) {
   registerEntryRoutes(table);
@@ -15,6 +16,7 @@ void registerBuiltinRoutes(RouteTable& table) {
   registerDialogRoutes(table);
   registerReconnectRoutes(table);
   registerSignInRoutes(table);
+  registerGameRoutes(table);
 }
 
 }  // namespace pictorio::server

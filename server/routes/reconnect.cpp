@@ -9,7 +9,7 @@ using nlohmann::json;
 
 // Reconnection after a lost link. A player's running game is state.data["games"][uid] (turn fields
 // of the reconnect reply, and `drawData`, the turn's whole draw list); without one the game is over
-// for that player.
+// for that player. A drawer (`fullDrawData`) holds only its toolbar items, so it gets every item.
 void registerReconnectRoutes(RouteTable& table) {
   table.add("connector.entryHandler.reconnect", [](Request& req) -> std::optional<json> {
     const json& games = req.state.data["games"];
@@ -24,7 +24,8 @@ void registerReconnectRoutes(RouteTable& table) {
     }
     // The client replays what it holds; only the items it lacks travel.
     std::size_t held = 0;
-    if (req.body.is_object() && req.body.contains("drawCount") &&
+    const bool full = game.value("fullDrawData", false) == true;
+    if (!full && req.body.is_object() && req.body.contains("drawCount") &&
         req.body["drawCount"].is_number_unsigned())
       held = req.body["drawCount"].get<std::size_t>();
     json items = json::array();

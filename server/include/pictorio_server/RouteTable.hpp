@@ -17,6 +17,8 @@ class Session;
 // their own: state.data["profiles"], state.data["rooms"], ... Only touched on the server thread.
 struct State {
   nlohmann::json data = nlohmann::json::object();
+  // Objects of route files that JSON cannot hold (timers, rooms), living as long as the server.
+  std::map<std::string, std::shared_ptr<void>> objects;
 };
 
 // One request or notify as a route handler sees it.

@@ -80,6 +80,10 @@ class Server {
   const ServerOptions& options() const { return options_; }
 
   RouteTable& routes() { return routes_; }
+  // For route files, on the server's thread: runs fn there after ms (never once stopped), and
+  // the newest open link that entered as uid (null when none).
+  void after(int ms, std::function<void()> fn);
+  std::shared_ptr<Session> sessionOf(const std::string& uid) const;
   // Runs fn on the server's thread and waits for it.
   void call(const std::function<void(State&)>& fn);
 
