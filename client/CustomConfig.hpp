@@ -47,6 +47,7 @@ class CustomConfig : public Module {
 // The global `config`: null until the entry module makes it, 2000 ms after launch.
 inline CustomConfig* config = nullptr;
 
+// Old spellings, kept while other branches move to find<T>() (scripts/Lookup.hpp).
 // A loaded service of `config.class` as a T, or null: no configuration yet, the key absent, or an
 // entry of another kind.
 template <class T>

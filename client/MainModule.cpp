@@ -9,6 +9,7 @@
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/popUpDecider.hpp"
 
@@ -159,7 +160,7 @@ void onNotification(const engine::notify::NotificationEvent& event) {
   if (event.type == Type::RemoteRegistration) {
     if (event.isError) return;
     myToken = event.token;
-    auto* profile = findService<ProfileManager>("PROFILE_MANAGER");
+    auto* profile = find<ProfileManager>();
     if (profile) {
       profile->setNotificationToken(event.token);
     } else {
@@ -172,8 +173,7 @@ void onNotification(const engine::notify::NotificationEvent& event) {
   }
   const char* level = levelForCustomName(event.custom["name"].get<std::string>());
   if (!level) return;
-  std::shared_ptr<Firebase> analytics =
-      config ? config->class_.getAs<Firebase>(Firebase::kKey) : nullptr;
+  std::shared_ptr<Firebase> analytics = findShared<Firebase>();
   engine::Runtime::current().timers().performWithDelay(
       kNotificationLogDelayMs, [analytics, level](const engine::TimerEvent&) {
         if (analytics) analytics->log(level);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "libs/others/ObjectBase.hpp"
+#include "scripts/RegistryKey.hpp"
 
 namespace client {
 
@@ -15,7 +16,7 @@ namespace client {
 class Firebase : public ObjectBase {
  public:
   static constexpr const char* kPath = "scripts/Firebase";
-  static constexpr const char* kKey = "FIREBASE_ANALYTICS";
+  static constexpr ServiceKey kKey{"FIREBASE_ANALYTICS"};
 
   // A filled provider slot: sends one event with its parameters.
   using Slot = std::function<void(const std::string& event, const nlohmann::json& params)>;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "CustomConfig.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
@@ -32,7 +33,7 @@ void schedule(double seconds, const char* text) {
 
 SystemEventHandler::SystemEventHandler(const Params& params)
     : BASE_CLASS("SystemEventHandler", params) {
-  if (config) profileManager_ = config->class_.getAs<ProfileManager>("PROFILE_MANAGER");
+  if (config) profileManager_ = findShared<ProfileManager>();
 }
 
 SystemEventHandler::~SystemEventHandler() {
@@ -63,7 +64,7 @@ ProfileManager& SystemEventHandler::profile() {
 }
 
 PomeloNetworker* SystemEventHandler::facade() {
-  auto* networker = findService<PomeloNetworker>("POMELO_NETWORKER");
+  auto* networker = find<PomeloNetworker>();
   if (!networker) log(1, "no network facade");
   return networker;
 }

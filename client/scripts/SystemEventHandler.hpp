@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "libs/others/ObjectBase.hpp"
+#include "scripts/RegistryKey.hpp"
 
 class ProfileManager;
 class PomeloNetworker;
@@ -18,7 +19,7 @@ namespace client {
 class SystemEventHandler : public ObjectBase {
  public:
   static constexpr const char* kPath = "scripts/SystemEventHandler";
-  static constexpr const char* kKey = "SYSTEM_EVENT_HANDLER";
+  static constexpr ServiceKey kKey{"SYSTEM_EVENT_HANDLER"};
   static constexpr const char* kOneLifeText = "You\u2019ve got 1 Life. Join a game now!";
   static constexpr const char* kLivesFullText =
       "You\u2019ve got all Lives refilled. Hurray! Lets draw!";

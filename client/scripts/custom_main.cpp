@@ -10,6 +10,7 @@
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
@@ -27,7 +28,7 @@ void echo(const A&... values) {
 
 CustomMain::CustomMain() {
   auto& rt = engine::Runtime::current();
-  if (config) network_ = config->class_.find<PomeloNetworker>("POMELO_NETWORKER");
+  if (config) network_ = find<PomeloNetworker>();
   APP_VERSION_CODE = kVersionCode;
   auto& system = rt.service<engine::system::System>();
   system.setIdleTimer(false);
@@ -77,7 +78,7 @@ bool CustomMain::handleError(const engine::ErrorEvent& event) {
     if (key != lastReported_ || lastReportedAt_ + kRepeatWindowMs <= now) {
       lastReported_ = key;
       lastReportedAt_ = now;
-      if (auto* analytics = findService<Firebase>(Firebase::kKey)) {
+      if (auto* analytics = find<Firebase>()) {
         analytics->buttonPress("unhandledError",
                                nlohmann::json{{"name", "unhandledError"},
                                               {"errorMessage", event.errorMessage},

@@ -14,6 +14,7 @@
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "scenes/scenes_fixture.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/authentication/AuthHandler.hpp"
 #include "scripts/authentication/FacebookHandler.hpp"
 #include "scripts/authentication/facebookManager.hpp"
@@ -538,7 +539,7 @@ TEST_F(FacebookInTheApp, TheSignInFrontReachesTheWrapperThroughTheRegistry) {
   EXPECT_LT(at("FACEBOOK_MANAGER"), at("FACEBOOK_HANDLER"));
 
   driver.advance(facebookManager::kLoadDelayMs + 100);
-  auto& front = client::config->class_.require<client::AuthHandler>("AUTH_HANDLER");
+  auto& front = client::require<client::AuthHandler>();
   std::vector<json> results;
   int failures = 0;
   front.facebook([&](const json& r) { results.push_back(r); }, [&](const json&) { ++failures; });

@@ -7,6 +7,7 @@
 #include "frame_fixture.hpp"
 #include "libs/others/ObjectBase.hpp"
 #include "scenes/scenes_fixture.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/authentication/AuthHandler.hpp"
 #include "scripts/authentication/GameCenter.hpp"
 #include "scripts/authentication/GoogleHandler.hpp"
@@ -467,7 +468,7 @@ TEST_F(SignInAtStartUp, AdaptersLoadAndGameCenterSignsInOnIos) {
   auto& center = rt().service<engine::providers::GameCenter>();
   driver.advance(500);
   EXPECT_EQ(center.count("init"), 1u);
-  EXPECT_TRUE(client::config->class_.require<client::GameCenter>("GAME_CENTER")._init);
+  EXPECT_TRUE(client::require<client::GameCenter>()._init);
   client::Call c;
   c.args = {{"trophy", 4}};
   client::config->class_.find("GAME_CENTER")->call("setTrophies", c);
@@ -478,6 +479,6 @@ TEST_F(SignInAtStartUp, AdaptersLoadAndGameCenterSignsInOnIos) {
 TEST_F(SignInAtStartUp, PlayGamesInitialisesOnAndroid) {
   start();
   driver.step();
-  EXPECT_TRUE(client::config->class_.require<GoogleManager>("GOOGLE_MANAGER")._init);
+  EXPECT_TRUE(client::require<GoogleManager>()._init);
   EXPECT_EQ(rt().service<engine::providers::GameCenter>().count("init"), 0u);
 }

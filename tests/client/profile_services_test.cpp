@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frame_fixture.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/unlockManager.hpp"
@@ -23,9 +24,9 @@ class ProfileServices : public frame_test::FrameTest {
 TEST_F(ProfileServices, LoadFromTheServiceListAndShareTheStore) {
   client::paths::PathsModule paths;
   paths.init(client::config->class_);
-  auto profile = client::config->class_.getAs<ProfileManager>("PROFILE_MANAGER");
-  auto dealer = client::config->class_.getAs<dbDealer>("DATABASE_HANDLER");
-  auto unlock = client::config->class_.getAs<unlockManager>("UNLOCK_MANAGER");
+  auto profile = client::findShared<ProfileManager>();
+  auto dealer = client::findShared<dbDealer>();
+  auto unlock = client::findShared<unlockManager>();
   ASSERT_TRUE(profile && dealer && unlock);
   profile->initialize();
   profile->setDrawTools(nlohmann::json::array({"DD", "DE"}));

@@ -4,6 +4,7 @@
 #include <engine/plugins/providers/RemoteConfig.hpp>
 
 #include "scenes/scenes_fixture.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/authentication/RemoteConfig.hpp"
 
 namespace {
@@ -21,9 +22,7 @@ class RemoteSettings : public scenes_test::AppTest {
   engine::providers::RemoteConfig& plugin() {
     return rt().service<engine::providers::RemoteConfig>();
   }
-  client::RemoteConfig& remote() {
-    return client::config->class_.require<client::RemoteConfig>("REMOTE_CONFIG");
-  }
+  client::RemoteConfig& remote() { return client::require<client::RemoteConfig>(); }
   int fetches() {
     int n = 0;
     for (const auto& c : plugin().calls())

@@ -16,6 +16,7 @@
 #include "MainModule.hpp"
 #include "libs/libs.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/popUpDecider.hpp"
@@ -59,7 +60,7 @@ class StartUp : public ::testing::Test {
   std::string currentScene() { return driver.scenes().getSceneName("current"); }
   engine::plugins::Analytics& analytics() { return rt().service<engine::plugins::Analytics>(); }
   void startAnalytics() {
-    auto& a = client::config->class_.require<client::Firebase>("FIREBASE_ANALYTICS");
+    auto& a = client::require<client::Firebase>();
     a.initFireBaseanalytics();
     a.initFaceBookanalytics();
     a.initFlurryanalytics();
@@ -227,7 +228,7 @@ TEST_F(StartUp, ErrorInAnotherSceneReturnsToTheLoadingScene) {
 
 TEST_F(StartUp, ErrorRaisedWhileHandlingAnErrorDoesNotRecurse) {
   start();
-  auto& firebase = client::config->class_.require<client::Firebase>("FIREBASE_ANALYTICS");
+  auto& firebase = client::require<client::Firebase>();
   int sent = 0;
   firebase.setStarter([&](const std::string&, bool) {
     return [&](const std::string&, const json&) {
@@ -394,7 +395,7 @@ TEST_F(Push, TokenGoesToTheProfileAndAFailedRegistrationChangesNothing) {
   rt().mutableOptions().settings["pushError"] = "no service";
   start();
   driver.advance(100);
-  auto& profile = client::config->class_.require<ProfileManager>("PROFILE_MANAGER");
+  auto& profile = client::require<ProfileManager>();
   EXPECT_FALSE(client::myToken);
   const std::string before = profile.getNotificationToken();
 

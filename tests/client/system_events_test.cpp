@@ -4,6 +4,7 @@
 #include <engine/system/System.hpp>
 
 #include "frame_fixture.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SystemEventHandler.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
@@ -27,9 +28,7 @@ class SuspendResume : public frame_test::FrameTest {
     handler = client::newClass<client::SystemEventHandler>();
     classes.put("SYSTEM_EVENT_HANDLER", handler);
   }
-  ProfileManager& profile() {
-    return client::config->class_.require<ProfileManager>("PROFILE_MANAGER");
-  }
+  ProfileManager& profile() { return client::require<ProfileManager>(); }
   void setLives(const json& life) { profile().getprofiledata()["life"] = life; }
   void suspend() {
     rt.service<engine::system::System>().raiseSuspend();

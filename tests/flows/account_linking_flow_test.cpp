@@ -3,6 +3,7 @@
 // scripted sign-in handlers in place of the app's own.
 #include "app_flow_fixture.hpp"
 #include "pictorio_server/DataHandlerAccounts.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
 namespace {
@@ -61,9 +62,7 @@ class AccountLinking : public appflow::AppFlowTest {
     AppFlowTest::launch(how);
   }
 
-  PomeloNetworker& net() {
-    return client::config->class_.require<PomeloNetworker>("POMELO_NETWORKER");
-  }
+  PomeloNetworker& net() { return client::require<PomeloNetworker>(); }
   bool flag() { return profile().getFaceNGmailIsLive(); }
   bool buttonsEnabled() {
     return loginClass::fbLinkButtonEnabled() && loginClass::googleLinkButtonEnabled();

@@ -21,6 +21,7 @@
 #include "Globals.hpp"
 #include "pictorio_server/Server.hpp"
 #include "pictorio_server/StorageServer.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/authentication/AuthHandler.hpp"
 #include "scripts/class/ProfileManager.hpp"
@@ -152,9 +153,7 @@ class AppFlowTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   }
-  ProfileManager& profile() {
-    return client::config->class_.require<ProfileManager>("PROFILE_MANAGER");
-  }
+  ProfileManager& profile() { return client::require<ProfileManager>(); }
   std::vector<json> sent(const std::string& route) {
     std::vector<json> out;
     for (auto& r : server->received()) {

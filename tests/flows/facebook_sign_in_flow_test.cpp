@@ -3,6 +3,7 @@
 #include <engine/plugins/providers/Facebook.hpp>
 
 #include "app_flow_fixture.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/authentication/facebookManager.hpp"
 
 namespace {
@@ -25,8 +26,7 @@ class FacebookLinkFlow : public appflow::AppFlowTest {
     how.settings["providers"]["facebook"] = facebook;
     AppFlowTest::launch(how);
     // The plug-in has loaded by now.
-    EXPECT_TRUE(client::config->class_.require<client::facebookManager>("FACEBOOK_MANAGER")
-                    .getFacebookPlugin());
+    EXPECT_TRUE(client::require<client::facebookManager>().getFacebookPlugin());
     auto popup = openPanel();
     if (!popup) throw std::runtime_error("no account popup");
     return *popup;

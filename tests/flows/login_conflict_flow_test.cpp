@@ -6,6 +6,7 @@
 
 #include "app_flow_fixture.hpp"
 #include "pictorio_server/DataHandlerAccounts.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/dbDealer.hpp"
 
 namespace {
@@ -38,7 +39,7 @@ class ConflictFlow : public appflow::AppFlowTest {
     AppFlowTest::TearDown();
   }
 
-  dbDealer& db() { return client::config->class_.require<dbDealer>("DATABASE_HANDLER"); }
+  dbDealer& db() { return client::require<dbDealer>(); }
   // The level the server gives the stored account for the stored key (the level map's source).
   json levelOfStoredAccount() {
     json reply;

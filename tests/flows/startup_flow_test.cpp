@@ -13,6 +13,7 @@
 #include "Globals.hpp"
 #include "pictorio_server/Server.hpp"
 #include "pictorio_server/StorageServer.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/popupuiClass.hpp"
@@ -82,9 +83,7 @@ class StartupFlow : public ::testing::Test {
     auto t = s ? s->statusText() : nullptr;
     return t ? t->text() : std::string();
   }
-  ProfileManager& profile() {
-    return client::config->class_.require<ProfileManager>("PROFILE_MANAGER");
-  }
+  ProfileManager& profile() { return client::require<ProfileManager>(); }
   std::vector<Received> sent(const std::string& route = "") {
     std::vector<Received> out;
     for (auto& r : server->received()) {

@@ -9,6 +9,7 @@
 #include <engine/audio/Audio.hpp>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 
 namespace engine {
 class Runtime;
@@ -21,6 +22,7 @@ namespace client {
 class AudioManager : public Module {
  public:
   static constexpr const char* kPath = "libs/custom_libs/AudioManager";
+  static constexpr client::LibraryKey kKey{"AUDIO_MANAGER"};
 
   struct Entry {
     const char* key;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 
 namespace client {
 
@@ -12,6 +13,7 @@ namespace client {
 class Pex : public Module {
  public:
   static constexpr const char* kPath = "libs/custom_libs/Pex";
+  static constexpr client::LibraryKey kKey{"PEX_IMPORT"};
 
   // The emitter parameters of a file in the resource folder; throws std::runtime_error with
   // "<name> not found" when it is missing.

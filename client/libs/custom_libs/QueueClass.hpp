@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 
 namespace client {
 
@@ -11,6 +12,7 @@ namespace client {
 class QueueClass : public Module {
  public:
   static constexpr const char* kPath = "libs/custom_libs/QueueClass";
+  static constexpr client::LibraryKey kKey{"QUEUE_CLASS"};
 
   struct Queue {
     long long first = 0;

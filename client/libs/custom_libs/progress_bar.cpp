@@ -4,6 +4,7 @@
 
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Lookup.hpp"
 
 namespace client {
 namespace {
@@ -19,7 +20,7 @@ constexpr double kPulseEveryMs = 800;
 std::shared_ptr<display::DisplayObject> frameImage(const std::shared_ptr<TextureObject>& texture,
                                                    const std::string& frame,
                                                    const std::shared_ptr<display::Group>& parent) {
-  auto* tm = config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
+  auto* tm = find<textureManager>();
   if (tm) return tm->display.newImageRect({texture, frame, {}, {}, {}, {}, parent});
   // Without the manager: straight from the texture's sheet.
   auto index = texture ? texture->getFrameIndex(frame) : std::nullopt;

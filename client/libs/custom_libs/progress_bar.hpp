@@ -10,6 +10,7 @@
 #include <engine/transition/Transition.hpp>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 
 namespace client {
 
@@ -20,6 +21,7 @@ class TextureObject;
 class progress_bar : public std::enable_shared_from_this<progress_bar> {
  public:
   static constexpr const char* kPath = "libs/custom_libs/progress_bar";
+  static constexpr client::LibraryKey kKey{"PROGRESS_BAR"};
 
   struct Params {
     std::shared_ptr<engine::display::Group> group;

@@ -7,6 +7,7 @@
 #include "CustomConfig.hpp"
 #include "libs/others/UtilBase.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/Lookup.hpp"
 
 namespace client {
 namespace {
@@ -168,7 +169,7 @@ textureManager::textureManager(engine::Runtime& runtime) : runtime_(runtime) {
 }
 
 void textureManager::report(const std::string& event, const nlohmann::json& value) const {
-  Firebase* analytics = findService<Firebase>(Firebase::kKey);
+  Firebase* analytics = find<Firebase>();
   if (analytics) analytics->buttonPress(event, value);
 }
 

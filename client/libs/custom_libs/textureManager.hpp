@@ -12,6 +12,7 @@
 #include <engine/display/Display.hpp>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 
 namespace engine {
 class Runtime;
@@ -68,6 +69,7 @@ struct ImageRectOptions {
 class textureManager : public Module {
  public:
   static constexpr const char* kPath = "libs/custom_libs/textureManager";
+  static constexpr client::LibraryKey kKey{"TEXTURE_MANAGER"};
 
   struct AtlasFiles {
     const char* key;

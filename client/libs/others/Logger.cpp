@@ -7,6 +7,7 @@
 #include "CustomConfig.hpp"
 #include "libs/others/Secrets.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/Lookup.hpp"
 
 namespace client {
 namespace {
@@ -70,7 +71,7 @@ void hooked(const std::string& a, const std::optional<std::string>& b,
   if (c) line += "\t" + *c;
   rawPrint(line);
   if (gForwarding || a.find("Error") == std::string::npos || !config) return;
-  auto* analytics = config->class_.find<Firebase>(Firebase::kKey);
+  auto* analytics = find<Firebase>();
   if (!analytics || !analytics->isInitialized()) return;
   gForwarding = true;  // whatever analytics prints must not come back here
   try {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 
 namespace client {
 
@@ -40,6 +41,7 @@ class GoogleSignInIos {
 class AuthHandler : public Module {
  public:
   static constexpr const char* kPath = "scripts/authentication/AuthHandler";
+  static constexpr client::ServiceKey kKey{"AUTH_HANDLER"};
   static constexpr int kGoogle = 1;
   static constexpr int kFacebook = 2;
 

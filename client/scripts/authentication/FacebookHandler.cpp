@@ -4,6 +4,7 @@
 
 #include "CustomConfig.hpp"
 #include "libs/others/Secrets.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/authentication/facebookManager.hpp"
 
 namespace client {
@@ -20,8 +21,7 @@ void note(const std::string& line) {
 
 }  // namespace
 
-FacebookHandler::FacebookHandler()
-    : manager_(config ? config->class_.getAs<facebookManager>("FACEBOOK_MANAGER") : nullptr) {}
+FacebookHandler::FacebookHandler() : manager_(findShared<facebookManager>()) {}
 
 void FacebookHandler::login(SignInSuccess cb, SignInFailure eb) {
   // One outcome per attempt, whatever the wrapper delivers.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 #include "scripts/authentication/AuthHandler.hpp"
 
 namespace client {
@@ -14,6 +15,7 @@ class facebookManager;
 class FacebookHandler : public Module, public SignInHandler {
  public:
   static constexpr const char* kPath = "scripts/authentication/FacebookHandler";
+  static constexpr client::ServiceKey kKey{"FACEBOOK_HANDLER"};
   static constexpr const char* kFields = "id,email,first_name,last_name,location,picture";
 
   // Binds FACEBOOK_MANAGER of the service registry as it stands now (it loads before this).

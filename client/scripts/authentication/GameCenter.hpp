@@ -6,6 +6,7 @@
 #include <string>
 
 #include "libs/others/ObjectBase.hpp"
+#include "scripts/RegistryKey.hpp"
 #include "scripts/authentication/AuthHandler.hpp"
 #include "scripts/authentication/ProviderWait.hpp"
 
@@ -22,6 +23,7 @@ namespace client {
 class GameCenter : public ObjectBase, public GameCenterSignIn {
  public:
   static constexpr const char* kPath = "scripts/authentication/GameCenter";
+  static constexpr client::ServiceKey kKey{"GAME_CENTER"};
   static constexpr const char* kCategorySetting = "gameCenterCategory";
   static constexpr const char* kDefaultCategory = "pictorio2.trophies";
 

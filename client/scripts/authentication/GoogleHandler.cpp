@@ -3,6 +3,7 @@
 #include <engine/core/Console.hpp>
 
 #include "CustomConfig.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/authentication/GoogleManager.hpp"
 
 namespace client {
@@ -15,8 +16,7 @@ const RegisterModule kModule(GoogleHandler::kPath,
 
 }  // namespace
 
-GoogleHandler::GoogleHandler()
-    : manager_(config ? config->class_.getAs<GoogleManager>("GOOGLE_MANAGER") : nullptr) {}
+GoogleHandler::GoogleHandler() : manager_(findShared<GoogleManager>()) {}
 
 std::string GoogleHandler::serverClientId() {
   return settingOr(kServerClientIdSetting, kDefaultServerClientId);

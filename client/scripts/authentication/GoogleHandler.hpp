@@ -4,6 +4,7 @@
 #include <string>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 #include "scripts/authentication/AuthHandler.hpp"
 #include "scripts/authentication/ProviderWait.hpp"
 
@@ -19,6 +20,7 @@ class GoogleManager;
 class GoogleHandler : public Module, public SignInHandler {
  public:
   static constexpr const char* kPath = "scripts/authentication/GoogleHandler";
+  static constexpr client::ServiceKey kKey{"GOOGLE_HANDLER"};
   static constexpr const char* kServerClientIdSetting = "googleServerClientId";
   static constexpr const char* kDefaultServerClientId =
       "pictorio2-server.apps.googleusercontent.com";

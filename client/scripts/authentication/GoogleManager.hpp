@@ -6,6 +6,7 @@
 #include <string>
 
 #include "libs/others/ObjectBase.hpp"
+#include "scripts/RegistryKey.hpp"
 #include "scripts/authentication/ProviderWait.hpp"
 
 namespace engine::providers {
@@ -22,6 +23,7 @@ namespace client {
 class GoogleManager : public ObjectBase {
  public:
   static constexpr const char* kPath = "scripts/authentication/GoogleManager";
+  static constexpr client::ServiceKey kKey{"GOOGLE_MANAGER"};
   static constexpr const char* kLeaderboardIdSetting = "playGamesLeaderboardId";
   static constexpr const char* kDefaultLeaderboardId = "CgkIpictorio2EAIQAQ";
   static constexpr const char* kReconnectRequired = "STATUS_CLIENT_RECONNECT_REQUIRED";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "libs/others/ObjectBase.hpp"
+#include "scripts/RegistryKey.hpp"
 #include "scripts/authentication/AuthHandler.hpp"
 #include "scripts/authentication/ProviderWait.hpp"
 
@@ -23,6 +24,7 @@ namespace client {
 class GoogleManagerIOS : public ObjectBase, public GoogleSignInIos {
  public:
   static constexpr const char* kPath = "scripts/authentication/GoogleManageriOS";
+  static constexpr client::ServiceKey kKey{"GOOGLE_MANAGER_IOS"};
   static constexpr const char* kClientIdSetting = "googleIosClientId";
   static constexpr const char* kDefaultClientId = "pictorio2-ios.apps.googleusercontent.com";
   // The player may spend a while on Google's screens; past this the sign-in counts as failed.

@@ -8,6 +8,7 @@
 #include <engine/plugins/providers/RemoteConfig.hpp>
 
 #include "CustomConfig.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 
 namespace client {
@@ -84,7 +85,7 @@ RemoteConfig::RemoteConfig(const Params& params) : BASE_CLASS("RemoteConfig", pa
 }
 
 ::ProfileManager* RemoteConfig::profile() const {
-  return findService<ProfileManager>("PROFILE_MANAGER");
+  return find<ProfileManager>();
 }
 
 void RemoteConfig::init() {

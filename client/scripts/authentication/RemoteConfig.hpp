@@ -5,6 +5,7 @@
 #include <string>
 
 #include "libs/others/ObjectBase.hpp"
+#include "scripts/RegistryKey.hpp"
 
 namespace engine::providers {
 class RemoteConfig;
@@ -19,6 +20,7 @@ namespace client {
 class RemoteConfig : public ObjectBase {
  public:
   static constexpr const char* kPath = "scripts/authentication/RemoteConfig";
+  static constexpr client::ServiceKey kKey{"REMOTE_CONFIG"};
   static constexpr double kFetchIntervalSeconds = 900;
 
   explicit RemoteConfig(const Params& params);

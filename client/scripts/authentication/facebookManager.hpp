@@ -12,6 +12,7 @@
 #include <string>
 
 #include "libs/others/ObjectBase.hpp"
+#include "scripts/RegistryKey.hpp"
 
 namespace client {
 
@@ -40,6 +41,7 @@ struct facebookCall {
 class facebookManager : public ObjectBase {
  public:
   static constexpr const char* kPath = "scripts/authentication/facebookManager";
+  static constexpr client::ServiceKey kKey{"FACEBOOK_MANAGER"};
   static constexpr double kLoadDelayMs = 2000;
   static constexpr double kTimeoutMs = 5000;
   // The player may take a while on the plug-in's own login screen; a login that never answers

@@ -5,6 +5,7 @@
 
 #include <engine/plugins/ads/AdStandIn.hpp>
 
+#include "scripts/RegistryKey.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 
 namespace client {
@@ -13,6 +14,7 @@ namespace client {
 // videos to Unity Ads, and its banner never loads.
 class Admob : public AdWrapperBase {
  public:
+  static constexpr ServiceKey kKey{"AD_MOB"};
   explicit Admob(AdHost host);
 
   void init();

@@ -2,6 +2,7 @@
 
 #include <engine/plugins/ads/AppLovin.hpp>
 
+#include "scripts/RegistryKey.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 
 namespace client {
@@ -9,6 +10,7 @@ namespace client {
 // The AppLovin wrapper: the game-over interstitial, falling back to the Vungle wrapper.
 class Applovin : public AdWrapperBase {
  public:
+  static constexpr ServiceKey kKey{"APPLOVIN"};
   explicit Applovin(AdHost host);
 
   void init();

@@ -3,6 +3,7 @@
 #include <engine/core/Console.hpp>
 
 #include "CustomConfig.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // The network facade, looked up at each use: it loads after the services that send through it.
 PomeloNetworker* facade() {
   if (!client::config) return nullptr;
-  return client::config->class_.find<PomeloNetworker>("POMELO_NETWORKER");
+  return client::find<PomeloNetworker>();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "CustomConfig.hpp"
 #include "libs/others/Secrets.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/unlockManager.hpp"
 
 using nlohmann::json;
@@ -303,7 +304,7 @@ void ProfileManager::userProperty(const std::string& name, const std::string& va
   if (userProperty_) {
     userProperty_(name, value);
   } else if (client::config) {
-    if (auto* analytics = client::config->class_.find<client::Firebase>("FIREBASE_ANALYTICS")) {
+    if (auto* analytics = client::find<client::Firebase>()) {
       analytics->setUserProperty(name, value);
     }
   }

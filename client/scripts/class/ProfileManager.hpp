@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "scripts/RegistryKey.hpp"
 
 namespace engine {
 class Runtime;
@@ -71,6 +72,7 @@ bool isSet(const nlohmann::json& value);
 // The player's profile store: one record in memory, written whole under "new_ProfileData".
 class ProfileManager {
  public:
+  static constexpr client::ServiceKey kKey{"PROFILE_MANAGER"};
   using UserPropertySink = std::function<void(const std::string& name, const std::string& value)>;
   using LogSink = std::function<void(const std::string& line)>;
   using Clock = std::function<double()>;  // seconds since the epoch

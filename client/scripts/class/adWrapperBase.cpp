@@ -6,6 +6,7 @@
 
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/popUpDecider.hpp"
 
@@ -35,7 +36,7 @@ AdHost AdHost::fromConfig() {
   AdHost h = fromRuntime();
   h.developerMode = client::developerMode;
   h.find = [](const std::string& key) -> AdWrapperBase* { return findService<AdWrapperBase>(key); };
-  auto profile = []() -> ProfileManager* { return findService<ProfileManager>("PROFILE_MANAGER"); };
+  auto profile = []() -> ProfileManager* { return client::find<ProfileManager>(); };
   h.removeAds = [profile] {
     auto* p = profile();
     return p && p->getRemoveAdd();

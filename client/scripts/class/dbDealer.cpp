@@ -8,6 +8,7 @@
 
 #include "CustomConfig.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 
 #include "scripts/class/NetRequester.hpp"
@@ -558,8 +559,7 @@ struct DbDealerService {
 
 const client::RegisterModule kModule("scripts/class/dbDealer", [] {
   engine::Runtime& rt = engine::Runtime::current();
-  auto profile =
-      client::config ? client::config->class_.getAs<ProfileManager>("PROFILE_MANAGER") : nullptr;
+  auto profile = client::findShared<ProfileManager>();
   if (!profile) throw std::runtime_error("the profile store is not loaded");
   auto service = std::make_shared<DbDealerService>();
   service->profile = profile;
@@ -580,7 +580,7 @@ const client::RegisterModule kModule("scripts/class/dbDealer", [] {
   };
   hooks.setUserProperty = [](const std::string& name, const std::string& value) {
     if (!client::config) return;
-    if (auto* analytics = client::config->class_.find<client::Firebase>("FIREBASE_ANALYTICS")) {
+    if (auto* analytics = client::find<client::Firebase>()) {
       analytics->setUserProperty(name, value);
     }
   };

@@ -4,6 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include "scripts/RegistryKey.hpp"
 
 class NetRequester;
 class ProfileManager;
@@ -16,6 +17,7 @@ class Timers;
 // tested for sKMissMatch, which resets the account and returns to the loading scene.
 class dbDealer {
  public:
+  static constexpr client::ServiceKey kKey{"DATABASE_HANDLER"};
   using Callback = std::function<void(const nlohmann::json& reply)>;
 
   // What the data-handler client reaches outside the profile and the link. Each may be left

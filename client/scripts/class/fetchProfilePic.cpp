@@ -7,6 +7,7 @@
 
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 
 namespace client {
@@ -18,7 +19,7 @@ const RegisterModule kModule(fetchProfilePic::kPath,
                              [] { return std::make_shared<fetchProfilePic>(); });
 
 textureManager* textures() {
-  return config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
+  return find<textureManager>();
 }
 
 void place(const std::shared_ptr<display::DisplayObject>& image, const fetchProfilePic::Request& r,
@@ -68,8 +69,7 @@ void fetchProfilePic::fethUrl(Request r, std::function<void()> onDone) {
         {tm->getTexture("mainmenu"), std::string("spinner_dp"), {}, {}, r.x, r.y, r.group});
   }
   if (r.fromShop && !r.url) {
-    auto profile =
-        config ? moduleAs<ProfileManager>(config->class_.get("PROFILE_MANAGER")) : nullptr;
+    auto profile = findShared<ProfileManager>();
     std::optional<std::string> kind = profile ? profile->getloginType() : std::nullopt;
     if (!kind) {
       r.group->setVisible(false);

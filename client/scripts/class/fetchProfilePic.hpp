@@ -8,6 +8,7 @@
 #include <engine/display/Display.hpp>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 
 namespace client {
 
@@ -16,6 +17,7 @@ namespace client {
 class fetchProfilePic : public Module {
  public:
   static constexpr const char* kPath = "scripts/class/fetchProfilePic";
+  static constexpr client::ServiceKey kKey{"PROFILEPIC_DEALER"};
   static constexpr const char* kPictureMask = "images/mask/Profilepicmask.jpg";
   static constexpr const char* kDefaultMask = "images/mask/partyprofilemask.jpg";
 

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "CustomConfig.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
@@ -208,7 +209,7 @@ void loginClass::removeAll() {
   // A flow that still waits goes on without the popup (its reply still runs its steps), but it no
   // longer holds the outside-activity flag, its timers or the screen's listeners.
   if (linkWaiting_ && linkVariant_ != LinkVariant::Popup) {
-    if (auto* p = findService<ProfileManager>("PROFILE_MANAGER")) p->setFaceNGmailIsLive(false);
+    if (auto* p = find<ProfileManager>()) p->setFaceNGmailIsLive(false);
   }
   linkWaiting_ = false;
   stopLinkTimers();
@@ -236,7 +237,7 @@ void loginClass::_fetchDetailsandGotoMainMenu() {
   removeSpinner();
   _spinnerObj = spinnerModule::get().new_(
       json{{"x", parts::cx()}, {"y", parts::cy()}, {"loadingSpinner", false}});
-  auto* db = findService<dbDealer>("DATABASE_HANDLER");
+  auto* db = find<dbDealer>();
   if (!db) {
     note("no data-handler client; cannot fetch the details");
     return;
@@ -401,7 +402,7 @@ void loginClass::pressOk() {
       return;
     }
     if (self->field_) self->field_->blur();
-    if (auto* p = findService<ProfileManager>("PROFILE_MANAGER")) p->setUserName(name);
+    if (auto* p = find<ProfileManager>()) p->setUserName(name);
     auto done = self->onChosen_;
     self->_fetchDetailsandGotoMainMenu();
     if (done) done();

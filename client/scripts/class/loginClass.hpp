@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 #include "scripts/class/spinnerClass.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
 #include "scripts/scenes/ScenePorts.hpp"
@@ -215,6 +216,7 @@ class loginClass : public Module,
 class loginClassModule : public ScreenModule, public LoginClassModule {
  public:
   static constexpr const char* kPath = "scripts/class/loginClass";
+  static constexpr client::ScreenKey kKey{"LOGIN_CLASS"};
   loginClassModule();
   std::shared_ptr<LoginClassScreen> create(const LoginCreateOptions& options) override;
   // The live popup, or null once it was torn down.

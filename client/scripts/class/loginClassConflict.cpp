@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CustomConfig.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/loginClass.hpp"
@@ -145,7 +146,7 @@ void loginClass::loadPreviousLevel(const json& conflict) {
     return;
   }
   conflict_ = conflict;
-  auto* profile = findService<ProfileManager>("PROFILE_MANAGER");
+  auto* profile = find<ProfileManager>();
   conflictGuid_ = profile ? profile->getUserID().value_or("") : std::string();
   removeLoadPreviousLevel();
 
@@ -314,7 +315,7 @@ void loginClass::pressLoadNew() {
   if (auto m = conflictMessage_.lock()) m->setVisible(false);
   const std::uint64_t run = ++conflictRun_;
   armConflictTimer(kProgressCopyTimeoutMs, "the progress copy", kCopyFailed);
-  auto* db = findService<dbDealer>("DATABASE_HANDLER");
+  auto* db = find<dbDealer>();
   if (!db) {
     note("no data-handler client; the progress cannot be copied");
     ++conflictRun_;
@@ -349,7 +350,7 @@ void loginClass::switchToLinked() {
   // The spinner stays until the link answers, so neither path can be started twice meanwhile.
   replaceSpinner();
   armConflictTimer(kAccountSwitchTimeoutMs, "the account switch", kSwitchFailed);
-  auto* net = findService<PomeloNetworker>("POMELO_NETWORKER");
+  auto* net = find<PomeloNetworker>();
   if (!net) {
     note("no server link; the account cannot be switched");
     return;
@@ -364,7 +365,7 @@ void loginClass::switchToLinked() {
       return;
     }
     ++self.conflictRun_;
-    if (auto* p = findService<ProfileManager>("PROFILE_MANAGER")) {
+    if (auto* p = find<ProfileManager>()) {
       p->setUserID(uid);
       p->setsecretKey(key);
     }
@@ -382,7 +383,7 @@ void loginClass::armConflictTimer(double ms, const char* what, const char* messa
         auto self = weak.lock();
         if (!self || self->conflictRun_ != run) return;
         ++self->conflictRun_;  // its answer, should it still come, does nothing
-        auto* p = findService<ProfileManager>("PROFILE_MANAGER");
+        auto* p = find<ProfileManager>();
         if (p && p->getUserID().value_or("") != self->conflictGuid_) {
           // The account was reset meanwhile (a key mismatch): nothing left to settle.
           note(std::string("no answer to ") + what + " and the account was reset; closing");

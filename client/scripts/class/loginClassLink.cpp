@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "CustomConfig.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/authentication/AuthHandler.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
@@ -39,16 +40,16 @@ void note(const std::string& line) {
 }
 
 PomeloNetworker* facade() {
-  return findService<PomeloNetworker>("POMELO_NETWORKER");
+  return find<PomeloNetworker>();
 }
 ProfileManager* profile() {
-  return findService<ProfileManager>("PROFILE_MANAGER");
+  return find<ProfileManager>();
 }
 dbDealer* dataClient() {
-  return findService<dbDealer>("DATABASE_HANDLER");
+  return find<dbDealer>();
 }
 AuthHandler* signInFront() {
-  return findService<AuthHandler>("AUTH_HANDLER");
+  return find<AuthHandler>();
 }
 
 const engine::RuntimeOptions& runOptions() {

@@ -12,6 +12,7 @@
 #include "CustomConfig.hpp"
 #include "PngLib.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 
 namespace client {
@@ -405,7 +406,7 @@ void popUpDecider::destroy() {
 namespace {
 
 ProfileManager* profile() {
-  return findService<ProfileManager>("PROFILE_MANAGER");
+  return find<ProfileManager>();
 }
 
 void callScreen(const char* key, const char* op, Call c = {}) {
@@ -418,7 +419,7 @@ void callScreen(const char* key, const char* op, Call c = {}) {
 DeciderHost defaultDeciderHost() {
   DeciderHost h;
   h.buttonPress = [](const std::string& event, const nlohmann::json& value) {
-    auto* analytics = findService<Firebase>("FIREBASE_ANALYTICS");
+    auto* analytics = find<Firebase>();
     if (!analytics) return;
     if (value.is_null()) {
       analytics->buttonPress(event);

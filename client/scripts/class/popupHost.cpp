@@ -12,6 +12,8 @@
 #include "libs/custom_libs/AudioManager.hpp"
 #include "libs/custom_libs/textureManager.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/Lookup.hpp"
+#include "scripts/class/Admob.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 #include "scripts/class/dbDealer.hpp"
@@ -27,7 +29,7 @@ using nlohmann::json;
 namespace {
 
 ProfileManager* profile() {
-  return findService<ProfileManager>("PROFILE_MANAGER");
+  return find<ProfileManager>();
 }
 
 std::string setting(const char* key, const char* fallback) {
@@ -49,9 +51,7 @@ void call(const char* key, const char* op, json args = json::object()) {
 
 PopupHost defaultPopupHost() {
   PopupHost h;
-  auto textures = []() -> textureManager* {
-    return config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
-  };
+  auto textures = []() -> textureManager* { return find<textureManager>(); };
   h.loadAtlas = [textures](const std::string& atlas) {
     if (auto* tm = textures()) tm->getTexture(atlas);
   };
@@ -82,23 +82,23 @@ PopupHost defaultPopupHost() {
     };
   };
   h.playSound = [](const std::string& key) {
-    auto* audio = config ? config->libs.find<AudioManager>("AUDIO_MANAGER") : nullptr;
+    auto* audio = find<AudioManager>();
     if (!audio) return;
     // The close sound's key is "CLOSE"; the others are their own names.
     audio->playSound(key == "CLOSE_BTN" ? AudioManager::CLOSE_BTN : key, json{{"volume", 1}});
   };
   h.muteAll = [] {
-    if (auto* audio = config ? config->libs.find<AudioManager>("AUDIO_MANAGER") : nullptr) {
+    if (auto* audio = find<AudioManager>()) {
       audio->muteAll();
     }
   };
   h.unMuteAll = [] {
-    if (auto* audio = config ? config->libs.find<AudioManager>("AUDIO_MANAGER") : nullptr) {
+    if (auto* audio = find<AudioManager>()) {
       audio->unMuteAll();
     }
   };
   h.buttonPress = [](const std::string& event, const json& value) {
-    auto* analytics = findService<Firebase>("FIREBASE_ANALYTICS");
+    auto* analytics = find<Firebase>();
     if (!analytics) return;
     if (value.is_null()) {
       analytics->buttonPress(event);
@@ -107,12 +107,12 @@ PopupHost defaultPopupHost() {
     }
   };
   h.request = [](const std::string& route, const json& msg, PopupHost::Reply reply) {
-    if (auto* net = findService<PomeloNetworker>("POMELO_NETWORKER")) {
+    if (auto* net = find<PomeloNetworker>()) {
       net->request(route, msg, std::move(reply));
     }
   };
   h.fetchCoinsToSkipLevel = [](const json& msg, PopupHost::Reply reply) {
-    if (auto* db = findService<dbDealer>("DATABASE_HANDLER")) {
+    if (auto* db = find<dbDealer>()) {
       db->fetchCoinsToSkipLevel(msg, std::move(reply));
     }
   };
@@ -156,11 +156,11 @@ PopupHost defaultPopupHost() {
     if (auto* p = profile()) p->setShowRateUs(never);
   };
   h.getCoinsToSkip = [](int level) {
-    auto* unlocks = findService<unlockManager>("UNLOCK_MANAGER");
+    auto* unlocks = find<unlockManager>();
     return unlocks ? unlocks->getCoinsToSkip(level) : 0;
   };
 
-  h.admob = [] { return findService<AdWrapperBase>("AD_MOB"); };
+  h.admob = [] { return static_cast<AdWrapperBase*>(find<Admob>()); };
   h.isIOS = [] { return engine::Runtime::current().options().platform == "ios"; };
   h.openStorePage = [] {
     bool ios = engine::Runtime::current().options().platform == "ios";

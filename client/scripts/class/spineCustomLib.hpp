@@ -10,6 +10,7 @@
 #include <engine/skeleton/Skeleton.hpp>
 
 #include "libs/others/ObjectBase.hpp"
+#include "scripts/RegistryKey.hpp"
 
 namespace client {
 
@@ -18,6 +19,7 @@ namespace client {
 class spineCustomLib : public ObjectBase, public std::enable_shared_from_this<spineCustomLib> {
  public:
   static constexpr const char* kPath = "scripts/class/spineCustomLib";
+  static constexpr client::ScreenKey kKey{"SPINE_CUSTOM"};
 
   // Parameters: x, y, flipx, flipy, scale, name, filePath, speed, skin. Loading errors throw.
   spineCustomLib(const Params& params, std::shared_ptr<engine::display::Group> MainGroup);

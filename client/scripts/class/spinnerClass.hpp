@@ -7,6 +7,7 @@
 #include <engine/display/Display.hpp>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 #include "scripts/class/spineCustomLib.hpp"
 
 namespace client {
@@ -28,6 +29,7 @@ class spinnerClass : public Module {
 class spinnerModule : public ScreenModule {
  public:
   static constexpr const char* kPath = "scripts/class/spinnerClass";
+  static constexpr client::ScreenKey kKey{"SPINNER_CLASS"};
 
   spinnerModule();
 

@@ -4,6 +4,7 @@
 
 #include <engine/plugins/ads/UnityAds.hpp>
 
+#include "scripts/RegistryKey.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 
 namespace client {
@@ -12,6 +13,7 @@ namespace client {
 // refill. Its network loads its placements by itself.
 class unityAds : public AdWrapperBase {
  public:
+  static constexpr ServiceKey kKey{"UNITYADS"};
   explicit unityAds(AdHost host);
 
   void init();

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "CustomConfig.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/popupuiClass.hpp"
 
 #include "scripts/class/NetRequester.hpp"
@@ -400,8 +401,7 @@ struct UnlockService {
 };
 
 const client::RegisterModule kModule("scripts/class/unlockManager", [] {
-  auto profile =
-      client::config ? client::config->class_.getAs<ProfileManager>("PROFILE_MANAGER") : nullptr;
+  auto profile = client::findShared<ProfileManager>();
   if (!profile) throw std::runtime_error("the profile store is not loaded");
   auto service = std::make_shared<UnlockService>();
   service->profile = profile;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "scripts/RegistryKey.hpp"
 
 class ProfileManager;
 class NetRequester;
@@ -187,6 +188,7 @@ inline constexpr int kPriceForTreasure = 800;
 // defaults above at every start; only updateCost changes them. Nothing of it is stored.
 class unlockManager {
  public:
+  static constexpr client::ServiceKey kKey{"UNLOCK_MANAGER"};
   using UnlockCallback = std::function<void(bool unlocked)>;
   // What the coin unlocks need of the dialog factory.
   struct Dialogs {

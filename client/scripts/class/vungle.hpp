@@ -2,6 +2,7 @@
 
 #include <engine/plugins/ads/AdStandIn.hpp>
 
+#include "scripts/RegistryKey.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 
 namespace client {
@@ -10,6 +11,7 @@ namespace client {
 // playable, so it hands on or fails.
 class vungle : public AdWrapperBase {
  public:
+  static constexpr ServiceKey kKey{"VUNGLE"};
   explicit vungle(AdHost host);
 
   void init();

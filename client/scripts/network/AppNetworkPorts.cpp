@@ -9,12 +9,13 @@
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupuiClass.hpp"
+#include "scripts/class/spinnerClass.hpp"
 #include "scripts/class/unlockManager.hpp"
-#include "scripts/network/NamedScreens.hpp"
 #include "scripts/network/ReconnectionClass.hpp"
 
 using nlohmann::json;
@@ -92,7 +93,7 @@ class AppProfile : public NetProfile {
   }
 
  private:
-  static ProfileManager* store() { return client::findService<ProfileManager>("PROFILE_MANAGER"); }
+  static ProfileManager* store() { return client::find<ProfileManager>(); }
 };
 
 class AppSystem : public NetSystem {
@@ -100,8 +101,7 @@ class AppSystem : public NetSystem {
   void openURL(const std::string& url) override { sys().openURL(url); }
   void exitApp() override { sys().exitApp(); }
   void playSound(const std::string& key, double volume) override {
-    auto* audio =
-        client::config ? client::config->libs.find<client::AudioManager>("AUDIO_MANAGER") : nullptr;
+    auto* audio = client::find<client::AudioManager>();
     if (audio) audio->playSound(key, json{{"volume", volume}});
   }
 
@@ -114,14 +114,14 @@ class AppSystem : public NetSystem {
 class AppData : public NetData {
  public:
   void fetchDetails(std::function<void(const json&)> done) override {
-    if (auto* db = client::findService<dbDealer>("DATABASE_HANDLER")) {
+    if (auto* db = client::find<dbDealer>()) {
       db->fetchDetails(std::move(done));
       return;
     }
     engine::print("PomeloNetworker: no data-handler client; details not fetched");
   }
   std::optional<bool> didIneedToFetchLevelDetails(int level) override {
-    auto* unlocks = client::findService<unlockManager>("UNLOCK_MANAGER");
+    auto* unlocks = client::find<unlockManager>();
     // The level-task table has rows 1 to 51 only.
     if (!unlocks || level < 1 || level > 51) return std::nullopt;
     return unlocks->didIneedToFetchLevelDetails(level);
@@ -160,39 +160,21 @@ class AppScenes : public NetScenes {
   DisplayGroupRef newFreeGroup() override { return engine::display::newGroup(); }
 };
 
-// The module under a screen key, loaded quietly: a missing screen is simply not open.
-std::shared_ptr<client::Module> uiModule(const std::string& key) {
-  if (!client::config) return nullptr;
-  auto path = client::config->ui.path(key);
-  if (!path) return nullptr;
-  try {
-    return client::modules().require(*path);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
 // The busy spinner: its module's live instance and its removeAllInstance operation.
 class AppSpinner : public NetSpinner {
  public:
   bool getInstace() override {
-    auto m = uiModule("SPINNER_CLASS");
+    auto m = client::quietScreenModule(client::spinnerModule::kKey);
     if (!m) return false;
     if (auto reply = m->call("getInstace")) return reply->value == true;
     auto screen = std::dynamic_pointer_cast<client::ScreenModule>(m);
     return screen && screen->instance();
   }
   void removeAllInstance() override {
-    if (auto m = uiModule("SPINNER_CLASS")) m->call("removeAllInstance");
+    if (auto m = client::quietScreenModule(client::spinnerModule::kKey))
+      m->call("removeAllInstance");
   }
 };
-
-std::shared_ptr<NetScreenModule> screenModule(const std::string& key) {
-  std::shared_ptr<client::Module> loaded = uiModule(key);
-  if (!loaded) return nullptr;
-  if (auto typed = std::dynamic_pointer_cast<NetScreenModule>(loaded)) return typed;
-  return namedScreenModule(key, std::dynamic_pointer_cast<client::ScreenModule>(loaded));
-}
 
 }  // namespace
 
@@ -204,8 +186,8 @@ NetworkPorts appNetworkPorts() {
   ports.spinner = std::make_shared<AppSpinner>();
   ports.system = std::make_shared<AppSystem>();
   ports.data = std::make_shared<AppData>();
-  ports.screenModule = screenModule;
-  ports.reconnection = [] { return client::findService<ReconnectionClass>("RECONNECTION"); };
+  ports.screenModule = [](const std::string& key) { return client::netScreenModule(key.c_str()); };
+  ports.reconnection = [] { return client::find<ReconnectionClass>(); };
   ports.versionCode = [] { return client::APP_VERSION_CODE; };
   ports.isIOS = engine::Runtime::current().options().platform == "ios";
   ports.androidStoreUrl =

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 
 class PomeloNetworker;
 
@@ -40,6 +41,7 @@ class NetworkFunctionClass {
 
   static constexpr const char* kClassName = "NetworkFunctionClass";
   static constexpr const char* kPath = "scripts/network/NetworkFunctionClass";
+  static constexpr client::ServiceKey kKey{"NETWORK_CLASS"};
   static constexpr double kOffsetIntervalMs = 500;
 
   // Loads the module: takes its registry entries, sets up its state and its two global timer

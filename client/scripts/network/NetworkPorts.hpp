@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "scripts/RegistryKey.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
 
 namespace engine::display {
@@ -128,6 +129,7 @@ class MainMenuUiScreen {
   virtual void recentChatFun(const nlohmann::json& params) = 0;
 };
 struct MainMenuUiModule : NetScreenModule {
+  static constexpr client::ScreenKey kKey{"MAINMENU_UI_CLASS"};
   virtual std::shared_ptr<MainMenuUiScreen> getInstace() = 0;
 };
 
@@ -137,6 +139,7 @@ class BackGroundScreen {
   virtual void updateLevel() = 0;
 };
 struct BackGroundModule : NetScreenModule {
+  static constexpr client::ScreenKey kKey{"BACKGROUND_CLASS"};
   virtual std::shared_ptr<BackGroundScreen> getInstace() = 0;
 };
 
@@ -148,6 +151,7 @@ class FriendsScreen {
   virtual void chatCountFunc() = 0;
 };
 struct FriendsModule : NetScreenModule {
+  static constexpr client::ScreenKey kKey{"FRIENDS_CLASS"};
   virtual std::shared_ptr<FriendsScreen> getInstace() = 0;
 };
 
@@ -159,6 +163,7 @@ class PrivateChatScreen {
   virtual void createMessage(const nlohmann::json& message, bool withSound) = 0;
 };
 struct PrivateChatModule : NetScreenModule {
+  static constexpr client::ScreenKey kKey{"CHAT_CLASS"};
   virtual std::shared_ptr<PrivateChatScreen> getInstace() = 0;
 };
 
@@ -172,6 +177,7 @@ class PartyDealer {
   virtual void showPartyPopUp(const nlohmann::json& body) = 0;
 };
 struct PartyDealerModule : NetScreenModule {
+  static constexpr client::ScreenKey kKey{"PARTY_DEALER_CLASS"};
   virtual std::shared_ptr<PartyDealer> getInstance() = 0;
 };
 
@@ -181,6 +187,7 @@ class PartyUiScreen {
   virtual void createMessage(const nlohmann::json& body, bool withSound) = 0;
 };
 struct PartyUiModule : NetScreenModule {
+  static constexpr client::ScreenKey kKey{"PARTY_UI_CLASS"};
   virtual std::shared_ptr<PartyUiScreen> getInstace() = 0;
 };
 
@@ -196,6 +203,7 @@ class LobbyScreen {
   virtual void destroy() = 0;
 };
 struct LobbyModule : NetScreenModule {
+  static constexpr client::ScreenKey kKey{"LOBBY_CLASS"};
   virtual std::shared_ptr<LobbyScreen> getinstance() = 0;
   // The open waiting room, or a new one in `group`.
   virtual std::shared_ptr<LobbyScreen> new_(DisplayGroupRef group) = 0;
@@ -207,6 +215,7 @@ class SwapWordScreen {
   virtual void timerFunction(const nlohmann::json& seconds) = 0;
 };
 struct SwapWordModule : NetScreenModule {
+  static constexpr client::ScreenKey kKey{"SWAP_WORD_CLASS"};
   virtual std::shared_ptr<SwapWordScreen> getInstance() = 0;
 };
 
@@ -220,6 +229,7 @@ class InterScoreBoardScreen {
   virtual void appreciationPopUP(const nlohmann::json& params) = 0;
 };
 struct InterScoreBoardModule : NetScreenModule {
+  static constexpr client::ScreenKey kKey{"INTER_SCORE_BOARD"};
   virtual std::shared_ptr<InterScoreBoardScreen> getInstance() = 0;
 };
 
@@ -234,6 +244,7 @@ class EndGameScreen {
   virtual void createMessage(const nlohmann::json& body) = 0;
 };
 struct EndGameModule : NetScreenModule {
+  static constexpr client::ScreenKey kKey{"END_GAME_CLASS"};
   virtual std::shared_ptr<EndGameScreen> getInstacne() = 0;
   virtual std::shared_ptr<EndGameScreen> new_(DisplayGroupRef group) = 0;
 };
@@ -263,9 +274,70 @@ class GameScreen {
   virtual std::optional<std::size_t> drawTableSize() = 0;
 };
 struct GameModule : NetScreenModule {
+  static constexpr client::ScreenKey kKey{"GAME_CLASS"};
   virtual std::shared_ptr<GameScreen> getInstance() = 0;
   // params: {isInParty, users, gameTime}
   virtual std::shared_ptr<GameScreen> new_(DisplayGroupRef group, const nlohmann::json& params) = 0;
+};
+
+// The module interface of each screen interface and its live-instance getter (the getters keep
+// the names the screens give them), so a live screen can be found by its type alone.
+template <class Screen>
+struct ScreenOf;
+template <>
+struct ScreenOf<MainMenuUiScreen> {
+  using Module = MainMenuUiModule;
+  static std::shared_ptr<MainMenuUiScreen> live(Module& m) { return m.getInstace(); }
+};
+template <>
+struct ScreenOf<BackGroundScreen> {
+  using Module = BackGroundModule;
+  static std::shared_ptr<BackGroundScreen> live(Module& m) { return m.getInstace(); }
+};
+template <>
+struct ScreenOf<FriendsScreen> {
+  using Module = FriendsModule;
+  static std::shared_ptr<FriendsScreen> live(Module& m) { return m.getInstace(); }
+};
+template <>
+struct ScreenOf<PrivateChatScreen> {
+  using Module = PrivateChatModule;
+  static std::shared_ptr<PrivateChatScreen> live(Module& m) { return m.getInstace(); }
+};
+template <>
+struct ScreenOf<PartyDealer> {
+  using Module = PartyDealerModule;
+  static std::shared_ptr<PartyDealer> live(Module& m) { return m.getInstance(); }
+};
+template <>
+struct ScreenOf<PartyUiScreen> {
+  using Module = PartyUiModule;
+  static std::shared_ptr<PartyUiScreen> live(Module& m) { return m.getInstace(); }
+};
+template <>
+struct ScreenOf<LobbyScreen> {
+  using Module = LobbyModule;
+  static std::shared_ptr<LobbyScreen> live(Module& m) { return m.getinstance(); }
+};
+template <>
+struct ScreenOf<SwapWordScreen> {
+  using Module = SwapWordModule;
+  static std::shared_ptr<SwapWordScreen> live(Module& m) { return m.getInstance(); }
+};
+template <>
+struct ScreenOf<InterScoreBoardScreen> {
+  using Module = InterScoreBoardModule;
+  static std::shared_ptr<InterScoreBoardScreen> live(Module& m) { return m.getInstance(); }
+};
+template <>
+struct ScreenOf<EndGameScreen> {
+  using Module = EndGameModule;
+  static std::shared_ptr<EndGameScreen> live(Module& m) { return m.getInstacne(); }
+};
+template <>
+struct ScreenOf<GameScreen> {
+  using Module = GameModule;
+  static std::shared_ptr<GameScreen> live(Module& m) { return m.getInstance(); }
 };
 
 class ReconnectionClass;

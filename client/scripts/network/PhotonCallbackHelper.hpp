@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 
 // A listener set: listener key -> function of one argument. Sets are shared, never copied, so
 // re-installing a set brings back that very map.
@@ -39,6 +40,7 @@ class PhotonCallbackHelper {
 class PhotonCallbackHelperClass : public client::Module {
  public:
   static constexpr const char* kPath = "scripts/network/PhotonCallbackHelper";
+  static constexpr client::ServiceKey kKey{"POMELO_CALLBACK_HELPER"};
   std::unique_ptr<PhotonCallbackHelper> new_() const {
     return std::make_unique<PhotonCallbackHelper>();
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 #include "scripts/class/NetRequester.hpp"
 #include "scripts/network/ListenerKeys.hpp"
 #include "scripts/network/NetworkPorts.hpp"
@@ -51,6 +52,7 @@ class PomeloNetworker : public client::Module, public NetRequester, public Liste
   // How long the reconnect request may stay unanswered before the loop tries again.
   static constexpr double kReconnectReplyTimeoutMs = 20000;
   static constexpr const char* kPath = "scripts/network/PomeloNetworker";
+  static constexpr client::ServiceKey kKey{"POMELO_NETWORKER"};
 
   explicit PomeloNetworker(NetworkPorts ports);
   ~PomeloNetworker() override;

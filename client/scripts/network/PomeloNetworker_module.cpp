@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "CustomConfig.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/network/AppNetworkPorts.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
@@ -52,8 +53,8 @@ const client::RegisterModule kModule(PomeloNetworker::kPath, [] {
   std::shared_ptr<pomelo_client_class_module> bindingClass;
   std::shared_ptr<PhotonCallbackHelperClass> helperClass;
   if (client::config) {
-    bindingClass = client::config->class_.getAs<pomelo_client_class_module>("POMELO_CLIENT_CLASS");
-    helperClass = client::config->class_.getAs<PhotonCallbackHelperClass>("POMELO_CALLBACK_HELPER");
+    bindingClass = client::findShared<pomelo_client_class_module>();
+    helperClass = client::findShared<PhotonCallbackHelperClass>();
   }
   if (!bindingClass || !helperClass)
     throw std::runtime_error("the client binding or the listener table class is not loaded");

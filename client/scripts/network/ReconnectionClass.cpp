@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CustomConfig.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
 using nlohmann::json;
@@ -63,7 +64,7 @@ ReconnectionClass::ReconnectionClass(const Params& params)
     : ReconnectionClass(
           [] {
             // Looked up at use: the facade is a service of its own.
-            return client::findService<PomeloNetworker>("POMELO_NETWORKER");
+            return client::find<PomeloNetworker>();
           },
           [](const std::string& host, int port, double timeoutMs, std::function<void(bool)> done) {
             engine::Runtime::current().service<engine::net::TcpProbe>().probe(

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "libs/others/ObjectBase.hpp"
+#include "scripts/RegistryKey.hpp"
 
 class PomeloNetworker;
 
@@ -35,6 +36,7 @@ class ReconnectionClass : public client::ObjectBase {
   static constexpr double kRecheckMs = 8000;
 
   static constexpr const char* kPath = "scripts/network/ReconnectionClass";
+  static constexpr client::ServiceKey kKey{"RECONNECTION"};
   // The cloud-storage host when no --storage-url is given.
   static constexpr const char* kDefaultStorageUrl = "https://storage.googleapis.com";
 

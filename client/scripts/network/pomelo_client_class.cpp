@@ -9,6 +9,7 @@
 #include "PomeloConfig.hpp"
 #include "libs/others/EventDispatcher.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/PomeloClient.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 
 using nlohmann::json;
@@ -40,7 +41,7 @@ json userId() {
   if (sources().userId) return sources().userId();
   // The profile store is a later service: looked up each time.
   if (client::config) {
-    if (auto* profile = client::config->class_.find<ProfileManager>("PROFILE_MANAGER")) {
+    if (auto* profile = client::find<ProfileManager>()) {
       if (auto uid = profile->getUserID()) return *uid;
     }
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 #include "scripts/network/ListenerKeys.hpp"
 
 namespace pomelo {
@@ -94,6 +95,7 @@ class pomelo_client_class : public std::enable_shared_from_this<pomelo_client_cl
 class pomelo_client_class_module : public client::Module {
  public:
   static constexpr const char* kPath = "scripts/network/pomelo_client_class";
+  static constexpr client::ServiceKey kKey{"POMELO_CLIENT_CLASS"};
   std::shared_ptr<pomelo_client_class> new_(pomelo_client_class::Listeners listeners = {}) const {
     return pomelo_client_class::new_(std::move(listeners));
   }

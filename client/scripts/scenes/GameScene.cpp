@@ -5,6 +5,7 @@
 
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/class/Admob.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
@@ -19,7 +20,7 @@ const RegisterModule kModule(GameScene::kPath, [] {
 });
 
 void hideBanner() {
-  if (auto* ads = findService<Admob>("AD_MOB")) ads->hide();
+  if (auto* ads = find<Admob>()) ads->hide();
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ void GameScene::open(json params, const std::shared_ptr<engine::display::Display
 void GameScene::create(const engine::scene::SceneEvent& event) {
   hideBanner();
   engine::scene::current().removeHidden();
-  if (auto* t = config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr) {
+  if (auto* t = find<textureManager>()) {
     t->getTexture("gameScreen");
     t->getTexture("chat");
   }
@@ -52,7 +53,7 @@ void GameScene::create(const engine::scene::SceneEvent& event) {
   const json& p = event.params;
   const bool inParty = p.is_object() && p.contains("isInParty") && p["isInParty"].is_boolean() &&
                        p["isInParty"].get<bool>();
-  auto* network = findService<PomeloNetworker>("POMELO_NETWORKER");
+  auto* network = find<PomeloNetworker>();
   if (!network) {
     engine::print("GameScene: no network facade; no game pushes");
     return;

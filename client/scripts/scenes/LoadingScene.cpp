@@ -17,6 +17,7 @@
 #include "libs/custom_libs/AudioManager.hpp"
 #include "libs/custom_libs/textureManager.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/SystemEventHandler.hpp"
 #include "scripts/class/ProfileManager.hpp"
@@ -224,7 +225,7 @@ void LoadingScene::create(const engine::scene::SceneEvent&) {
   engine::scene::current().removeHidden();
   // 2.
   if (!system.isSimulator()) {
-    if (auto* analytics = findService<Firebase>(Firebase::kKey)) {
+    if (auto* analytics = find<Firebase>()) {
       analytics->initFireBaseanalytics();
       analytics->initFaceBookanalytics();
       analytics->initFlurryanalytics();
@@ -244,7 +245,7 @@ void LoadingScene::create(const engine::scene::SceneEvent&) {
     }
   }
   // 3.
-  auto* profile = findService<ProfileManager>("PROFILE_MANAGER");
+  auto* profile = find<ProfileManager>();
   if (profile) {
     profile->initialize();
   } else {
@@ -340,7 +341,7 @@ void LoadingScene::issueRequests() {
              std::function<void()> reconnect;
              if (!here) {
                reconnect = [] {
-                 if (auto* n = findService<PomeloNetworker>("POMELO_NETWORKER")) n->reload();
+                 if (auto* n = find<PomeloNetworker>()) n->reload();
                };
              }
              const bool showed = applyMaintenanceNotice(notice, reconnect);
@@ -385,7 +386,7 @@ bool LoadingScene::applyMaintenanceNotice(const json& notice,
   auto ver = notice.contains("verCode") ? numeric(notice["verCode"]) : std::nullopt;
   if (!ver || *ver <= APP_VERSION_CODE) return false;
   keyVerCode = static_cast<long long>(*ver);
-  auto* network = findService<PomeloNetworker>("POMELO_NETWORKER");
+  auto* network = find<PomeloNetworker>();
   bool shown = false;
   if (isTrueText(notice, "criticalUpdate")) {
     mandateUpdate = true;
@@ -413,12 +414,12 @@ void LoadingScene::afterNotice(bool showedUpdate) {
 void LoadingScene::applyPriceList(const json& prices) {
   if (!prices.is_object() || !prices.contains("avatarCost")) return;
   auto field = [&](const char* key) { return prices.contains(key) ? prices[key] : json(); };
-  if (auto* profile = findService<ProfileManager>("PROFILE_MANAGER")) {
+  if (auto* profile = find<ProfileManager>()) {
     auto maxLife = numeric(field("maxLife"));
     profile->setHeartsCount(maxLife ? json(*maxLife) : json());
     profile->setAddsShownFrom(field("adds"));
   }
-  auto* unlocks = findService<unlockManager>("UNLOCK_MANAGER");
+  auto* unlocks = find<unlockManager>();
   if (!unlocks) {
     note("no unlock catalogues for the price list");
     return;
@@ -459,7 +460,7 @@ void LoadingScene::connectStep() {
   if (!hook_ || leaving_) return;
   cancel(retry_);
   cancel(watchdog_);
-  auto* profile = findService<ProfileManager>("PROFILE_MANAGER");
+  auto* profile = find<ProfileManager>();
   if (profile) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -480,10 +481,10 @@ void LoadingScene::connectStep() {
   setText("Connecting to server...");
   arm(watchdog_, kWatchdogMs, [](LoadingScene& s) {
     if (!s.attempt_) return;
-    if (auto* n = findService<PomeloNetworker>("POMELO_NETWORKER")) n->disconnect();
+    if (auto* n = find<PomeloNetworker>()) n->disconnect();
     s.connectStep();
   });
-  auto* network = findService<PomeloNetworker>("POMELO_NETWORKER");
+  auto* network = find<PomeloNetworker>();
   if (!network) {
     note("no network facade; the watchdog tries again");
     return;
@@ -504,7 +505,7 @@ void LoadingScene::connectStep() {
 
 void LoadingScene::restartAttempt() {
   if (!hook_ || leaving_) return;
-  if (auto* n = findService<PomeloNetworker>("POMELO_NETWORKER")) n->disconnect();
+  if (auto* n = find<PomeloNetworker>()) n->disconnect();
   connectStep();
 }
 
@@ -520,7 +521,7 @@ void LoadingScene::onJoin(const json& reply) {
   }
   if (leaving_) return;
   setText("Connected");
-  auto* profile = findService<ProfileManager>("PROFILE_MANAGER");
+  auto* profile = find<ProfileManager>();
   if (!profile) {
     note("no profile store; cannot go on");
     return;
@@ -554,7 +555,7 @@ void LoadingScene::onJoin(const json& reply) {
 }
 
 void LoadingScene::createGuest() {
-  auto* db = findService<dbDealer>("DATABASE_HANDLER");
+  auto* db = find<dbDealer>();
   if (!db) {
     note("no data-handler client; no guest account");
     return;
@@ -579,7 +580,7 @@ void LoadingScene::createGuest() {
       });
       return;
     }
-    auto* network = findService<PomeloNetworker>("POMELO_NETWORKER");
+    auto* network = find<PomeloNetworker>();
     if (!network) return;
     const std::string newUid = reply["uid"].get<std::string>();
     std::optional<std::string> key;
@@ -592,7 +593,7 @@ void LoadingScene::createGuest() {
       auto t2 = weak.lock();
       if (!t2 || !t2->live || run != guestRun_ || leaving_) return;
       cancel(watchdog_);
-      auto* profile = findService<ProfileManager>("PROFILE_MANAGER");
+      auto* profile = find<ProfileManager>();
       if (!profile) return;
       profile->setUserID(newUid);
       profile->setsecretKey(key);
@@ -605,7 +606,7 @@ void LoadingScene::createGuest() {
 
 void LoadingScene::fetchStep() {
   setText("Fetching your details...");
-  auto* db = findService<dbDealer>("DATABASE_HANDLER");
+  auto* db = find<dbDealer>();
   if (!db) {
     note("no data-handler client; details not fetched");
     return;
@@ -621,7 +622,7 @@ void LoadingScene::fetchStep() {
       spinner_->removeSelf();
       spinner_.reset();
     }
-    if (auto* events = findService<SystemEventHandler>(SystemEventHandler::kKey)) {
+    if (auto* events = find<SystemEventHandler>()) {
       events->onEventFunction();
     }
     later(kToMenuDelayMs, [](LoadingScene&) { gotoScene("MAINMENU_SCENE"); });

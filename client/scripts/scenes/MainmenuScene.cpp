@@ -7,6 +7,7 @@
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/popupuiClass.hpp"
@@ -28,13 +29,13 @@ void note(const std::string& line) {
 }
 
 textureManager* textures() {
-  return config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
+  return find<textureManager>();
 }
 ProfileManager* profile() {
-  return findService<ProfileManager>("PROFILE_MANAGER");
+  return find<ProfileManager>();
 }
 PomeloNetworker* network() {
-  return findService<PomeloNetworker>("POMELO_NETWORKER");
+  return find<PomeloNetworker>();
 }
 template <class Port>
 Port* screenPort(const char* key) {

@@ -5,6 +5,7 @@
 
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Lookup.hpp"
 
 namespace client {
 
@@ -12,7 +13,7 @@ std::shared_ptr<engine::display::DisplayObject> newMenuBackground(
     const std::shared_ptr<engine::display::Group>& parent) {
   namespace display = engine::display;
   const double w = display::current().contentWidth(), h = display::current().contentHeight();
-  if (auto* textures = config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr) {
+  if (auto* textures = find<textureManager>()) {
     ImageRectOptions o;
     o.texture = textures->getTexture("mainmenu");
     o.frame = "BG";

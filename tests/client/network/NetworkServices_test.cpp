@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../frame_fixture.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/network/NetworkFunctionClass.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
@@ -16,8 +17,7 @@ class NetworkServices : public frame_test::FrameTest {
     state().makeConfig();
   }
   ~NetworkServices() override {
-    if (auto* net = client::config->class_.find<PomeloNetworker>("POMELO_NETWORKER"))
-      net->justDisconnect();
+    if (auto* net = client::find<PomeloNetworker>()) net->justDisconnect();
     for (int i = 0; i < 3; ++i)
       rt.runPass();
   }

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "scenes_fixture.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/scenes/ScenePorts.hpp"
@@ -83,8 +84,7 @@ TEST_F(Loading, NewPlayerBecomesAGuestAndReachesTheMainMenu) {
   driver.advance(200);
   EXPECT_EQ(scene(), "MAINMENU_SCENE");
   EXPECT_EQ(LoadingScene::live(), nullptr);
-  EXPECT_TRUE(client::config->class_.require<client::SystemEventHandler>("SYSTEM_EVENT_HANDLER")
-                  .listening());
+  EXPECT_TRUE(client::require<client::SystemEventHandler>().listening());
 
   // Coming back (a later entry) with a guest id: no new guest, the details at once.
   client::gotoScene("LOADING_SCENE");
@@ -363,7 +363,7 @@ TEST_F(Files, MaintenanceAndVersionNotices) {
 }
 
 TEST_F(Files, PriceList) {
-  auto& unlocks = client::config->class_.require<unlockManager>("UNLOCK_MANAGER");
+  auto& unlocks = client::require<unlockManager>();
   const int level3 = unlocks.getCoinsToSkip(3);
   LoadingScene::applyPriceList(
       {{"avatarCost", ""}, {"levelCost", ""}, {"extend", 70}, {"maxLife", "7"}, {"adds", 1}});

@@ -2,6 +2,7 @@
 
 #include "libs/custom_libs/textureManager.hpp"
 #include "scenes_fixture.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/scenes/GameScene.hpp"
 #include "scripts/scenes/MainmenuScene.hpp"
@@ -93,9 +94,7 @@ class MenuScene : public AppTest {
     auto t = driver.findText(text);
     return t && t->exists();
   }
-  client::textureManager& textures() {
-    return client::config->libs.require<client::textureManager>("TEXTURE_MANAGER");
-  }
+  client::textureManager& textures() { return client::require<client::textureManager>(); }
   Log log;
 };
 
@@ -214,7 +213,7 @@ TEST_F(GameSceneTest, DropsTheCoverAndInstallsTheDispatcher) {
   driver.step();
   driver.step();
   ASSERT_EQ(scene(), "GAME_SCENE");
-  auto& textures = client::config->libs.require<client::textureManager>("TEXTURE_MANAGER");
+  auto& textures = client::require<client::textureManager>();
   EXPECT_TRUE(textures.isLoaded("gameScreen"));
   driver.advance(300);
   EXPECT_TRUE(cover->exists());

@@ -15,6 +15,7 @@
 #include "AppEntry.hpp"
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/SystemEventHandler.hpp"
 #include "scripts/class/ProfileManager.hpp"
@@ -77,12 +78,8 @@ class AppTest : public ::testing::Test {
     return t ? t->text() : std::string("<no status>");
   }
   std::string scene() { return client::currentSceneKey(); }
-  ProfileManager& profile() {
-    return client::config->class_.require<ProfileManager>("PROFILE_MANAGER");
-  }
-  PomeloNetworker& network() {
-    return client::config->class_.require<PomeloNetworker>("POMELO_NETWORKER");
-  }
+  ProfileManager& profile() { return client::require<ProfileManager>(); }
+  PomeloNetworker& network() { return client::require<PomeloNetworker>(); }
   netfakes::BindingState& binding() { return bindings.current(); }
   // Requests sent on a route, over every binding made so far.
   std::vector<json> sent(const std::string& route) {

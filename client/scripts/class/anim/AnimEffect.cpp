@@ -4,6 +4,7 @@
 
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
+#include "scripts/Lookup.hpp"
 
 namespace client {
 
@@ -21,8 +22,7 @@ bool paramFlag(const nlohmann::json& p, const char* key, bool fallback) {
 }
 
 void playEffectSound(const char* key) {
-  if (auto* audio = config ? config->libs.find<AudioManager>("AUDIO_MANAGER") : nullptr)
-    audio->playSound(key, {{"volume", 1}});
+  if (auto* audio = find<AudioManager>()) audio->playSound(key, {{"volume", 1}});
 }
 
 double AnimEffect::visibleWidth() {

@@ -6,6 +6,7 @@
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/anim/titleAnim.hpp"
 #include "scripts/class/unlockManager.hpp"
 
@@ -41,7 +42,7 @@ void levelup::fadeEnded() {
   cb_ = nullptr;
   std::optional<std::string> title;
   if (config) {
-    if (auto unlocks = moduleAs<unlockManager>(config->class_.get("UNLOCK_MANAGER"))) {
+    if (auto unlocks = findShared<unlockManager>()) {
       if (auto t = unlocks->didIgotTitleByCompleteingLevel(previousLevel_)) title = std::string(*t);
     }
   }
@@ -55,7 +56,7 @@ void levelup::fadeEnded() {
 }
 
 void levelup::showLevelNum() {
-  auto* tm = config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
+  auto* tm = find<textureManager>();
   if (!tm || !group) return;
   auto texture = tm->getTexture("levelup_num");
   const std::string text = std::to_string(level_);

@@ -5,6 +5,7 @@
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/unlockManager.hpp"
 
 namespace client {
@@ -12,7 +13,7 @@ namespace {
 const RegisterModule kModule(titleAnim::kPath, [] { return std::make_shared<ScreenModule>(); });
 
 std::shared_ptr<unlockManager> unlocks() {
-  return config ? moduleAs<unlockManager>(config->class_.get("UNLOCK_MANAGER")) : nullptr;
+  return findShared<unlockManager>();
 }
 }  // namespace
 
@@ -46,7 +47,7 @@ std::shared_ptr<titleAnim> titleAnim::create(const nlohmann::json& params, std::
 }
 
 void titleAnim::showTitle() {
-  auto* tm = config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
+  auto* tm = find<textureManager>();
   auto u = unlocks();
   if (tm && group) {
     auto frame = u ? u->getTitleFrame(titleID_) : std::nullopt;

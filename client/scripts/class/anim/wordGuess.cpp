@@ -4,6 +4,7 @@
 
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Lookup.hpp"
 
 namespace client {
 namespace {
@@ -46,7 +47,7 @@ std::shared_ptr<wordGuess> wordGuess::create(const nlohmann::json& params,
 }
 
 void wordGuess::showWord() {
-  auto* tm = config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
+  auto* tm = find<textureManager>();
   const double h = visibleHeight();
   const bool tallIos = engine::Runtime::current().options().platform == "ios" && h >= 2000;
   const double divisor = guessed_ ? (tallIos ? 1.8 : 1.7) : (tallIos ? 2.3 : 2.5);
