@@ -239,8 +239,8 @@ TEST_F(ConflictDialog, CancelGoesBackThenLoadNewCopiesAndSwitchesToTheLinkedAcco
 TEST_F(ConflictDialog, AFailedOrUnansweredCopyOrSwitchBringsTheDialogBackAndStoresNothing) {
   auto& p = open();
   // Refused copies: the dialog stays with the message, the spinner goes, no switch.
-  for (const json& refusal : {json{{"error", "no such account"}}, json{{"code", 500}},
-                              json::object(), json("NC"), json{{"updated", false}}}) {
+  for (const json& refusal :
+       {json{{"error", "no such account"}}, json{{"code", 500}}, json{{"updated", false}}}) {
     ASSERT_TRUE(press(p.loadPreviousGrp, "loadnewup")) << refusal;
     ASSERT_TRUE(answer(kCopyRoute, refusal)) << refusal;
     EXPECT_TRUE(p.loadPreviousGrp.exists()) << refusal;
@@ -289,6 +289,25 @@ TEST_F(ConflictDialog, AFailedOrUnansweredCopyOrSwitchBringsTheDialogBackAndStor
   EXPECT_EQ(profile().getUserID(), kLinked);
   EXPECT_EQ(profile().getsecretKey(), kLinkedKey);
   expectNoKeyPrinted();
+}
+
+TEST_F(ConflictDialog, ACopyAnsweredWithAnyRecordButARefusalSwitches) {
+  // A real server need not say `updated`: an empty record or code 200 is a done copy.
+  auto& p = open();
+  ASSERT_TRUE(press(p.loadPreviousGrp, "loadnewup"));
+  ASSERT_TRUE(answer(kCopyRoute, json::object()));
+  ASSERT_EQ(sent(kUpdateUidRoute).size(), 1u);
+  EXPECT_FALSE(p.loadPreviousGrp.exists());
+  ASSERT_TRUE(answer(kUpdateUidRoute, {{"code", 200}}));
+  EXPECT_EQ(profile().getUserID(), kLinked);
+}
+
+TEST_F(ConflictDialog, ACopyAnsweredWithCode200Switches) {
+  auto& p = open();
+  ASSERT_TRUE(press(p.loadPreviousGrp, "loadnewup"));
+  ASSERT_TRUE(answer(kCopyRoute, {{"code", 200}}));
+  ASSERT_EQ(sent(kUpdateUidRoute).size(), 1u);
+  EXPECT_FALSE(p.loadPreviousGrp.exists());
 }
 
 TEST_F(ConflictDialog, AKeyMismatchOnTheCopyClosesThePopupInsteadOfOfferingItAgain) {

@@ -371,6 +371,9 @@ TEST_F(Dialogs, CoinRefillsFollowTheReply) {
       {"refill_oneup", "one", "NC", std::nullopt,
        "You don't have enough coins to purchase this item", "not_enough_coins"},
       {"refill_allup", "two", json{{"code", 500}, {"error", "db"}}, std::nullopt, "", ""},
+      // code 200 is an answer like any other; only another code or an `error` refuses.
+      {"refill_allup", "two", json{{"code", 200}}, 5, "You have a life enjoy..!", "got_fullLives"},
+      {"refill_oneup", "one", json{{"code", 503}}, std::nullopt, "", ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.button + " " + row.reply.dump());

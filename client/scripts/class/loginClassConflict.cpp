@@ -58,13 +58,16 @@ std::string lowered(std::string s) {
   return s;
 }
 
-// What the stand-in server answers once the progress is on the linked account: an object with
-// `updated` true and neither `error` nor a failing `code`. Anything else is a failed copy.
+// The copy's reply is not read beyond an explicit refusal: an `error`, a `code` other than
+// 200, or `updated` false. Anything else, an empty record included, is a done copy.
 bool copied(const json& reply) {
-  if (!reply.is_object() || reply.contains("error")) return false;
-  if (auto c = reply.find("code"); c != reply.end() && *c != 200) return false;
+  if (!reply.is_object()) return true;
+  if (reply.contains("error")) return false;
+  if (auto c = reply.find("code");
+      c != reply.end() && !(c->is_number() ? *c == 200 : *c == json("200")))
+    return false;
   auto u = reply.find("updated");
-  return u != reply.end() && u->is_boolean() && u->get<bool>();
+  return u == reply.end() || !u->is_boolean() || u->get<bool>();
 }
 
 struct Fragment {

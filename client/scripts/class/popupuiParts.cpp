@@ -111,7 +111,10 @@ void log(const std::string& line) {
 }
 
 bool isErrorReply(const nlohmann::json& reply) {
-  return reply.is_object() && (reply.contains("error") || reply.contains("code"));
+  if (!reply.is_object()) return false;
+  if (reply.contains("error")) return true;
+  auto c = reply.find("code");
+  return c != reply.end() && !(c->is_number() ? *c == 200 : *c == nlohmann::json("200"));
 }
 
 }  // namespace client::popup_parts

@@ -48,7 +48,8 @@ std::shared_ptr<ed::Group> button(PopupHost& host, ed::Group& parent, const std:
                                   std::function<void()> onRelease);
 void press(PopupHost& host, const std::string& event, const nlohmann::json& value = nullptr);
 void log(const std::string& line);
-// A reply that carries an error or a code is a failure, whatever else it holds.
+// An explicit refusal: an `error` field, or a `code` other than 200. Any other reply, an empty
+// record included, is an answer.
 bool isErrorReply(const nlohmann::json& reply);
 
 }  // namespace client::popup_parts

@@ -443,6 +443,7 @@ void LoadingScene::hide(const engine::scene::SceneEvent& event) {
   if (hookToken_) hookToken_->live = false;
   cancel(retry_);
   cancel(watchdog_);
+  cancel(late_);
   removeScene(kKey);
 }
 
@@ -452,6 +453,7 @@ void LoadingScene::destroy(const engine::scene::SceneEvent&) {
   if (hookToken_) hookToken_->live = false;
   cancel(retry_);
   cancel(watchdog_);
+  cancel(late_);
   spinner_.reset();
   if (gLive == this) gLive = nullptr;
 }
@@ -472,7 +474,7 @@ void LoadingScene::connectStep() {
       setText("Checking internet connection...");
       s.arm(s.retry_, kRetryDelayMs, [](LoadingScene& s2) { s2.connectStep(); });
     });
-    arm(watchdog_, kStatusDelayMs + kRetryDelayMs + kLateRetryMs, [](LoadingScene& s) {
+    arm(late_, kStatusDelayMs + kRetryDelayMs + kLateRetryMs, [](LoadingScene& s) {
       if (s.attempt_) s.connectStep();
     });
     return;
@@ -618,6 +620,7 @@ void LoadingScene::fetchStep() {
     leaving_ = true;
     cancel(retry_);
     cancel(watchdog_);
+    cancel(late_);
     if (spinner_) {
       spinner_->removeSelf();
       spinner_.reset();

@@ -105,6 +105,9 @@ class LoadingScene : public engine::scene::Scene {
   // One retry slot and one watchdog slot: every connect step cancels and re-arms them.
   engine::TimerHandle retry_;
   engine::TimerHandle watchdog_;
+  // The late connect step after an unreachable start: its own slot, so the retry's connect step
+  // (which re-arms the watchdog) does not cancel it.
+  engine::TimerHandle late_;
   // Counts guest creations, so an answer to an older one is not taken.
   std::uint64_t guestRun_ = 0;
 };

@@ -187,18 +187,28 @@ TEST_F(Loading, ProbeThatFailsStillOpensTheGate) {
   EXPECT_EQ(status(), "Connecting to server...");
 }
 
-TEST_F(Loading, SilentServerMeetsTheWatchdogOncePerAttempt) {
+TEST_F(Loading, SilentServerMeetsTheLateStepThenTheWatchdogOncePerAttempt) {
   start();
+  const double started = rt().now();
   ASSERT_TRUE(waitForProbe());
   ASSERT_TRUE(pumpUntil([&] { return connects() == 1; }, 4000));
   rec->take();
-  // (The facade's own reconnect timer connects again in between; only the watchdog drops.)
-  driver.advance(LoadingScene::kWatchdogMs - 500);
+  // The first attempt met an unreachable network, so its late step comes 23 s after it: a
+  // connect step that does not drop the link, and that takes over the retry's watchdog.
+  const double late =
+      LoadingScene::kStatusDelayMs + LoadingScene::kRetryDelayMs + LoadingScene::kLateRetryMs;
+  driver.advance(late - (rt().now() - started) - 100);
+  const int before = connects();
+  driver.advance(200);
+  EXPECT_EQ(connects(), before + 1);
   EXPECT_EQ(rec->count("binding0.destroy"), 0u);
-  driver.advance(600);
-  EXPECT_EQ(rec->count("binding0.destroy"), 1u);
   EXPECT_EQ(status(), "Connecting to server...");
-  // Each later attempt has one watchdog: one drop per period, never more.
+  // From then on each attempt has one watchdog: one drop per period, never more.
+  // (The facade's own reconnect timer connects again in between; only the watchdog drops.)
+  driver.advance(LoadingScene::kWatchdogMs - 300);
+  EXPECT_EQ(rec->count("binding0.destroy"), 0u);
+  driver.advance(400);
+  EXPECT_EQ(rec->count("binding0.destroy"), 1u);
   driver.advance(3 * LoadingScene::kWatchdogMs);
   EXPECT_EQ(rec->count("binding0.destroy"), 4u);
 }
