@@ -195,7 +195,6 @@ void reportplayerClass::playersList() {
   auto cover = art(*g, kAtlas, "submitup", W / 2 + 200, buttonsY);
   cover->setFillColor(0.5, 0.5, 0.5, 1);
   cover->setAlpha(0.9);
-  cover->setHitTestable(true);
   cover->setName("submitCover");
   swallow(*cover);
   submitCover_ = cover;
