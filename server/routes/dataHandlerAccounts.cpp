@@ -143,23 +143,6 @@ json friendRecord(const json& a) {
               {"isInParty", false}};
 }
 
-void addTo(json& a, const char* list, const std::string& uid) {
-  json& l = a["friends"][list];
-  for (const json& u : l) {
-    if (u == uid) return;
-  }
-  l.push_back(uid);
-}
-
-void removeFrom(json& a, const char* list, const std::string& uid) {
-  json& l = a["friends"][list];
-  json kept = json::array();
-  for (const json& u : l) {
-    if (u != uid) kept.push_back(u);
-  }
-  l = kept;
-}
-
 using Handler = std::function<json(const json& body, Context& ctx)>;
 using KeyedHandler = std::function<json(const json& body, Context& ctx, json& account)>;
 
@@ -383,35 +366,6 @@ const std::map<std::string, Handler>& table() {
                reports.push_back(body.value("data", json::object()));
                return json{{"reported", true}};
              })},
-      {std::string(kDb) + "searchFriends",
-       keyed(Who::BodyUid,
-             [](const json& body, Context& ctx, json& self) {
-               std::string text = str(body, "searchText");
-               json found = json::array();
-               for (auto& [uid, a] : accounts(ctx.state).items()) {
-                 std::string name = a["profile"].value("nametoview", "");
-                 if (uid == self["uid"] || text.empty() || name.find(text) == std::string::npos) {
-                   continue;
-                 }
-                 found.push_back({{"uid", uid},
-                                  {"nametoview", name},
-                                  {"currentAvatar", a["profile"]["currentAvatar"]}});
-               }
-               return found;
-             })},
-      {std::string(kDb) + "suggestedFriends",
-       keyed(Who::Session,
-             [](const json&, Context& ctx, json& self) {
-               json found = json::array();
-               for (auto& [uid, a] : accounts(ctx.state).items()) {
-                 if (uid == self["uid"] || uid[0] != 'P') continue;
-                 found.push_back({{"uid", uid},
-                                  {"name", a["profile"].value("nametoview", "")},
-                                  {"currentAvatar", a["profile"]["currentAvatar"]}});
-                 if (found.size() >= 10) break;
-               }
-               return found;
-             })},
       {std::string(kDb) + "changeCurrentavatar",
        keyed(Who::Session,
              [](const json& body, Context&, json& a) {
@@ -461,33 +415,6 @@ const std::map<std::string, Handler>& table() {
       {std::string(kDb) + "testFun",
        keyed(Who::Session, [](const json&, Context&, json&) { return json{{"ok", true}}; })},
 
-      // Relays: passed on to the addressee; a chat message to a player without a link waits in
-      // that player's backlog.
-      {"connector.friendsHandler.msgDifferentiator",
-       [](const json& body, Context& ctx) {
-         std::string from = ctx.sessionUid;
-         std::string to = str(body, "friendUid");
-         std::string type = str(body, "msgType");
-         json* target = account(ctx.state, to);
-         if (!target) return json{{"error", "no such player"}};
-         json* sender = account(ctx.state, from);
-         if (type == "fr" && sender) {
-           addTo(*target, "pending", from);
-         } else if (type == "af" && sender) {
-           removeFrom(*sender, "pending", to);
-           addTo(*sender, "friends", to);
-           addTo(*target, "friends", from);
-         }
-         json push = body;
-         push["uid"] = from;
-         bool delivered = ctx.pushTo && ctx.pushTo(to, "onChat", push);
-         if (!delivered && type == "m") {
-           json& backlog = (*target)["backlog"][from];
-           if (!backlog.is_array()) backlog = json::array();
-           backlog.push_back(str(body, "msg"));
-         }
-         return json{{"sent", true}};
-       }},
       {"connector.friendsHandler.partyMessage",
        [](const json& body, Context& ctx) {
          json uids = body.is_object() ? body.value("friendsUid", json::array()) : json::array();
@@ -523,17 +450,35 @@ const std::vector<std::string>& routes() {
     std::vector<std::string> v;
     for (const auto& [route, handler] : table())
       v.push_back(route);
+    for (const auto& route : friends::routes())
+      v.push_back(route);
     return v;
   }();
   return names;
 }
 
+json* findAccount(json& state, const std::string& uid) {
+  return account(state, uid);
+}
+
+json publicRecord(const json& a) {
+  return friendRecord(a);
+}
+
+json* keyedAccount(const json& body, Context& ctx) {
+  json* a = account(ctx.state, ctx.sessionUid);
+  std::string key = str(body, "sK");
+  if (!a || key.empty() || (*a)["sK"] != key) return nullptr;
+  return a;
+}
+
 json handle(const std::string& route, const json& body, Context& context) {
-  auto it = table().find(route);
-  if (it == table().end()) return json{{"error", "unknown route"}};
   if (!context.state.is_object()) context.state = json::object();
   try {
-    return it->second(body, context);
+    auto it = table().find(route);
+    if (it != table().end()) return it->second(body, context);
+    if (auto reply = friends::handle(route, body, context)) return *reply;
+    return json{{"error", "unknown route"}};
   } catch (const json::exception&) {
     return json{{"code", 500}};
   }

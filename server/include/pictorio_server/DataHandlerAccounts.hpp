@@ -18,8 +18,24 @@ struct Context {
       pushTo;
 };
 
-// The data handler's routes, the two friends relays and the three coin unlocks.
+// The data handler's routes, the friends handler's routes and the three coin unlocks.
 const std::vector<std::string>& routes();
+
+// An account of the state by user id, or null.
+nlohmann::json* findAccount(nlohmann::json& state, const std::string& uid);
+// The friendRecord of an account as other players see it.
+nlohmann::json publicRecord(const nlohmann::json& account);
+// The link's player when the body's key is that player's account key; else null.
+nlohmann::json* keyedAccount(const nlohmann::json& body, Context& context);
+
+// The friends handler (server/routes/friendsHandler.cpp): relays, requests, search,
+// suggestions, block and unfriend, and the scripted players who answer them.
+namespace friends {
+const std::vector<std::string>& routes();
+// Nothing for a route that is not one of routes().
+std::optional<nlohmann::json> handle(const std::string& route, const nlohmann::json& body,
+                                     Context& context);
+}  // namespace friends
 
 // The reply to a request on one of routes(). A data-handler route whose key `sK` is not the
 // account's answers {"sKMissMatch": true}.
