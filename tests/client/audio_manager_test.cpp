@@ -121,4 +121,27 @@ TEST_F(AudioManagerTest, NewReturnsTheSameObject) {
   EXPECT_EQ(&am.new_(), &am);
 }
 
+TEST_F(AudioManagerTest, MusicInterfaceHasNothingToPlayAndCleanForgetsTheSounds) {
+  EXPECT_TRUE(client::AudioManager::musicList().empty());
+  EXPECT_FALSE(am.playMusic("theme"));
+  EXPECT_FALSE(am.playMusicWithFadeIn("theme"));
+  EXPECT_FALSE(am.playThemeMusic());
+  EXPECT_FALSE(am.playGameMusic());
+  EXPECT_FALSE(am.playTutorialMusic());
+  am.pauseMusic();
+  am.stopMusic();
+  am.stopMusicWithFadeOut();
+  am.muteMusic();
+  am.unmuteMusic();
+  am.muteAll();
+  am.unMuteAll();
+  EXPECT_FALSE(audio().isPlaying(client::AudioManager::kMusicChannel));
+  EXPECT_TRUE(audio().plays().empty());
+  ASSERT_TRUE(am.isLoaded(client::AudioManager::MAINMENU_PLAY));
+  am.clean();
+  EXPECT_FALSE(am.isLoaded(client::AudioManager::MAINMENU_PLAY));
+  am.playSound(client::AudioManager::MAINMENU_PLAY);
+  EXPECT_TRUE(audio().plays().empty());
+}
+
 }  // namespace

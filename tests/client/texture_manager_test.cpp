@@ -1,4 +1,7 @@
 #include <engine/display/Display.hpp>
+#include <engine/storage/Preferences.hpp>
+#include <filesystem>
+#include <fstream>
 
 #include "assets_fixture.hpp"
 
@@ -131,6 +134,61 @@ TEST_F(TextureManager, EveryAtlasLoads) {
     auto t = textures->getTexture(f.key);
     EXPECT_NE(t->getImageSheet(), nullptr) << f.key;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextureManager, PreloadKeepsAnOffScreenImageUntilRemoved) {
+  rt().console().clearLines();
+  textures->preLoad("lobby");
+  EXPECT_TRUE(rt().console().contains("PRELOADING : lobby"));
+  EXPECT_TRUE(textures->isLoaded("lobby"));
+  textures->removePreLoad("lobby");
+  EXPECT_TRUE(rt().console().contains("UNLOADING : lobby"));
+  textures->removePreLoad("lobby");  // twice: only the line
+}
+
+TEST_F(TextureManager, ExplicitFilesAndReplacedSources) {
+  const auto& lobby = textures->allGuiFilenames()[8];
+  ASSERT_STREQ(lobby.key, "lobby");
+  // An uncached texture from explicit files.
+  auto loose = textures->getTextureFromImageAndDataFiles({lobby.image, lobby.data});
+  ASSERT_TRUE(loose->getImageSheet());
+  EXPECT_FALSE(loose->__atlas);
+  EXPECT_NE(loose, textures->getTexture("lobby"));
+  ASSERT_NE(loose->getImageSheetData(), nullptr);
+  EXPECT_TRUE(loose->getImageSheetData()->contains("frames"));
+
+  // Pointing a loaded atlas at other files rebuilds it into the object screens hold.
+  auto held = textures->getTexture("party");
+  const auto& popups = textures->allGuiFilenames()[12];
+  ASSERT_STREQ(popups.key, "popups");
+  const bool hadFrame = held->getFrameIndex("okayup").has_value();
+  textures->setTextureSource("party", {popups.image, popups.data});
+  EXPECT_EQ(textures->getTexture("party"), held);
+  EXPECT_EQ(held->getFrameIndex("okayup").has_value(),
+            textures->getTexture("popups")->getFrameIndex("okayup").has_value());
+  EXPECT_NE(hadFrame, held->getFrameIndex("okayup").has_value());
+  held->destroy();
+  EXPECT_EQ(held->getImageSheetData(), nullptr);
+}
+
+TEST_F(TextureManager, RemovesOnlyTheAtlasNumberedPictures) {
+  auto dir = engine::storage::documentsDir(rt());
+  for (const char* name :
+       {"lobby1.png", "lobby23.png", "lobby.png", "lobbyx.png", "lobby2.jpg", "other1.png"})
+    std::ofstream(dir / name) << "x";
+  EXPECT_EQ(textures->removeImageFromTemp("lobby"), 2);
+  for (const char* gone : {"lobby1.png", "lobby23.png"})
+    EXPECT_FALSE(std::filesystem::exists(dir / gone)) << gone;
+  for (const char* kept : {"lobby.png", "lobbyx.png", "lobby2.jpg", "other1.png"})
+    EXPECT_TRUE(std::filesystem::exists(dir / kept)) << kept;
+  EXPECT_EQ(textures->removeImageFromTemp("../lobby"), 0);
+  EXPECT_EQ(textures->removeImageFromTemp(""), 0);
+  EXPECT_FALSE(textures->getMaskFileName("lobby"));
+  EXPECT_FALSE(textures->getPhysicsFileName("lobby"));
 }
 
 }  // namespace

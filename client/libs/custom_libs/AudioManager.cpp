@@ -127,6 +127,7 @@ void AudioManager::muteAll() {
 
 void AudioManager::unMuteAll() {
   MUTE = false;
+  playThemeMusic();  // the app has no theme music: nothing plays
 }
 
 void AudioManager::stopLoopingSounds(const std::string& key, const std::string& id) {

@@ -19,6 +19,12 @@ namespace client {
 
 // The app's one sound service (library AUDIO_MANAGER): 31 sounds loaded at start, played by key
 // on the first free channel from 3 upward, none while muted.
+struct AudioMusicOptions {
+  double volume = 1;
+  int loops = -1;  // forever unless told otherwise
+  bool fadeIn = false;
+};
+
 class AudioManager : public Module {
  public:
   static constexpr const char* kPath = "libs/custom_libs/AudioManager";
@@ -80,6 +86,26 @@ class AudioManager : public Module {
   void stopLoopingSounds(const std::string& key, const std::string& id);
   void stopAllLoopingSounds();
 
+  // Music, streamed on channel 1 by its name in the music list. The app's list is empty and its
+  // theme, game and tutorial names are undefined, so none of these plays anything.
+  static constexpr int kMusicChannel = 1;
+  static constexpr double kMusicFadeMs = 2000;
+  using MusicOptions = AudioMusicOptions;
+  static const std::map<std::string, std::string>& musicList();
+  // False when the name is not in the list (or the file does not load).
+  bool playMusic(const std::string& name, MusicOptions options = {});
+  bool playMusicWithFadeIn(const std::string& name, MusicOptions options = {});
+  void pauseMusic();
+  void stopMusic();
+  void stopMusicWithFadeOut();
+  void muteMusic();
+  void unmuteMusic();
+  bool playThemeMusic();
+  bool playGameMusic();
+  bool playTutorialMusic();
+  // Forgets the loaded sounds and the music.
+  void clean();
+
   bool MUTE = false;
   bool isLoaded(const std::string& key) const { return loaded_.count(key) > 0; }
   // Live playback records: key -> id -> channel.
@@ -98,6 +124,8 @@ class AudioManager : public Module {
   std::map<std::string, engine::audio::SoundHandle> loaded_;
   std::map<std::string, std::map<std::string, Record>> records_;
   long long counter_ = 0;
+  engine::audio::SoundHandle music_;
+  double musicVolume_ = 1;
 };
 
 }  // namespace client

@@ -1,6 +1,8 @@
 #include "libs/custom_libs/textureManager.hpp"
 
 #include <engine/core/Runtime.hpp>
+#include <engine/storage/Preferences.hpp>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -154,6 +156,10 @@ void TextureObject::destroy() {
   imagesheetData.reset();
 }
 
+const nlohmann::json* TextureObject::getImageSheetData() const {
+  return imagesheetData ? &imagesheetData->getSheet() : nullptr;
+}
+
 std::optional<std::string> TextureObject::getFontFileName(const std::string& key) const {
   return manager_.getFontFileName(key);
 }
@@ -179,21 +185,35 @@ void textureManager::reportSheetError(const std::string& message) const {
       {{"name", "imagesheetData_Error"}, {"errorMessage", message}, {"stackTrace", callStack()}});
 }
 
-std::shared_ptr<TextureObject> textureManager::build(const AtlasFiles& files) {
-  auto& def = definitions_[files.key];
-  if (!def) def = SheetDefinition::load(files.data);
+std::shared_ptr<TextureObject> textureManager::build(const std::string& key, const Files& files,
+                                                     bool cacheDefinition) {
+  std::shared_ptr<const SheetDefinition> def;
+  if (cacheDefinition) {
+    auto& cached = definitions_[key];
+    if (!cached) cached = SheetDefinition::load(files.data);
+    def = cached;
+  } else {
+    def = SheetDefinition::load(files.data);
+  }
   std::shared_ptr<display::ImageSheet> sheet;
   if (def) sheet = display::newImageSheet(files.image, def->frames);
-  if (!sheet) engine::print(std::string("texture ") + files.key + " could not be loaded");
-  return std::make_shared<TextureObject>(*this, sheet, sheet ? def : nullptr, files.key);
+  if (!sheet) engine::print("texture " + key + " could not be loaded");
+  return std::make_shared<TextureObject>(*this, sheet, sheet ? def : nullptr,
+                                         cacheDefinition ? std::optional(key) : std::nullopt);
+}
+
+std::optional<textureManager::Files> textureManager::filesOf(const std::string& key) const {
+  if (auto it = sources_.find(key); it != sources_.end()) return it->second;
+  for (const auto& files : allGuiFilenames())
+    if (key == files.key) return Files{files.image, files.data};
+  return std::nullopt;
 }
 
 std::shared_ptr<TextureObject> textureManager::getTexture(const std::string& key) {
   auto cached = allTextures.find(key);
   if (cached != allTextures.end()) return cached->second;
-  for (const auto& files : allGuiFilenames()) {
-    if (key != files.key) continue;
-    auto texture = build(files);
+  if (auto files = filesOf(key)) {
+    auto texture = build(key, *files, true);
     allTextures[key] = texture;
     return texture;
   }
@@ -213,6 +233,74 @@ void textureManager::destroyTexture(const std::string& key) {
 void textureManager::destroyAllTexture() {
   while (!allTextures.empty())
     destroyTexture(allTextures.begin()->first);
+}
+
+void textureManager::preLoad(const std::string& key) {
+  auto texture = getTexture(key);
+  engine::print("PRELOADING : " + key);
+  if (!preloads_ || !preloads_->exists()) {
+    preloads_ = display::newGroup();
+    preloads_->setVisible(false);
+  }
+  if (auto old = preloaded_[key]) old->removeSelf();
+  ImageRectOptions o;
+  o.texture = texture;
+  auto sheet = texture->getImageSheet();
+  std::shared_ptr<display::DisplayObject> image;
+  if (sheet && texture->imagesheetData && !texture->imagesheetData->frames.empty())
+    image = display::newImageRect(preloads_, sheet, 0, 100, 100);
+  if (!image) {
+    preloaded_.erase(key);
+    return;
+  }
+  image->setVisible(false);
+  image->setX(-100);
+  image->setY(-100);
+  preloaded_[key] = image;
+}
+
+void textureManager::removePreLoad(const std::string& key) {
+  engine::print("UNLOADING : " + key);
+  auto it = preloaded_.find(key);
+  if (it == preloaded_.end()) return;
+  if (it->second) it->second->removeSelf();
+  preloaded_.erase(it);
+}
+
+std::shared_ptr<TextureObject> textureManager::getTextureFromImageAndDataFiles(const Files& files) {
+  return build("(" + files.image + ")", files, false);
+}
+
+void textureManager::setTextureSource(const std::string& key, const Files& files) {
+  sources_[key] = files;
+  definitions_.erase(key);
+  auto it = allTextures.find(key);
+  if (it == allTextures.end()) return;
+  auto fresh = build(key, files, true);
+  // Holders of the old object see the new atlas.
+  it->second->imagesheet = fresh->imagesheet;
+  it->second->imagesheetData = fresh->imagesheetData;
+  it->second->__atlas = fresh->__atlas;
+}
+
+int textureManager::removeImageFromTemp(const std::string& key) {
+  namespace fs = std::filesystem;
+  if (key.empty()) return 0;
+  const fs::path dir = engine::storage::documentsDir(runtime_);
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    // Names are compared, never built from the key, so no key can reach outside the folder.
+    const std::string name = it->path().filename().string();
+    if (name.size() <= key.size() + 4 || name.compare(0, key.size(), key) != 0 ||
+        name.compare(name.size() - 4, 4, ".png") != 0)
+      continue;
+    const std::string number = name.substr(key.size(), name.size() - key.size() - 4);
+    if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code rm;
+    if (fs::remove(it->path(), rm)) ++removed;
+  }
+  return removed;
 }
 
 std::optional<std::string> textureManager::getFontFileName(const std::string& key) const {

@@ -47,6 +47,8 @@ class TextureObject : public Module {
   const nlohmann::json* getFrame(const std::string& frame) const;
   void destroy();
   std::optional<std::string> getFontFileName(const std::string& key) const;
+  // The sheet record of the definition, or null once destroyed.
+  const nlohmann::json* getImageSheetData() const;
 
   std::shared_ptr<engine::display::ImageSheet> imagesheet;
   std::shared_ptr<const SheetDefinition> imagesheetData;
@@ -88,6 +90,28 @@ class textureManager : public Module {
   std::optional<std::string> getFontFileName(const std::string& key) const;
   bool isLoaded(const std::string& key) const { return allTextures.count(key) > 0; }
 
+  // Image and sheet-definition files of an atlas (the definition's path without ".json").
+  struct Files {
+    std::string image;
+    std::string data;
+  };
+  // Loads the atlas and keeps an invisible 100 x 100 image of its first frame off screen, so
+  // the atlas stays warm; removePreLoad drops that image.
+  void preLoad(const std::string& key);
+  void removePreLoad(const std::string& key);
+  // An uncached texture from explicit files.
+  std::shared_ptr<TextureObject> getTextureFromImageAndDataFiles(const Files& files);
+  // Points an atlas key at other files; a loaded atlas is rebuilt into the same object.
+  void setTextureSource(const std::string& key, const Files& files);
+  // Deletes the numbered ".png" files named after the atlas (key + digits + ".png") from the
+  // documents folder; answers how many went.
+  int removeImageFromTemp(const std::string& key);
+  // Look-ups in tables that hold nothing.
+  std::optional<std::string> getMaskFileName(const std::string&) const { return std::nullopt; }
+  std::optional<std::string> getBgFileName(const std::string&) const { return std::nullopt; }
+  std::optional<std::string> getIndividualItem(const std::string&) const { return std::nullopt; }
+  std::optional<std::string> getPhysicsFileName(const std::string&) const { return std::nullopt; }
+
   // The `display` table of the manager.
   struct DisplayTable {
     textureManager& manager;
@@ -103,12 +127,17 @@ class textureManager : public Module {
   bool simulator() const { return isSimulator_; }
 
  private:
-  std::shared_ptr<TextureObject> build(const AtlasFiles& files);
+  std::shared_ptr<TextureObject> build(const std::string& key, const Files& files,
+                                       bool cacheDefinition);
+  std::optional<Files> filesOf(const std::string& key) const;
 
   engine::Runtime& runtime_;
   std::map<std::string, std::shared_ptr<TextureObject>> allTextures;
   std::map<std::string, std::shared_ptr<const SheetDefinition>> definitions_;
   std::map<std::string, std::string> fonts_;
+  std::map<std::string, Files> sources_;  // setTextureSource's replacements
+  std::shared_ptr<engine::display::Group> preloads_;
+  std::map<std::string, std::shared_ptr<engine::display::DisplayObject>> preloaded_;
   bool isSimulator_ = false;
   bool isAndroid_ = false;
   bool isIos_ = false;
