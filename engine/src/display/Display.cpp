@@ -66,7 +66,7 @@ Display::Display(Runtime& runtime) : runtime_(runtime), headless_(runtime.option
   overlay_->setName("overlay");
   stage_->pinOnTop(overlay_);
   drawHook_ = runtime_.addHook(Runtime::Stage::Draw, [this] {
-    if (!headless_ || renderEveryPass_) renderFrame();
+    if (!headless_ || renderEveryPass_) renderFrame(true);
   });
   endHook_ = runtime_.addHook(Runtime::Stage::EndOfPass, [this] {
     // Objects removed during the pass are released here, after every dispatch has returned.
@@ -194,14 +194,24 @@ std::shared_ptr<Mask> Display::loadMask(const std::string& file, BaseDir dir) {
 }
 
 void Display::renderFrame() {
+  renderFrame(false);
+}
+
+void Display::renderFrame(bool budgeted) {
   if (!headless_) layout();
-  renderer_->drawFrame(
-      *stage_, Affine::translate(offsetX_, offsetY_) * Affine::scale(scale_, scale_), background_);
+  renderer_->drawFrame(*stage_,
+                       Affine::translate(offsetX_, offsetY_) * Affine::scale(scale_, scale_),
+                       background_, budgeted);
   ++framesRendered_;
 }
 
 std::vector<std::uint32_t> Display::readPixels() {
   renderFrame();
+  int w = 0, h = 0;
+  return renderer_->readPixels(w, h);
+}
+
+std::vector<std::uint32_t> Display::presentedPixels() {
   int w = 0, h = 0;
   return renderer_->readPixels(w, h);
 }

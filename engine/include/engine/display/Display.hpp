@@ -152,6 +152,8 @@ class Display {
   // demand) and returns the frame's pixels as 0xAARRGGBB, row by row.
   void renderFrame();
   std::vector<std::uint32_t> readPixels();
+  // The pixels of the frame last drawn (by the loop or on demand), without drawing again.
+  std::vector<std::uint32_t> presentedPixels();
   // Saves the current frame as PNG at the offscreen surface size. Answers success.
   bool screenshot(const std::filesystem::path& file);
   // Saves one object (and its subtree) cropped to its bounds as PNG.
@@ -171,6 +173,7 @@ class Display {
 
  private:
   void layout();
+  void renderFrame(bool budgeted);
   Runtime& runtime_;
   bool headless_;
   double contentW_ = 1080, contentH_ = 1920;

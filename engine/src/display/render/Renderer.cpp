@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "display/render/RenderCache.hpp"
 #include "engine/core/Console.hpp"
@@ -49,22 +50,31 @@ bool striped(const DisplayObject& o) {
                    (o.stroke().type == Paint::Type::Stripes && !o.stroke().periods.empty()));
 }
 
-// Whether a local point falls on an "on" band of the stripes.
-bool onStripe(const Paint& p, double lx, double ly) {
-  double total = 0;
-  for (double w : p.periods)
-    total += std::max(0.0, w);
-  if (total <= 0) return true;
-  const double r = -p.angle * kPi / 180;
-  double u = std::fmod(lx * std::cos(r) - ly * std::sin(r) + p.translation, total);
-  if (u < 0) u += total;
-  for (std::size_t i = 0; i < p.periods.size(); ++i) {
-    const double w = std::max(0.0, p.periods[i]);
-    if (u < w) return i % 2 == 0;
-    u -= w;
+// The "on" and "off" bands of stripes, turned once per picture rather than once per pixel.
+struct Bands {
+  explicit Bands(const Paint& p) : periods(p.periods), translation(p.translation) {
+    for (double w : periods)
+      total += std::max(0.0, w);
+    const double r = -p.angle * kPi / 180;
+    cs = std::cos(r);
+    sn = std::sin(r);
   }
-  return true;
-}
+  // Whether a local point falls on an "on" band.
+  bool on(double lx, double ly) const {
+    if (total <= 0) return true;
+    double u = std::fmod(lx * cs - ly * sn + translation, total);
+    if (u < 0) u += total;
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+      const double w = std::max(0.0, periods[i]);
+      if (u < w) return i % 2 == 0;
+      u -= w;
+    }
+    return true;
+  }
+  const std::vector<double>& periods;
+  double translation;
+  double total = 0, cs = 1, sn = 0;
+};
 
 RenderCache& cacheOf(DisplayObject& o) {
   if (!o.renderCache()) o.setRenderCache(std::make_shared<RenderCache>());
@@ -173,9 +183,11 @@ void Renderer::setClip(const SDL_Rect& r) {
   SDL_RenderSetClipRect(renderer_, &r);
 }
 
-void Renderer::drawFrame(Group& stage, const Affine& view, Color bg) {
+void Renderer::drawFrame(Group& stage, const Affine& view, Color bg, bool budgeted) {
   if (!renderer_) return;
   ++frame_;
+  budgeted_ = budgeted;
+  budgetStart_ = std::chrono::steady_clock::now();
   currentTarget_ = nullptr;
   SDL_SetRenderTarget(renderer_, nullptr);
   int w = 0, h = 0;
@@ -240,8 +252,24 @@ std::vector<std::uint32_t> Renderer::drawAlone(DisplayObject& object, const Affi
 std::vector<std::uint32_t> Renderer::drawToPixels(DisplayObject& o, const Affine& m,
                                                   const SDL_Rect& area) {
   std::vector<std::uint32_t> px(static_cast<std::size_t>(area.w) * area.h, 0);
-  SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_TARGET, area.w, area.h);
+  // Small pictures reuse one target per nesting depth; big ones get a target of their own.
+  constexpr int kScratch = 512;
+  SDL_Texture* target = nullptr;
+  SDL_Texture* own = nullptr;
+  const auto depth = static_cast<std::size_t>(offscreenDepth_);
+  if (area.w <= kScratch && area.h <= kScratch) {
+    if (scratch_.size() <= depth) scratch_.resize(depth + 1);
+    if (!scratch_[depth]) {
+      scratch_[depth] = SdlTexture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                                     SDL_TEXTUREACCESS_TARGET, kScratch, kScratch),
+                                   token_);
+    }
+    target = scratch_[depth].get();
+  } else {
+    own = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, area.w,
+                            area.h);
+    target = own;
+  }
   if (!target) return px;
   ++offscreenDepth_;
   SDL_Texture* previous = currentTarget_;
@@ -250,15 +278,14 @@ std::vector<std::uint32_t> Renderer::drawToPixels(DisplayObject& o, const Affine
   const bool hadClip = SDL_RenderIsClipEnabled(renderer_);
   SDL_SetRenderTarget(renderer_, target);
   currentTarget_ = target;
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-  SDL_RenderClear(renderer_);
   SDL_Rect local{0, 0, area.w, area.h};
   setClip(local);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderFillRect(renderer_, &local);
   Ctx ctx{Affine::translate(-area.x, -area.y) * m, 1.0, local};
   drawOwn(o, ctx);
-  SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), area.w * 4);
+  SDL_RenderReadPixels(renderer_, &local, SDL_PIXELFORMAT_ARGB8888, px.data(), area.w * 4);
   SDL_SetRenderTarget(renderer_, previous);
   currentTarget_ = previous;
   if (hadClip) {
@@ -266,7 +293,7 @@ std::vector<std::uint32_t> Renderer::drawToPixels(DisplayObject& o, const Affine
   } else {
     SDL_RenderSetClipRect(renderer_, nullptr);
   }
-  SDL_DestroyTexture(target);
+  if (own) SDL_DestroyTexture(own);
   --offscreenDepth_;
   // Blending onto transparent black leaves colours multiplied by their alpha: undo that.
   for (auto& p : px) {
@@ -319,6 +346,7 @@ void Renderer::drawOwn(DisplayObject& o, const Ctx& ctx) {
 
 void Renderer::drawGroup(Group& g, const Ctx& ctx) {
   Ctx inner = ctx;
+  SDL_Rect frame{0, 0, 0, 0};
   if (g.kind() == Kind::Container) {
     Bounds px;
     bool any = false;
@@ -329,11 +357,14 @@ void Renderer::drawGroup(Group& g, const Ctx& ctx) {
                static_cast<int>(std::ceil(px.yMax) - std::floor(px.yMin))};
     inner.clip = intersect(ctx.clip, r);
     if (inner.clip.w <= 0 || inner.clip.h <= 0) return;
+    // The box's size in whole pixels does not depend on where it stands, so a move keeps it.
+    frame = {r.x, r.y, static_cast<int>(std::ceil(px.xMax - px.xMin)) + 1,
+             static_cast<int>(std::ceil(px.yMax - px.yMin)) + 1};
     inner.m = ctx.m *
               Affine::translate((0.5 - g.anchorX()) * g.width(), (0.5 - g.anchorY()) * g.height());
     setClip(inner.clip);
   }
-  if (!drawFlattened(g, inner)) drawChildren(g, inner, 0);
+  if (!drawFlattened(g, inner, frame)) drawChildren(g, inner, 0);
   if (g.kind() == Kind::Container) setClip(ctx.clip);
 }
 
@@ -341,6 +372,12 @@ void Renderer::drawChildren(Group& g, const Ctx& ctx, std::size_t from) {
   // Copy: drawing runs no game code, but keep the children alive regardless.
   const auto& kids = g.children();
   for (std::size_t i = from; i < kids.size(); ++i) {
+    // A budgeted frame stops drawing a flattened group's unjoined children at its deadline, but
+    // never inside a picture being made (it would keep the cut).
+    if (tail_ > 0 && budgeted_ && joining_ == 0 && offscreenDepth_ == 0 &&
+        std::chrono::steady_clock::now() > tailDeadline_) {
+      return;
+    }
     auto child = kids[i];
     draw(*child, ctx);
   }
@@ -384,14 +421,60 @@ bool coversOpaque(const DisplayObject& o, const Affine& m, double alpha, const S
          std::max(p0.x, p1.x) >= area.x + area.w && std::max(p0.y, p1.y) >= area.y + area.h;
 }
 
+bool sameLinear(const Affine& a, const Affine& b) {
+  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d;
+}
+
+// Pictures kept below an object that has joined its group's picture are moot.
+void dropPictures(DisplayObject& o) {
+  RenderCache* c = o.renderCache();
+  if (o.kind() == Kind::Group || o.kind() == Kind::Container) {
+    for (const auto& k : static_cast<Group&>(o).children())
+      dropPictures(*k);
+    if (c) {
+      c->picture.reset();
+      c->pictureValid = false;
+      c->flat.reset();
+    }
+    return;
+  }
+  // Leaves keep nothing worth the memory once joined (a text picture is cheap to keep, though).
+  if (c && o.kind() != Kind::Text) o.setRenderCache(nullptr);
+}
+
+// Largest picture kept in one piece that a move only shifts; bigger ones are cut to the clip.
+constexpr long long kMaxPicturePixels = 4096LL * 4096;
+
 }  // namespace
 
+double Renderer::budgetElapsedMs() const {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - budgetStart_)
+      .count();
+}
+
+void Renderer::copyPicture(SDL_Texture* from, SDL_Texture* to, int w, int h) {
+  SDL_Texture* previous = currentTarget_;
+  SDL_SetRenderTarget(renderer_, to);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+  SDL_SetTextureAlphaMod(from, 255);
+  SDL_SetTextureColorMod(from, 255, 255, 255);
+  const SDL_Rect all{0, 0, w, h};
+  SDL_RenderCopy(renderer_, from, &all, &all);
+  SDL_SetTextureBlendMode(from, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderTarget(renderer_, previous);
+}
+
 // Big groups (a drawing canvas: a group per stroke, shapes per point) keep their leading run of
-// unchanged children in one picture, so a frame costs one copy plus the children still changing
-// instead of every shape ever drawn. Any change inside the run, or to the group's place, starts
-// the picture again.
-bool Renderer::drawFlattened(Group& g, const Ctx& ctx) {
-  if (offscreenDepth_ > 0) return false;
+// finished children in one picture, so a frame costs one copy plus the children still changing
+// instead of every shape ever drawn. New children join it one frame after they stop changing,
+// drawn on top of what it holds; a move of the group only shifts it; removing the last joined
+// child restores the copy kept before it; any other change inside the run starts it again.
+bool Renderer::drawFlattened(Group& g, const Ctx& ctx, const SDL_Rect& frame) {
+  if (offscreenDepth_ > 0 || joining_ > 0) return false;
+  // Under a flattened group only a clipping container (a canvas) keeps a picture of its own: a
+  // picture per stroke would cost a canvas-sized picture per stroke.
+  if (tail_ > 0 && g.kind() != Kind::Container) return false;
   const auto& kids = g.children();
   std::size_t biggest = 0;
   const std::size_t total = kids.size() >= 2 ? census(g, &biggest) : 0;
@@ -399,45 +482,63 @@ bool Renderer::drawFlattened(Group& g, const Ctx& ctx) {
   const bool big = total >= kFlattenThreshold && biggest * 10 < total * 9;
   RenderCache* existing = g.renderCache();
   if (!big) {
-    if (existing && existing->flat) {
-      existing->flat.reset();
-      existing->flatCount = 0;
-      existing->flatChildren.clear();
-      existing->flatRevisions.clear();
-      existing->seen.clear();
-    }
+    if (existing) existing->flat.reset();
     return false;
   }
-  RenderCache& c = cacheOf(g);
-  const SDL_Rect area = ctx.clip;
-  if (area.w <= 0 || area.h <= 0) return true;
+  RenderCache& rc = cacheOf(g);
+  if (!rc.flat) rc.flat = std::make_unique<FlatPicture>();
+  FlatPicture& c = *rc.flat;
+  if (ctx.clip.w <= 0 || ctx.clip.h <= 0) return true;
   if (frame_ < c.coolUntilFrame) return false;
-  bool valid = c.flat && c.flatTransform == ctx.m && SDL_RectEquals(&c.flatRect, &area) &&
-               c.flatAlpha == ctx.alpha && c.flatCount <= kids.size();
-  for (std::size_t i = 0; valid && i < c.flatCount; ++i) {
-    valid = kids[i].get() == c.flatChildren[i] && kids[i]->revision() == c.flatRevisions[i];
+  const bool exact =
+      frame.w <= 0 || frame.h <= 0 || static_cast<long long>(frame.w) * frame.h > kMaxPicturePixels;
+  const SDL_Rect area = exact ? ctx.clip : frame;
+  const auto started = std::chrono::steady_clock::now();
+
+  int dx = 0, dy = 0;
+  bool valid = c.flat && c.exact == exact && c.rect.w == area.w && c.rect.h == area.h &&
+               sameLinear(c.transform, ctx.m);
+  if (valid && exact) {
+    valid = c.transform == ctx.m && SDL_RectEquals(&c.rect, &area);
+  } else if (valid) {
+    dx = area.x - c.rect.x;
+    dy = area.y - c.rect.y;
   }
-  if (!valid) {
-    if (c.flatCount > 0) {
+  std::size_t same = 0;  // joined children still as they were drawn
+  if (valid) {
+    const std::size_t n = std::min(c.kids.size(), kids.size());
+    while (same < n && kids[same].get() == c.kids[same].first &&
+           kids[same]->revision() == c.kids[same].second) {
+      ++same;
+    }
+  }
+  if (valid && same < c.kids.size() && c.base && c.baseCount > 0 && same >= c.baseCount) {
+    copyPicture(c.base.get(), c.flat.get(), area.w, area.h);
+    c.kids.resize(c.baseCount);
+    c.opaque = c.baseOpaque;
+    c.used = c.baseUsed;
+  } else if (!valid || same < c.kids.size()) {
+    if (!c.kids.empty()) {
       if (c.lastInvalidFrame + 10 > frame_) c.coolUntilFrame = frame_ + 60;
       c.lastInvalidFrame = frame_;
     }
-    c.flatCount = 0;
-    c.flatChildren.clear();
-    c.flatRevisions.clear();
-    if (!c.flat || !SDL_RectEquals(&c.flatRect, &area)) {
+    c.kids.clear();
+    c.baseCount = 0;
+    if (!c.flat || c.rect.w != area.w || c.rect.h != area.h) {
       c.flat.reset();
+      c.base.reset();
       SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                          SDL_TEXTUREACCESS_TARGET, area.w, area.h);
       if (!t) return false;
       SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
       c.flat = SdlTexture(t, token_);
     }
-    c.flatTransform = ctx.m;
-    c.flatRect = area;
-    c.flatAlpha = ctx.alpha;
-    c.flatOpaque = false;
-    c.flatUsed = {0, 0, 0, 0};
+    c.transform = ctx.m;
+    c.rect = area;
+    c.exact = exact;
+    c.opaque = false;
+    c.used = {0, 0, 0, 0};
+    dx = dy = 0;
     SDL_Texture* previous = currentTarget_;
     SDL_SetRenderTarget(renderer_, c.flat.get());
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -447,71 +548,263 @@ bool Renderer::drawFlattened(Group& g, const Ctx& ctx) {
     SDL_SetRenderTarget(renderer_, previous);
     setClip(ctx.clip);
   }
+  // The picture's own transform: the group's now, less the whole pixels it moved since.
+  Affine m0 = ctx.m;
+  m0.tx -= dx;
+  m0.ty -= dy;
+  auto elapsed = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+        .count();
+  };
   // Children unchanged since the previous frame join the picture, in order.
-  std::size_t joinTo = c.flatCount;
+  std::size_t joinTo = c.kids.size();
   while (joinTo < kids.size()) {
-    const auto* k = kids[joinTo].get();
-    const bool quiet = std::any_of(c.seen.begin(), c.seen.end(), [&](const auto& s) {
-      return s.first == k && s.second == k->revision();
-    });
-    if (!quiet) break;
+    auto it = c.seen.find(kids[joinTo].get());
+    if (it == c.seen.end() || it->second != kids[joinTo]->revision()) break;
     ++joinTo;
   }
-  if (joinTo > c.flatCount) {
+  if (joinTo > c.kids.size()) {
     SDL_Texture* previous = currentTarget_;
     SDL_SetRenderTarget(renderer_, c.flat.get());
     currentTarget_ = c.flat.get();
     const SDL_Rect local{0, 0, area.w, area.h};
     setClip(local);
-    Ctx inner{Affine::translate(-area.x, -area.y) * ctx.m, ctx.alpha, local};
-    ++offscreenDepth_;  // children draw plainly into this picture, without pictures of their own
-    for (std::size_t i = c.flatCount; i < joinTo; ++i) {
-      if (i == 0) c.flatOpaque = coversOpaque(*kids[0], ctx.m, ctx.alpha, area);
+    Ctx inner{Affine::translate(-c.rect.x, -c.rect.y) * m0, 1.0, local};
+    ++joining_;  // children draw plainly into this picture, without pictures of their own
+    const bool keepBase = !exact;
+    const std::size_t from = c.kids.size();
+    for (std::size_t i = from; i < joinTo; ++i) {
+      // Stop before a child that would not fit, by the cost per shape joins took so far.
+      std::size_t shapes = 1;
+      if (kids[i]->kind() == Kind::Group || kids[i]->kind() == Kind::Container) {
+        shapes += census(static_cast<Group&>(*kids[i]), nullptr);
+      }
+      const double spent = elapsed();
+      if (budgeted_ && i > from && spent + shapes * joinMsPerShape_ > kJoinBudgetMs) break;
+      if (keepBase && i + 1 == joinTo && i > 0 && i > c.baseCount) {
+        if (!c.base) {
+          SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_TARGET, area.w, area.h);
+          if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+          c.base = SdlTexture(t, token_);
+        }
+        if (c.base) {
+          copyPicture(c.flat.get(), c.base.get(), area.w, area.h);
+          SDL_SetRenderTarget(renderer_, c.flat.get());
+          setClip(local);
+          c.baseCount = i;
+          c.baseOpaque = c.opaque;
+          c.baseUsed = c.used;
+        }
+      }
+      if (i == 0) c.opaque = coversOpaque(*kids[0], inner.m, 1.0, local);
       auto keep = kids[i];
       draw(*keep, inner);
       SDL_Rect used = intersect(pixelBounds(*keep, inner.m * keep->localTransform()), local);
       if (used.w > 0 && used.h > 0) {
-        if (c.flatUsed.w > 0) {
-          SDL_UnionRect(&c.flatUsed, &used, &c.flatUsed);
+        if (c.used.w > 0) {
+          SDL_UnionRect(&c.used, &used, &c.used);
         } else {
-          c.flatUsed = used;
+          c.used = used;
         }
       }
-      if (RenderCache* kc = keep->renderCache()) kc->flat.reset();  // its own picture is moot
-      c.flatChildren.push_back(keep.get());
-      c.flatRevisions.push_back(keep->revision());
+      dropPictures(*keep);
+      c.kids.emplace_back(keep.get(), keep->revision());
+      joinMsPerShape_ = 0.8 * joinMsPerShape_ + 0.2 * (elapsed() - spent) / shapes;
     }
-    --offscreenDepth_;
-    if (c.flatOpaque) c.flatUsed = local;
-    c.flatCount = joinTo;
+    --joining_;
+    if (c.opaque) c.used = local;
     SDL_SetRenderTarget(renderer_, previous);
     currentTarget_ = previous;
     setClip(ctx.clip);
   }
   c.seen.clear();
-  for (std::size_t i = c.flatCount; i < kids.size(); ++i) {
-    c.seen.emplace_back(kids[i].get(), kids[i]->revision());
+  for (std::size_t i = c.kids.size(); i < kids.size(); ++i) {
+    c.seen.emplace(kids[i].get(), kids[i]->revision());
   }
-  if (c.flatCount > 0 && c.flatUsed.w > 0 && c.flatUsed.h > 0) {
+  if (!c.kids.empty() && c.used.w > 0 && c.used.h > 0) {
     SDL_Texture* t = c.flat.get();
-    SDL_SetTextureBlendMode(t, c.flatOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetTextureAlphaMod(t, 255);
+    const Uint8 a = channel(ctx.alpha);
+    SDL_SetTextureBlendMode(t, c.opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(t, a);
     SDL_SetTextureColorMod(t, 255, 255, 255);
-    const SDL_Rect dst{area.x + c.flatUsed.x, area.y + c.flatUsed.y, c.flatUsed.w, c.flatUsed.h};
-    SDL_RenderCopy(renderer_, t, &c.flatUsed, &dst);
+    const SDL_Rect dst{c.rect.x + dx + c.used.x, c.rect.y + dy + c.used.y, c.used.w, c.used.h};
+    SDL_RenderCopy(renderer_, t, &c.used, &dst);
   }
-  drawChildren(g, ctx, c.flatCount);
+  // The rest draws directly; a burst of new children (a replay) shows over the next frames.
+  const auto outerDeadline = tailDeadline_;
+  tailDeadline_ = started + std::chrono::microseconds(static_cast<int>(kGroupBudgetMs * 1000));
+  if (tail_ > 0) tailDeadline_ = std::min(tailDeadline_, outerDeadline);
+  ++tail_;
+  drawChildren(g, ctx, c.kids.size());
+  --tail_;
+  tailDeadline_ = outerDeadline;
   return true;
 }
 
-void Renderer::drawMasked(DisplayObject& o, const Ctx& ctx) {
+std::vector<std::uint32_t> Renderer::maskedPixels(DisplayObject& o, const Affine& m,
+                                                  const SDL_Rect& area) {
   // A picture of the object, then its alpha cut by the mask image and by stripes.
+  std::vector<std::uint32_t> px = drawToPixels(o, m, area);
   const Mask* mask = o.mask().get();
   const Affine maskM = Affine::translate(o.maskX(), o.maskY()) *
                        Affine::rotateDegrees(o.maskRotation()) *
                        Affine::scale(o.maskScaleX(), o.maskScaleY());
+  const Affine toMask = (m * maskM).inverse();
+  const Affine toLocal = m.inverse();
+  std::optional<Bands> stripes;
+  if (striped(o)) stripes.emplace(o.fill().type == Paint::Type::Stripes ? o.fill() : o.stroke());
+  const double hw = mask ? mask->width() / 2.0 : 0, hh = mask ? mask->height() / 2.0 : 0;
+  // Both maps are affine: step them along each row instead of mapping every pixel.
+  for (int y = 0; y < area.h; ++y) {
+    const double sy = area.y + y + 0.5, sx0 = area.x + 0.5;
+    Point q = toMask.apply(sx0, sy);
+    q.x += hw;
+    q.y += hh;
+    Point l = toLocal.apply(sx0, sy);
+    for (int x = 0; x < area.w;
+         ++x, q.x += toMask.a, q.y += toMask.b, l.x += toLocal.a, l.y += toLocal.b) {
+      std::uint32_t& p = px[static_cast<std::size_t>(y) * area.w + x];
+      if ((p >> 24) == 0) continue;
+      std::uint32_t a = p >> 24;
+      if (mask) {
+        const std::uint32_t lum =
+            mask->at(static_cast<int>(std::floor(q.x)), static_cast<int>(std::floor(q.y)));
+        a = (a * lum + 127) / 255;
+      }
+      if (stripes && a > 0 && !stripes->on(l.x, l.y)) a = 0;
+      p = (a << 24) | (p & 0xFFFFFF);
+    }
+  }
+  return px;
+}
+
+SDL_Texture* Renderer::staticTexture(const std::vector<std::uint32_t>& px, int w, int h) {
+  SDL_Texture* t =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!t) return nullptr;
+  SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+
+void Renderer::blitPixels(const std::vector<std::uint32_t>& px, const SDL_Rect& dst, double alpha) {
+  if (dst.w > 1024 || dst.h > 1024) {
+    SdlTexture once(staticTexture(px, dst.w, dst.h), token_);
+    if (!once) return;
+    SDL_SetTextureAlphaMod(once.get(), channel(alpha));
+    SDL_RenderCopy(renderer_, once.get(), nullptr, &dst);
+    return;
+  }
+  if (!upload_ || uploadW_ < dst.w || uploadH_ < dst.h) {
+    uploadW_ = std::max({uploadW_, dst.w, 64});
+    uploadH_ = std::max({uploadH_, dst.h, 64});
+    upload_ = SdlTexture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_STREAMING, uploadW_, uploadH_),
+                         token_);
+    if (!upload_) return;
+    SDL_SetTextureBlendMode(upload_.get(), SDL_BLENDMODE_BLEND);
+  }
+  const SDL_Rect src{0, 0, dst.w, dst.h};
+  SDL_UpdateTexture(upload_.get(), &src, px.data(), dst.w * 4);
+  SDL_SetTextureAlphaMod(upload_.get(), channel(alpha));
+  SDL_SetTextureColorMod(upload_.get(), 255, 255, 255);
+  SDL_RenderCopy(renderer_, upload_.get(), &src, &dst);
+}
+
+namespace {
+
+// What a leaf shape's masked picture depends on besides where it stands, as bytes; empty when
+// the shape is not one that shares pictures.
+std::string stampKey(const DisplayObject& o, const Affine& m) {
+  if (o.kind() != Kind::Circle && o.kind() != Kind::Rect) return {};
+  const Paint& f = o.fill();
+  const Paint& s = o.stroke();
+  if (f.type == Paint::Type::Image || f.periods.size() > 8 || s.periods.size() > 8) return {};
+  std::string key;
+  key.reserve(256);
+  auto put = [&key](double v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  put(static_cast<double>(o.kind()));
+  put(o.width());
+  put(o.height());
+  put(o.kind() == Kind::Rect ? static_cast<const Rect&>(o).cornerRadius() : 0);
+  put(o.anchorX());
+  put(o.anchorY());
+  for (const Paint* p : {&f, &s}) {
+    put(static_cast<double>(p->type));
+    put(p->color.r);
+    put(p->color.g);
+    put(p->color.b);
+    put(p->color.a);
+    put(p->angle);
+    put(p->translation);
+    put(static_cast<double>(p->periods.size()));
+    for (double v : p->periods)
+      put(v);
+  }
+  put(o.strokeWidth());
+  const void* mask = o.mask().get();
+  key.append(reinterpret_cast<const char*>(&mask), sizeof mask);
+  put(o.maskX());
+  put(o.maskY());
+  put(o.maskScaleX());
+  put(o.maskScaleY());
+  put(o.maskRotation());
+  put(m.a);
+  put(m.b);
+  put(m.c);
+  put(m.d);
+  // Where inside its pixel the shape stands, to a quarter of a pixel.
+  put(std::floor((m.tx - std::floor(m.tx)) * 4));
+  put(std::floor((m.ty - std::floor(m.ty)) * 4));
+  return key;
+}
+
+}  // namespace
+
+bool Renderer::drawStamp(DisplayObject& o, const Ctx& ctx) {
+  std::string key = stampKey(o, ctx.m);
+  if (key.empty()) return false;
+  const int ox = static_cast<int>(std::floor(ctx.m.tx)),
+            oy = static_cast<int>(std::floor(ctx.m.ty));
+  auto it = stamps_.find(key);
+  if (it == stamps_.end()) {
+    SDL_Rect area = pixelBounds(o, ctx.m);
+    if (area.w <= 0 || area.h <= 0) return true;
+    if (static_cast<long long>(area.w) * area.h > 512LL * 512) return false;
+    std::vector<std::uint32_t> px = maskedPixels(o, ctx.m, area);
+    Stamp st;
+    st.texture = SdlTexture(staticTexture(px, area.w, area.h), token_);
+    if (!st.texture) return true;
+    st.rect = {area.x - ox, area.y - oy, area.w, area.h};
+    st.bytes = px.size() * 4;
+    constexpr std::size_t kStampBytes = 24u << 20;
+    if (stampBytes_ + st.bytes > kStampBytes) {
+      stamps_.clear();
+      stampBytes_ = 0;
+    }
+    stampBytes_ += st.bytes;
+    it = stamps_.emplace(std::move(key), std::move(st)).first;
+  }
+  const Stamp& st = it->second;
+  const SDL_Rect dst{ox + st.rect.x, oy + st.rect.y, st.rect.w, st.rect.h};
+  const SDL_Rect seen = intersect(dst, ctx.clip);
+  if (seen.w <= 0 || seen.h <= 0) return true;
+  SDL_Texture* t = st.texture.get();
+  SDL_SetTextureAlphaMod(t, channel(ctx.alpha));
+  SDL_SetTextureColorMod(t, 255, 255, 255);
+  SDL_RenderCopy(renderer_, t, nullptr, &dst);
+  return true;
+}
+
+void Renderer::drawMasked(DisplayObject& o, const Ctx& ctx) {
+  if (drawStamp(o, ctx)) return;
+  const Mask* mask = o.mask().get();
   SDL_Rect area = pixelBounds(o, ctx.m);
   if (mask) {
+    const Affine maskM = Affine::translate(o.maskX(), o.maskY()) *
+                         Affine::rotateDegrees(o.maskRotation()) *
+                         Affine::scale(o.maskScaleX(), o.maskScaleY());
     Bounds mb;
     bool any = false;
     growBounds(
@@ -523,53 +816,51 @@ void Renderer::drawMasked(DisplayObject& o, const Ctx& ctx) {
                 static_cast<int>(std::ceil(mb.yMax) - std::floor(mb.yMin))};
     area = intersect(area, mr);
   }
-  area = intersect(area, ctx.clip);
   if (area.w <= 0 || area.h <= 0) return;
-  RenderCache& cache = cacheOf(o);
-  const bool valid = cache.pictureValid && cache.picture && cache.pictureRevision == o.revision() &&
-                     cache.pictureTransform == ctx.m && SDL_RectEquals(&cache.pictureRect, &area);
-  if (!valid) {
-    cache.pictureValid = false;
-    std::vector<std::uint32_t> px = drawToPixels(o, ctx.m, area);
-    const Affine toMask = (ctx.m * maskM).inverse();
-    const Affine toLocal = ctx.m.inverse();
-    const Paint* stripes = nullptr;
-    if (striped(o)) stripes = o.fill().type == Paint::Type::Stripes ? &o.fill() : &o.stroke();
-    const double hw = mask ? mask->width() / 2.0 : 0, hh = mask ? mask->height() / 2.0 : 0;
-    for (int y = 0; y < area.h; ++y) {
-      for (int x = 0; x < area.w; ++x) {
-        std::uint32_t& p = px[static_cast<std::size_t>(y) * area.w + x];
-        if ((p >> 24) == 0) continue;
-        const double sx = area.x + x + 0.5, sy = area.y + y + 0.5;
-        std::uint32_t a = p >> 24;
-        if (mask) {
-          const Point q = toMask.apply(sx, sy);
-          const std::uint32_t lum = mask->at(static_cast<int>(std::floor(q.x + hw)),
-                                             static_cast<int>(std::floor(q.y + hh)));
-          a = (a * lum + 127) / 255;
-        }
-        if (stripes && a > 0) {
-          const Point l = toLocal.apply(sx, sy);
-          if (!onStripe(*stripes, l.x, l.y)) a = 0;
-        }
-        p = (a << 24) | (p & 0xFFFFFF);
-      }
-    }
-    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STATIC, area.w, area.h);
-    if (!t) return;
-    SDL_UpdateTexture(t, nullptr, px.data(), area.w * 4);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    cache.picture = SdlTexture(t, token_);
-    cache.pictureRevision = o.revision();
-    cache.pictureTransform = ctx.m;
-    cache.pictureRect = area;
-    cache.pictureValid = true;
+  const SDL_Rect seen = intersect(area, ctx.clip);
+  if (seen.w <= 0 || seen.h <= 0) return;
+  // Whole, a picture survives moves; one too big to keep whole is cut to the clip.
+  const bool exact = static_cast<long long>(area.w) * area.h > kMaxPicturePixels;
+  if (exact) area = seen;
+  // Inside a group's picture the object is drawn once: no picture of its own to keep.
+  const bool keep = joining_ == 0;
+  RenderCache* cache = o.renderCache();
+  int dx = 0, dy = 0;
+  bool valid = cache && cache->pictureValid && cache->picture &&
+               cache->pictureRevision == o.revision() && cache->pictureExact == exact;
+  if (valid && exact) {
+    valid = cache->pictureTransform == ctx.m && SDL_RectEquals(&cache->pictureRect, &area);
+  } else if (valid) {
+    valid = sameLinear(cache->pictureTransform, ctx.m);
+    dx = static_cast<int>(std::lround(ctx.m.tx - cache->pictureTransform.tx));
+    dy = static_cast<int>(std::lround(ctx.m.ty - cache->pictureTransform.ty));
   }
-  SDL_Texture* t = cache.picture.get();
+  if (!valid) {
+    std::vector<std::uint32_t> px = maskedPixels(o, ctx.m, area);
+    if (!keep) {
+      if (cache) {
+        cache->picture.reset();
+        cache->pictureValid = false;
+      }
+      blitPixels(px, area, ctx.alpha);
+      return;
+    }
+    RenderCache& c = cacheOf(o);
+    c.picture = SdlTexture(staticTexture(px, area.w, area.h), token_);
+    if (!c.picture) return;
+    c.pictureRevision = o.revision();
+    c.pictureTransform = ctx.m;
+    c.pictureRect = area;
+    c.pictureExact = exact;
+    c.pictureValid = true;
+    cache = &c;
+  }
+  SDL_Texture* t = cache->picture.get();
   SDL_SetTextureAlphaMod(t, channel(ctx.alpha));
   SDL_SetTextureColorMod(t, 255, 255, 255);
-  SDL_RenderCopy(renderer_, t, nullptr, &area);
+  const SDL_Rect dst{cache->pictureRect.x + dx, cache->pictureRect.y + dy, cache->pictureRect.w,
+                     cache->pictureRect.h};
+  SDL_RenderCopy(renderer_, t, nullptr, &dst);
 }
 
 void Renderer::fillPolygon(const std::vector<SDL_FPoint>& pts, Color c, double alpha) {
@@ -794,20 +1085,23 @@ void Renderer::drawText(Text& t, const Ctx& ctx) {
   if (t.text().empty()) return;
   RenderCache& cache = cacheOf(t);
   const double scale = display_.contentScale();
-  const std::string key = t.text() + '\x1f' + t.font() + '\x1f' + std::to_string(t.fontSize()) +
-                          '\x1f' + std::to_string(t.wrapWidth()) + '\x1f' +
-                          std::to_string(static_cast<int>(t.align())) + '\x1f' +
-                          std::to_string(scale);
-  if (cache.textKey != key || !cache.text) {
-    cache.text.reset();
-    cache.textKey = key;
-    SDL_Surface* s = renderText(t, scale);
-    if (s) {
-      cache.textW = s->w;
-      cache.textH = s->h;
-      cache.text = SdlTexture(createTexture(s), token_);
-      SDL_FreeSurface(s);
+  if (cache.textRevision != t.revision() || cache.textScale != scale || !cache.text) {
+    std::string key = t.text() + '\x1f' + t.font() + '\x1f' + std::to_string(t.fontSize()) +
+                      '\x1f' + std::to_string(t.wrapWidth()) + '\x1f' +
+                      std::to_string(static_cast<int>(t.align())) + '\x1f' + std::to_string(scale);
+    if (cache.textKey != key || !cache.text) {
+      cache.text.reset();
+      cache.textKey = std::move(key);
+      SDL_Surface* s = renderText(t, scale);
+      if (s) {
+        cache.textW = s->w;
+        cache.textH = s->h;
+        cache.text = SdlTexture(createTexture(s), token_);
+        SDL_FreeSurface(s);
+      }
     }
+    cache.textRevision = t.revision();
+    cache.textScale = scale;
   }
   if (!cache.text) return;
   SDL_Rect src{0, 0, cache.textW, cache.textH};

@@ -3,10 +3,14 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "display/render/SdlTexture.hpp"
 
 #include "engine/display/Display.hpp"
 
@@ -29,8 +33,10 @@ class Renderer {
   // Size of the drawing surface in pixels.
   void outputSize(int& w, int& h) const;
 
-  // Draws the whole stage (content -> pixels by `view`) and presents it.
-  void drawFrame(Group& stage, const Affine& view, Color background);
+  // Draws the whole stage (content -> pixels by `view`) and presents it. A budgeted frame (the
+  // loop's) lets a big group take in a burst of new children over several frames, so no frame
+  // stalls; an unbudgeted one (screenshots) draws everything.
+  void drawFrame(Group& stage, const Affine& view, Color background, bool budgeted = false);
   std::vector<std::uint32_t> readPixels(int& w, int& h);
   // Draws one object alone into a picture of its bounds, as ARGB pixels.
   std::vector<std::uint32_t> drawAlone(DisplayObject& object, const Affine& view, int& w, int& h);
@@ -41,6 +47,9 @@ class Renderer {
 
   // Groups with at least this many descendants keep their finished children in one picture.
   static constexpr std::size_t kFlattenThreshold = 128;
+  // Time a budgeted frame gives a big group: to join children to its picture, and in all.
+  static constexpr double kJoinBudgetMs = 4;
+  static constexpr double kGroupBudgetMs = 7;
 
  private:
   struct Ctx {
@@ -53,7 +62,14 @@ class Renderer {
   void drawGroup(Group& g, const Ctx& ctx);
   void drawChildren(Group& g, const Ctx& ctx, std::size_t from);
   void drawMasked(DisplayObject& o, const Ctx& ctx);
-  bool drawFlattened(Group& g, const Ctx& ctx);
+  bool drawFlattened(Group& g, const Ctx& ctx, const SDL_Rect& frame);
+  bool drawStamp(DisplayObject& o, const Ctx& ctx);
+  std::vector<std::uint32_t> maskedPixels(DisplayObject& o, const Affine& m, const SDL_Rect& area);
+  // Copies straight-alpha pixels to `dst` through a reused upload texture.
+  void blitPixels(const std::vector<std::uint32_t>& px, const SDL_Rect& dst, double alpha);
+  SDL_Texture* staticTexture(const std::vector<std::uint32_t>& px, int w, int h);
+  void copyPicture(SDL_Texture* from, SDL_Texture* to, int w, int h);
+  double budgetElapsedMs() const;
   void drawRect(Rect& r, const Ctx& ctx);
   void drawCircle(Circle& c, const Ctx& ctx);
   void drawLine(Line& l, const Ctx& ctx);
@@ -86,6 +102,24 @@ class Renderer {
   int offscreenDepth_ = 0;
   std::uint64_t frame_ = 0;          // no flattening while drawing into a picture
   SDL_Rect targetRect_{0, 0, 0, 0};  // pixel area of the current target (offset for pictures)
+  bool budgeted_ = false;
+  std::chrono::steady_clock::time_point budgetStart_;
+  int joining_ = 0;  // drawing into a group's picture: masked objects keep no picture of their own
+  int tail_ = 0;     // drawing a flattened group's unjoined children: only containers flatten
+  std::chrono::steady_clock::time_point tailDeadline_;
+  double joinMsPerShape_ = 0.005;  // running estimate of what joining one shape costs
+  // Drawing targets reused by masked objects, one per nesting depth, and an upload texture.
+  std::vector<SdlTexture> scratch_;
+  SdlTexture upload_;
+  int uploadW_ = 0, uploadH_ = 0;
+  // Masked shapes that differ only in where they stand share one picture (a canvas's dots).
+  struct Stamp {
+    SdlTexture texture;
+    SDL_Rect rect{0, 0, 0, 0};  // relative to the whole pixel of the shape's origin
+    std::size_t bytes = 0;
+  };
+  std::unordered_map<std::string, Stamp> stamps_;
+  std::size_t stampBytes_ = 0;
 };
 
 }  // namespace engine::display::detail

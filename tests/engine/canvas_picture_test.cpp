@@ -1,0 +1,188 @@
+// A drawing canvas kept in one picture must look like the same tree drawn shape by shape: after
+// its strokes join the picture, after a replay shown over several loop frames, after moves and
+// slides of the canvas or its parent, and after undos.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <engine/display/Display.hpp>
+#include <memory>
+#include <testing/Driver.hpp>
+#include <vector>
+
+namespace {
+
+using namespace engine;
+
+struct Canvas {
+  std::shared_ptr<display::Group> parent;
+  std::shared_ptr<display::Container> box;
+  std::vector<std::shared_ptr<display::Group>> strokes;
+};
+
+// The shapes a drawing canvas makes: masked dots, segment subgroups under a turned rectangle
+// mask, crayon-textured dots and striped highlighter shapes, ten strokes of 30 points.
+Canvas buildCanvas(double x, double y, int strokes = 10) {
+  Canvas c;
+  c.parent = display::newGroup();
+  c.box = display::newContainer(c.parent, 1080, 1200);
+  c.box->setAnchor(0, 0);
+  c.box->setPosition(x, y);
+  display::newRect(c.box, 0, 0, 3240, 5760)->setFillColor(0.988, 0.988, 0.988);
+  auto circle = display::newMask("images/mask/mask1k.jpg");
+  auto rect = display::newMask("images/mask/rectanglemask2.jpg");
+  for (int s = 0; s < strokes; ++s) {
+    const int tool = s % 5 == 3 ? 1 : s % 5 == 4 ? 2 : 0;
+    const double w = tool == 1 ? 60 : tool == 2 ? 40 : 20;
+    const display::Color colour{0.1 * s, 0.4, 1 - 0.08 * s, 1};
+    auto stroke = display::newGroup(c.box);
+    auto dot = [&](double px, double py) {
+      auto d = display::newCircle(stroke, px, py, w / 2);
+      d->setFillColor(colour);
+      if (tool == 1) {
+        display::Paint p;
+        p.type = display::Paint::Type::Image;
+        p.file = "images/crayon/crayon.png";
+        p.color = colour;
+        d->setFill(p);
+      } else if (tool == 2) {
+        d->setFill(display::Paint::stripes(colour, {5, 1, 5, 1}, -45));
+      } else {
+        d->setMask(circle);
+        d->setMaskScaleX(w / 2 / 300);
+        d->setMaskScaleY(w / 2 / 300);
+      }
+    };
+    double px = -450, py = -500 + s * 100;
+    dot(px, py);
+    for (int i = 1; i < 30; ++i) {
+      const double nx = px + 29, ny = py + 25 * std::sin(i * 0.7 + s);
+      if (tool == 2) {
+        auto l = display::newLine(stroke, px, py, nx, ny);
+        l->setStrokeWidth(w);
+        l->setStroke(display::Paint::stripes(colour, {5, 1, 5, 1}, -45));
+      } else if (tool == 0) {
+        auto seg = display::newGroup(stroke);
+        auto l = display::newLine(seg, px, py, nx, ny);
+        l->setStrokeWidth(w);
+        l->setStrokeColor(colour.r, colour.g, colour.b);
+        seg->setMask(rect);
+        seg->setMaskScaleX(w * 0.5 / 300);
+        seg->setMaskScaleY(std::hypot(nx - px, ny - py) / 600);
+        seg->setMaskRotation(std::atan2(py - ny, px - nx) * 180 / 3.14159265358979 + 90);
+        seg->setMaskX(nx);
+        seg->setMaskY(ny);
+      }
+      dot(nx, ny);
+      px = nx;
+      py = ny;
+    }
+    c.strokes.push_back(stroke);
+  }
+  return c;
+}
+
+// Share of pixels with no close match in the reference within one pixel around: a picture may
+// place a shape up to half a pixel away from where drawing it directly would.
+double differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& ref) {
+  if (a.size() != ref.size() || a.empty()) return 1;
+  const int w = 1080, h = static_cast<int>(a.size() / w);
+  auto close = [](std::uint32_t p, std::uint32_t q) {
+    for (int shift : {0, 8, 16}) {
+      const int d = static_cast<int>((p >> shift) & 255) - static_cast<int>((q >> shift) & 255);
+      if (std::abs(d) > 40) return false;
+    }
+    return true;
+  };
+  std::size_t bad = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t p = a[static_cast<std::size_t>(y) * w + x];
+      bool found = false;
+      for (int oy = -1; oy <= 1 && !found; ++oy) {
+        for (int ox = -1; ox <= 1 && !found; ++ox) {
+          const int qx = x + ox, qy = y + oy;
+          if (qx < 0 || qy < 0 || qx >= w || qy >= h) continue;
+          found = close(p, ref[static_cast<std::size_t>(qy) * w + qx]);
+        }
+      }
+      if (!found) ++bad;
+    }
+  }
+  return static_cast<double>(bad) / static_cast<double>(a.size());
+}
+
+// The tree drawn shape by shape: a fresh runtime's first frame, before anything joined a picture.
+std::vector<std::uint32_t> directly(double x, double y, int strokes = 10) {
+  test::Driver d;
+  auto c = buildCanvas(x, y, strokes);
+  return d.display().readPixels();
+}
+
+constexpr double kTolerance = 0.002;
+
+TEST(CanvasPicture, JoinedMovedAndSlidCanvasLooksLikeItsShapes) {
+  test::Driver d;
+  auto c = buildCanvas(0, 300);
+  const auto first = d.display().readPixels();
+  EXPECT_LT(differing(first, directly(0, 300)), kTolerance);
+  // The strokes join the picture over the next frames: nothing may shift or go missing.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_LT(differing(d.display().readPixels(), first), kTolerance) << "frame " << i;
+  }
+  struct Case {
+    const char* what;
+    double dx, dy;  // the container's own move
+    double px;      // the parent's move
+  };
+  const Case cases[] = {
+      {"whole pixels", 7, -3, 0},
+      {"half pixels", 7.5, -2.5, 0},
+      {"with the parent, partly off the screen", 7.5, -2.5, -400},
+      {"back on the screen", 7.5, -2.5, 0},
+  };
+  for (const auto& k : cases) {
+    c.box->setPosition(k.dx, 300 + k.dy);
+    c.parent->setX(k.px);
+    const auto moved = d.display().readPixels();
+    EXPECT_LT(differing(moved, directly(k.px + k.dx, 300 + k.dy)), kTolerance) << k.what;
+  }
+}
+
+TEST(CanvasPicture, UndoneStrokesLeaveThePicture) {
+  test::Driver d;
+  auto c = buildCanvas(0, 300);
+  for (int i = 0; i < 3; ++i)
+    d.display().readPixels();
+  // The last stroke, then two more, then a new stroke drawn on top.
+  c.strokes[9]->removeSelf();
+  EXPECT_LT(differing(d.display().readPixels(), directly(0, 300, 9)), kTolerance);
+  c.strokes[8]->removeSelf();
+  c.strokes[7]->removeSelf();
+  EXPECT_LT(differing(d.display().readPixels(), directly(0, 300, 7)), kTolerance);
+  d.display().readPixels();
+  auto redrawn = buildCanvas(0, 300, 8);
+  redrawn.strokes[7]->removeSelf();
+  c.box->insert(redrawn.strokes[7]);
+  redrawn.parent->removeSelf();
+  d.display().readPixels();
+  EXPECT_LT(differing(d.display().readPixels(), directly(0, 300, 8)), kTolerance);
+}
+
+TEST(CanvasPicture, ReplayShownByTheLoopEndsAsItsShapes) {
+  test::Driver d;
+  d.display().setRenderEveryPass(true);
+  d.step();
+  auto c = buildCanvas(0, 300);
+  // The loop's frames may show a burst of strokes over several frames; the last one shows all.
+  std::vector<std::uint32_t> shown;
+  for (int i = 0; i < 300; ++i) {
+    d.step();
+    auto now = d.display().presentedPixels();
+    if (now == shown) break;
+    shown = std::move(now);
+  }
+  EXPECT_LT(differing(shown, directly(0, 300)), kTolerance);
+}
+
+}  // namespace
