@@ -1,0 +1,240 @@
+#include "scripts/class/gamePlayParts.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <engine/core/Console.hpp>
+#include <engine/core/Runtime.hpp>
+#include <engine/input/Input.hpp>
+
+#include "CustomConfig.hpp"
+#include "libs/custom_libs/AudioManager.hpp"
+#include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Firebase.hpp"
+#include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/unlockManager.hpp"
+#include "scripts/network/PomeloNetworker.hpp"
+
+namespace client::game_parts {
+
+double screenW() {
+  return ed::contentWidth();
+}
+double screenH() {
+  return ed::contentHeight();
+}
+double cx() {
+  return screenW() / 2;
+}
+double cy() {
+  return screenH() / 2;
+}
+
+ProfileManager* profile() {
+  return findService<ProfileManager>("PROFILE_MANAGER");
+}
+unlockManager* unlocks() {
+  return findService<unlockManager>("UNLOCK_MANAGER");
+}
+PomeloNetworker* network() {
+  return findService<PomeloNetworker>("POMELO_NETWORKER");
+}
+textureManager* textures() {
+  return config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
+}
+
+std::string fontFile() {
+  if (auto* t = textures()) {
+    if (auto f = t->getFontFileName("ExtraBold")) return *f;
+  }
+  return ed::kSystemFont;
+}
+
+void playSound(const std::string& key, double volume) {
+  auto* audio = config ? config->libs.find<AudioManager>("AUDIO_MANAGER") : nullptr;
+  if (audio) audio->playSound(key, nlohmann::json{{"volume", volume}});
+}
+
+void analytics(const std::string& event, const std::optional<nlohmann::json>& value) {
+  if (auto* f = findService<Firebase>("FIREBASE_ANALYTICS")) f->buttonPress(event, value);
+}
+
+engine::Timers& timers() {
+  return engine::Runtime::current().timers();
+}
+
+std::string ownUid() {
+  auto* p = profile();
+  return p ? p->getUserID().value_or("") : "";
+}
+
+double countdownVolume() {
+  auto* p = profile();
+  return p ? p->getCountDownAudioVolume() : 1;
+}
+
+std::shared_ptr<Module> screenModule(const std::string& key) {
+  if (!config) return nullptr;
+  auto path = config->ui.path(key);
+  if (!path) return nullptr;
+  try {
+    return modules().require(*path);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+bool callScreen(const std::string& key, const std::string& op, const nlohmann::json& args) {
+  auto m = std::dynamic_pointer_cast<ScreenModule>(screenModule(key));
+  auto live = m ? m->instance() : nullptr;
+  if (!live || !live->provides(op)) return false;
+  Call c;
+  c.args = args;
+  live->call(op, c);
+  return true;
+}
+
+void swallow(ed::DisplayObject& object) {
+  object.setHitTestable(true);
+  object.addTouchListener([](const engine::input::TouchEvent&) { return true; });
+  object.addTapListener([](const engine::input::TapEvent&) { return true; });
+}
+
+std::shared_ptr<ed::Rect> cover(ed::Group& parent, ed::Color color) {
+  auto r = ed::newRect(parent, cx(), cy(), screenW(), screenH());
+  r->setFillColor(color);
+  swallow(*r);
+  return r;
+}
+
+std::shared_ptr<ed::DisplayObject> frame(ed::Group& parent, const std::string& atlas,
+                                         const std::string& name, double x, double y, double w,
+                                         double h) {
+  std::shared_ptr<ed::DisplayObject> obj;
+  if (auto* tm = textures()) {
+    auto texture = tm->getTexture(atlas);
+    if (texture && texture->getFrameIndex(name)) {
+      ImageRectOptions o;
+      o.texture = texture;
+      o.frame = name;
+      o.parent = parent.shared_from_this();
+      obj = tm->display.newImageRect(o);
+    }
+  }
+  if (!obj) {
+    auto r = ed::newRect(parent, 0, 0, w, h);
+    r->setFillColor(0.8, 0.8, 0.8, 1);
+    obj = r;
+  }
+  obj->setPosition(x, y);
+  obj->setName(name);
+  return obj;
+}
+
+std::pair<double, double> frameSize(const std::string& atlas, const std::string& name,
+                                    std::pair<double, double> fallback) {
+  if (auto* tm = textures()) {
+    auto texture = tm->getTexture(atlas);
+    if (texture) {
+      if (auto wh = texture->getWidthHeight(name)) return *wh;
+    }
+  }
+  return fallback;
+}
+
+std::shared_ptr<ed::Text> text(ed::Group& parent, const std::string& s, double size, double x,
+                               double y, ed::Color color, double width, ed::TextAlign align) {
+  ed::TextOptions o;
+  o.parent = parent;
+  o.text = s;
+  o.x = x;
+  o.y = y;
+  o.width = width;
+  o.font = fontFile();
+  o.fontSize = size;
+  o.align = align;
+  o.color = color;
+  auto t = ed::newText(o);
+  t->setFillColor(color);
+  return t;
+}
+
+std::shared_ptr<ed::Group> button(ed::Group& parent, const std::string& atlas,
+                                  const std::string& up, const std::string& down, double x,
+                                  double y, std::function<void()> onPress,
+                                  std::function<void()> onRelease) {
+  auto g = ed::newGroup(parent);
+  g->setPosition(x, y);
+  g->setName(up);
+  auto upImg = frame(*g, atlas, up, 0, 0);
+  auto downImg = frame(*g, atlas, down, 0, 0);
+  downImg->setVisible(false);
+  std::weak_ptr<ed::Group> weakG = g;
+  std::weak_ptr<ed::DisplayObject> weakDown = downImg;
+  auto listener = [weakG, weakDown, onPress = std::move(onPress),
+                   onRelease = std::move(onRelease)](const engine::input::TouchEvent& e) {
+    auto self = weakG.lock();
+    if (!self || !self->exists()) return true;
+    auto downObj = weakDown.lock();
+    if (e.phase == "began") {
+      if (downObj) downObj->setVisible(true);
+      engine::input::current().setFocus(e.target, e.id);
+      if (onPress) onPress();
+    } else if (e.phase == "ended" || e.phase == "cancelled") {
+      if (downObj) downObj->setVisible(false);
+      engine::input::current().setFocus(nullptr, e.id);
+      if (e.phase == "ended" && self->isVisible() && self->contentBounds().contains(e.x, e.y) &&
+          onRelease) {
+        onRelease();
+      }
+    }
+    return true;
+  };
+  upImg->addTouchListener(listener);
+  downImg->addTouchListener(listener);
+  return g;
+}
+
+std::optional<double> number(const nlohmann::json& v) {
+  if (v.is_number()) return v.get<double>();
+  if (!v.is_string()) return std::nullopt;
+  const std::string& s = v.get_ref<const std::string&>();
+  const char* begin = s.c_str();
+  char* end = nullptr;
+  const double d = std::strtod(begin, &end);
+  if (end == begin || !std::isfinite(d)) return std::nullopt;
+  while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')
+    ++end;
+  if (*end != '\0') return std::nullopt;
+  return d;
+}
+
+nlohmann::json field(const nlohmann::json& body, const char* key) {
+  if (!body.is_object()) return nullptr;
+  auto it = body.find(key);
+  return it == body.end() ? nlohmann::json() : *it;
+}
+
+bool present(const nlohmann::json& body, const char* key) {
+  const nlohmann::json v = field(body, key);
+  return !v.is_null() && v != false;
+}
+
+std::optional<std::string> idText(const nlohmann::json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_integer() || v.is_number_unsigned()) return v.dump();
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+      return std::to_string(static_cast<long long>(d));
+    return v.dump();
+  }
+  return std::nullopt;
+}
+
+std::string textOr(const nlohmann::json& v, const std::string& fallback) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number()) return idText(v).value_or(fallback);
+  return fallback;
+}
+
+}  // namespace client::game_parts
