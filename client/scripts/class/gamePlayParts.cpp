@@ -9,7 +9,9 @@
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "libs/others/JsonFields.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
@@ -30,16 +32,16 @@ double cy() {
 }
 
 ProfileManager* profile() {
-  return findService<ProfileManager>("PROFILE_MANAGER");
+  return find<ProfileManager>();
 }
 unlockManager* unlocks() {
-  return findService<unlockManager>("UNLOCK_MANAGER");
+  return find<unlockManager>();
 }
 PomeloNetworker* network() {
-  return findService<PomeloNetworker>("POMELO_NETWORKER");
+  return find<PomeloNetworker>();
 }
 textureManager* textures() {
-  return config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
+  return find<textureManager>();
 }
 
 std::string fontFile() {
@@ -50,12 +52,12 @@ std::string fontFile() {
 }
 
 void playSound(const std::string& key, double volume) {
-  auto* audio = config ? config->libs.find<AudioManager>("AUDIO_MANAGER") : nullptr;
+  auto* audio = find<AudioManager>();
   if (audio) audio->playSound(key, nlohmann::json{{"volume", volume}});
 }
 
 void analytics(const std::string& event, const std::optional<nlohmann::json>& value) {
-  if (auto* f = findService<Firebase>("FIREBASE_ANALYTICS")) f->buttonPress(event, value);
+  if (auto* f = find<Firebase>()) f->buttonPress(event, value);
 }
 
 engine::Timers& timers() {
@@ -73,14 +75,7 @@ double countdownVolume() {
 }
 
 std::shared_ptr<Module> screenModule(const std::string& key) {
-  if (!config) return nullptr;
-  auto path = config->ui.path(key);
-  if (!path) return nullptr;
-  try {
-    return modules().require(*path);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  return quietScreenModule(key.c_str());
 }
 
 bool callScreen(const std::string& key, const std::string& op, const nlohmann::json& args) {
@@ -195,17 +190,7 @@ std::shared_ptr<ed::Group> button(ed::Group& parent, const std::string& atlas,
 }
 
 std::optional<double> number(const nlohmann::json& v) {
-  if (v.is_number()) return v.get<double>();
-  if (!v.is_string()) return std::nullopt;
-  const std::string& s = v.get_ref<const std::string&>();
-  const char* begin = s.c_str();
-  char* end = nullptr;
-  const double d = std::strtod(begin, &end);
-  if (end == begin || !std::isfinite(d)) return std::nullopt;
-  while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')
-    ++end;
-  if (*end != '\0') return std::nullopt;
-  return d;
+  return fields::number(v);
 }
 
 nlohmann::json field(const nlohmann::json& body, const char* key) {

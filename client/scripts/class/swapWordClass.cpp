@@ -57,6 +57,9 @@ void swapWordModule::forget(const swapWordClass* panel) {
 }
 
 swapWordClass::swapWordClass(const DisplayGroupRef& group) : _swapWordGroup(group) {
+  // The board hands over by name when its countdown reaches the hand-over time.
+  expose("ShowSwapWordClass", [this](const Call&) { return ShowSwapWordClass(), Reply{}; });
+  expose("HideSwapWordClass", [this](const Call&) { return HideSwapWordClass(), Reply{}; });
   analytics("action_swapWord");
   if (auto* tm = textures()) {
     for (const char* atlas : {"swapWord", "scoreboard", "finalRound"})
@@ -97,8 +100,8 @@ void swapWordClass::create(const json& push) {
   _coinscountTxt = coinText;
   if (freeSwaps) {
     frame(*g, "swapWord", "freeswaps", cx() - 300, top + 110, 200, 80);
-    auto badge = text(*g, "x" + std::to_string(k), k >= 100 ? 40 : 55, cx() - 230, top + 110,
-                      kWhite);
+    auto badge =
+        text(*g, "x" + std::to_string(k), k >= 100 ? 40 : 55, cx() - 230, top + 110, kWhite);
     badge->setName("swapFreeCount");
     swaps_ = badge;
   }
@@ -115,8 +118,8 @@ void swapWordClass::create(const json& push) {
   const char* priceKeys[] = {"fc", "sc", "tc"};
   for (int i = 0; i < 3; ++i) {
     const json id = freeSwaps ? json("free" + std::to_string(i + 1)) : json(i + 1);
-    makeButton(*g, i + 1, id, textOr(field(words_, wordKeys[i]), ""),
-               field(words_, priceKeys[i]), freeSwaps, firstY + step * (i + 1));
+    makeButton(*g, i + 1, id, textOr(field(words_, wordKeys[i]), ""), field(words_, priceKeys[i]),
+               freeSwaps, firstY + step * (i + 1));
   }
   const double rowY = firstY + step * 4;
   frame(*g, "swapWord", "startsinbg", cx(), rowY, 500, 100);

@@ -1,0 +1,104 @@
+#pragma once
+
+// The whole app playing against the stand-in's game engine over loopback, on fast timings: a
+// guest on the main menu who joins a room and plays, with the screens it reaches.
+
+#include <gtest/gtest.h>
+
+#include <engine/display/Display.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app_flow_fixture.hpp"
+#include "scripts/Lookup.hpp"
+#include "scripts/class/lobbyClass.hpp"
+#include "scripts/class/swapWordClass.hpp"
+#include "scripts/network/NetworkPorts.hpp"
+#include "scripts/network/PomeloNetworker.hpp"
+
+namespace gameflow {
+
+using nlohmann::json;
+namespace ed = engine::display;
+
+// A main menu that only holds the waiting room's group, for runs without the real one.
+struct MenuStandIn : client::Module, MainMenuUiScreen {
+  std::shared_ptr<ed::Group> group;
+  DisplayGroupRef getGroup() override {
+    if (!group || !group->exists()) group = ed::newGroup(nullptr);
+    return group;
+  }
+  void disableEnableButtons(bool) override {}
+  void friendsCount() override {}
+  void partyCount() override {}
+  void recentChatFun(const json&) override {}
+};
+struct MenuStandInModule : client::ScreenModule, MainMenuUiModule {
+  std::shared_ptr<MenuStandIn> live = std::make_shared<MenuStandIn>();
+  MenuStandInModule() : client::ScreenModule([this] { return live; }) {}
+  std::shared_ptr<MainMenuUiScreen> getInstace() override { return live; }
+};
+
+// Timings of a game that runs in about a second of wall time per turn.
+inline json fastGame(const json& more = json::object()) {
+  json s = {{"tickMs", 15},
+            {"waitSeconds", 3},
+            {"countdownSeconds", 3},
+            {"startDelayMs", 150},
+            {"bots", 2},
+            {"turnSeconds", 12},
+            {"wordChoiceSeconds", 6},
+            {"dispTime", 4},
+            {"resultSeconds", 2},
+            {"endSeconds", 2},
+            {"botChooseSeconds", 2},
+            {"botGuessEverySeconds", 3},
+            {"botCorrectAtPercent", 60}};
+  s.update(more);
+  return s;
+}
+
+class GameFlowTest : public appflow::AppFlowTest {
+ protected:
+  explicit GameFlowTest(const char* name = "game-flow") : AppFlowTest(name) {}
+
+  void settings(const json& s) {
+    server->call([s](pictorio::server::State& state) { state.data["gameSettings"] = s; });
+  }
+  void launchGuest() {
+    appflow::Launch how;
+    how.overrides = [](client::ModuleLoader& loader) {
+      if (!client::ModuleTable::global().find("scripts/class/mainMenuUiClass"))
+        loader.override("scripts/class/mainMenuUiClass",
+                        [] { return std::make_shared<MenuStandInModule>(); });
+    };
+    launch(how);
+  }
+  PomeloNetworker& net() { return client::require<PomeloNetworker>(); }
+  std::shared_ptr<client::lobbyClass> lobby() {
+    auto* m = client::lobbyModule::get();
+    return m ? m->live() : nullptr;
+  }
+  std::shared_ptr<client::swapWordClass> wordPanel() {
+    auto* m = client::swapWordModule::get();
+    return m ? m->live() : nullptr;
+  }
+  void join() {
+    net().callJoinRoomFunction();
+    ASSERT_TRUE(pump([this] { return lobby() != nullptr; }));
+  }
+  // A screenshot into the data dir (and into $SHOT_DIR when set, to look at).
+  bool shot(const std::string& name) {
+    driver->step();
+    const auto file = data.path() / (name + ".png");
+    if (!driver->screenshot(file)) return false;
+    if (const char* dir = std::getenv("SHOT_DIR"))
+      driver->screenshot(std::filesystem::path(dir) / (name + ".png"));
+    return std::filesystem::exists(file);
+  }
+  bool until(const std::function<bool()>& done, double realMs = 8000) { return pump(done, realMs); }
+};
+
+}  // namespace gameflow
