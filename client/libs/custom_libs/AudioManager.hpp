@@ -17,14 +17,15 @@ class Runtime;
 
 namespace client {
 
-// The app's one sound service (library AUDIO_MANAGER): 31 sounds loaded at start, played by key
-// on the first free channel from 3 upward, none while muted.
+// How a music stream plays.
 struct AudioMusicOptions {
   double volume = 1;
   int loops = -1;  // forever unless told otherwise
   bool fadeIn = false;
 };
 
+// The app's one sound service (library AUDIO_MANAGER): 31 sounds loaded at start, played by key
+// on the first free channel from 3 upward, none while muted.
 class AudioManager : public Module {
  public:
   static constexpr const char* kPath = "libs/custom_libs/AudioManager";
