@@ -37,7 +37,13 @@ TEST_F(PomeloTiming, HeartbeatSettingsFromTheHandshakeReply) {
       {{{"sys", {{"heartbeat", 3}, {"timeout", 10}}}}, 3, 10},
       {{{"sys", {{"heartbeat", 3}, {"timeout", 10}}}, {"user", {{"heartbeat", 4}}}}, 4, 20},
       {{{"sys", json::object()}}, 0, 0},
-      {{{"sys", {{"heartbeat", "3"}}}}, 0, 0},
+      // Numeric text is a number; zero, negative or other text switches the heartbeat off.
+      {{{"sys", {{"heartbeat", "3"}}}}, 3, 9},
+      {{{"sys", {{"heartbeat", "3"}, {"timeout", "7"}}}}, 3, 7},
+      {{{"sys", {{"heartbeat", "0"}}}}, 0, 0},
+      {{{"sys", {{"heartbeat", -2}}}}, 0, 0},
+      {{{"sys", {{"heartbeat", "soon"}}}}, 0, 0},
+      {{{"sys", {{"heartbeat", 2}, {"timeout", "x"}}}}, 2, 6},
   };
   for (const auto& c : cases) {
     pomelo::Dictionary::instance().updateData(c.reply);

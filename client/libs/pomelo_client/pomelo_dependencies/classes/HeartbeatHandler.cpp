@@ -5,7 +5,7 @@
 
 #include "PomeloConfig.hpp"
 #include "libs/others/EventEmitter.hpp"
-#include "libs/pomelo_client/pomelo_dependencies/SafeJson.hpp"
+#include "libs/others/JsonFields.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/Dictionary.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/protocols/Package.hpp"
 
@@ -24,8 +24,12 @@ double HeartbeatHandler::now() {
 
 void HeartbeatHandler::upadateHeartbeatVars() {
   const json& data = Dictionary::instance().getData();
+  // Numbers may come as numeric text ("3"); zero, negative or non-numeric values are absent.
   const auto positive = [](std::optional<double> v) {
     return v && std::isfinite(*v) && *v > 0 ? v : std::nullopt;
+  };
+  const auto numberField = [](const json& record, const char* key) {
+    return client::fields::number(record, key);
   };
   const json sys = data.contains("sys") ? data["sys"] : json();
   const json user = data.contains("user") ? data["user"] : json();
