@@ -90,16 +90,25 @@ TEST(CoinUnlock, RepliesStoreWhatTheyHold) {
     EXPECT_TRUE(s.profile.getTitles().is_null());
   }
   {
-    Shop s;  // coins without tools
+    Shop s;  // coins without tools: not an unlock, nothing stored
     s.profile.setCoinsCount(2000);
     s.profile.setDrawTools(json::array({"D1"}));
     s.unlock.unlockDrawToolInDB({{"DrawToolId", "D5"}}, s.done());
     EXPECT_EQ(s.net.sent[0].msg, json({{"did", "D5"}}));
     s.net.answerLast({{"coins", 500}});
-    EXPECT_EQ(s.results, std::vector<bool>{true});
-    EXPECT_EQ(s.profile.getCoinsCount(), 500);
+    EXPECT_EQ(s.results, std::vector<bool>{false});
+    EXPECT_EQ(s.profile.getCoinsCount(), 2000);
     EXPECT_EQ(s.profile.getDrawTools(), json::array({"D1"}));
-    EXPECT_EQ(s.storage->stored()["profile_details"]["coins"], 500);
+    EXPECT_TRUE(s.dialogs.empty());
+  }
+  {
+    Shop s;  // tools with a balance that is not a number: the list is kept, the balance not
+    s.profile.setCoinsCount(2000);
+    s.unlock.unlockDrawToolInDB({{"DrawToolId", "D5"}}, s.done());
+    s.net.answerLast({{"tools", json::array({"D1", "D5"})}, {"coins", "lots"}});
+    EXPECT_EQ(s.results, std::vector<bool>{true});
+    EXPECT_EQ(s.profile.getDrawTools(), json::array({"D1", "D5"}));
+    EXPECT_EQ(s.profile.getCoinsCount(), 2000);
   }
   {
     Shop s;  // owned avatars as a JSON text

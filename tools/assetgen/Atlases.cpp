@@ -11,6 +11,7 @@
 #include "Catalogue.hpp"
 #include "Generator.hpp"
 #include "Pack.hpp"
+#include "scripts/class/levelMapLayout.hpp"
 
 namespace assetgen {
 
@@ -465,6 +466,50 @@ void drawTool(Canvas& c, Box b, const std::string& name) {
   c.text({b.x, b.y + b.h * 3 / 4, b.w, b.h / 4}, spelt(tool), kInk, 0.7, false);
 }
 
+// The road of the level map runs through every level slot and chest of the map's layout, and
+// on from one stretch to the next, so the ten images read as one road.
+void drawRoad(Canvas& c, Box b, int stretch) {
+  namespace lm = client::level_map;
+  struct P {
+    double x, y;
+  };
+  std::vector<P> pts;
+  for (const auto& r : lm::levelSlotPositions)
+    pts.push_back({lm::columnX(lm::kTileWidth, r.xDivisor), r.y});
+  for (const auto& r : lm::treasureChestPositions)
+    pts.push_back({lm::columnX(lm::kTileWidth, r.xDivisor), r.y});
+  std::sort(pts.begin(), pts.end(), [](const P& a, const P& q) { return a.y > q.y; });
+  // Leads in below level 1 and out above level 50 (twice: the spline needs a point beyond).
+  for (int i = 0; i < 2; ++i) {
+    pts.insert(pts.begin(), P{pts.front().x, pts.front().y + 800});
+    pts.push_back(P{pts.back().x, pts.back().y - 800});
+  }
+  const double tileTop = lm::kTileHeight / 2 + (lm::kTiles - stretch) * lm::kTileHeight;
+  const double sx = b.w / lm::kTileWidth, sy = b.h / lm::kTileHeight;
+  const Color road{235, 215, 170, 255}, edge{150, 120, 80, 255};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 1; i + 2 < pts.size(); ++i) {
+      const P p0 = pts[i - 1], p1 = pts[i], p2 = pts[i + 1], p3 = pts[i + 2];
+      if (std::max(p1.y, p2.y) < tileTop - 60 ||
+          std::min(p1.y, p2.y) > tileTop + lm::kTileHeight + 60)
+        continue;
+      const double len = std::hypot(p2.x - p1.x, p2.y - p1.y);
+      const int steps = std::max(4, static_cast<int>(len / 8));
+      for (int k = 0; k < steps; ++k) {
+        const double t = static_cast<double>(k) / steps, t2 = t * t, t3 = t2 * t;
+        // Catmull-Rom through p1 and p2.
+        auto at = [&](double a, double q0, double q1, double q2) {
+          return 0.5 * ((2 * q0) + (-a + q1) * t + (2 * a - 5 * q0 + 4 * q1 - q2) * t2 +
+                        (-a + 3 * q0 - 3 * q1 + q2) * t3);
+        };
+        const double x = at(p0.x, p1.x, p2.x, p3.x), y = at(p0.y, p1.y, p2.y, p3.y) - tileTop;
+        if (y < -40 || y > lm::kTileHeight + 40) continue;
+        c.circle(b.x + x * sx, b.y + y * sy, pass == 0 ? 34 : 26, pass == 0 ? edge : road);
+      }
+    }
+  }
+}
+
 void drawPath(Canvas& c, Box b, int stretch) {
   // One stretch of the level map: grass with a winding road of dots from bottom to top.
   Color top = hueColor(90 + stretch * 23, 0.45, 0.85), bottom = top.darker(0.25);
@@ -474,10 +519,7 @@ void drawPath(Canvas& c, Box b, int stretch) {
     double x = b.x + h % b.w, y = b.y + (h / 7) % b.h;
     c.circle(x, y, 30 + h % 25, top.darker(0.35).withAlpha(200));
   }
-  for (int y = 0; y < b.h; y += 36) {
-    double x = b.x + b.w / 2.0 + std::sin((y + stretch * 400) / 260.0) * b.w * 0.28;
-    c.circle(x, b.y + y, 26, Color{235, 215, 170, 255});
-  }
+  drawRoad(c, b, stretch);
   c.text({b.x, b.y + b.h / 2 - 60, b.w, 120}, "STAGE " + std::to_string(stretch),
          kWhite.withAlpha(140), 0.5, false);
 }

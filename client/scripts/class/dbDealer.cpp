@@ -435,12 +435,13 @@ void dbDealer::suggestedFriends(json msg, Callback callback) {
               });
 }
 
-void dbDealer::changeCurrentavatar(json msg, Callback callback) {
+void dbDealer::changeCurrentavatar(json msg, Callback callback, Callback onAnyReply) {
   msg = asTable(std::move(msg));
   json aid = field(msg, "Aid");
   withKey(msg);
   sendChecked("connector.dataBaseHandler.changeCurrentavatar", msg,
-              [callback, aid](dbDealer& self, const json& reply) {
+              [callback, onAnyReply, aid](dbDealer& self, const json& reply) {
+                if (onAnyReply) onAnyReply(reply);
                 if (!isSet(field(reply, "avatarUpdated"))) return;
                 if (aid.is_string()) {
                   self.profile_.setcurrentavatar(aid.get<std::string>());

@@ -69,7 +69,8 @@ class dbDealer {
   void partyMessage(const nlohmann::json& relayMessage, Callback callback = nullptr);
   void searchFriends(nlohmann::json msg, Callback callback);
   void suggestedFriends(nlohmann::json msg, Callback callback);
-  void changeCurrentavatar(nlohmann::json msg, Callback callback);
+  // onAnyReply runs first on every reply that passes the key check, confirmed or not.
+  void changeCurrentavatar(nlohmann::json msg, Callback callback, Callback onAnyReply = nullptr);
   void changeCurrentTitle(nlohmann::json msg, Callback callback);
   void setTimeWhenPlayAd(nlohmann::json msg, Callback callback);
   void getTimeLastHePlayedAd(nlohmann::json msg, Callback callback);

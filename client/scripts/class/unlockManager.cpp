@@ -344,9 +344,14 @@ void unlockManager::unlock(const UnlockKind& kind, const std::string& id, Unlock
           if (callback) callback(false);
           return;
         }
-        if (auto it = reply.find(kind.replyField); it != reply.end()) {
-          (profile->*kind.store)(*it);
+        // Only the owned list tells the unlock went through: without it nothing shows as owned.
+        auto owned = reply.find(kind.replyField);
+        if (owned == reply.end() || !(owned->is_array() || owned->is_string())) {
+          self->logLine(std::string(kind.what) + " unlock: reply without the owned list");
+          if (callback) callback(false);
+          return;
         }
+        (profile->*kind.store)(*owned);
         if (auto it = reply.find("coins"); it != reply.end()) {
           profile->setCoinsCount(*it);
         }

@@ -1,0 +1,426 @@
+// The shop panel's frame: building and closing it, the header, the tab column and the coin
+// refresh. The pages are in shopPages.cpp.
+#include "scripts/class/shopClass.hpp"
+
+#include <engine/core/Runtime.hpp>
+#include <engine/input/Input.hpp>
+
+#include "CustomConfig.hpp"
+#include "Globals.hpp"
+#include "libs/custom_libs/AudioManager.hpp"
+#include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/anim/picchangeAnim.hpp"
+#include "scripts/class/fetchProfilePic.hpp"
+#include "scripts/class/unlockManager.hpp"
+
+namespace client {
+
+using nlohmann::json;
+namespace ed = engine::display;
+
+namespace {
+
+const RegisterModule kModule(shopClass::kPath, [] { return std::make_shared<shopModule>(); });
+
+constexpr ed::Color kBlack{0, 0, 0, 1};
+constexpr ed::Color kGreen{0.1, 0.75, 0.2, 1};
+
+struct Tab {
+  int id;
+  const char* plain;
+  const char* on;
+};
+constexpr std::array<Tab, 5> kTabs{{
+    {3, "off_buttons/treasureup", "on_buttons/treasuredown"},
+    {4, "off_buttons/avatarsup", "on_buttons/avatarsdown"},
+    {5, "off_buttons/toolsup", "on_buttons/toolsdown"},
+    {6, "off_buttons/coloursup", "on_buttons/colorsdown"},
+    {7, "off_buttons/titlesup", "on_buttons/titlesdown"},
+}};
+
+double treasureCount() {
+  auto* p = menu::profile();
+  if (!p) return 0;
+  const json& r = p->getRewards();
+  if (!r.is_object()) return 0;
+  auto it = r.find("treasureCount");
+  return it != r.end() && it->is_number() ? it->get<double>() : 0;
+}
+
+std::string coinsText() {
+  auto* p = menu::profile();
+  return std::to_string(p ? p->getCoinsCount().value_or(0) : 0);
+}
+
+// Bottom of the main menu's ad strip, below which the header sits.
+double adspaceBottom() {
+  auto [w, h] = menu::frameSize("mainmenu", "adspace");
+  auto menuUi = findScreenInstance("MAINMENU_UI_CLASS");
+  if (menuUi && menuUi->provides("adspaceBottom")) {
+    auto r = menuUi->call("adspaceBottom");
+    if (r && r->value.is_number()) return r->value.get<double>();
+  }
+  return (h > 0 ? h : 169) + 25;
+}
+
+double bottomBarTop() {
+  auto [w, h] = menu::frameSize("mainmenu", "bottombar");
+  return menu::screenH() - (h > 0 ? h : 179);
+}
+
+}  // namespace
+
+shopModule::shopModule()
+    : ScreenModule([]() -> std::shared_ptr<Module> { return shopClass::getInstace(); }) {}
+
+shopClass::shopClass() {
+  auto noArgs = [this](void (shopClass::*fn)()) {
+    return [this, fn](const Call&) {
+      (this->*fn)();
+      return Reply{};
+    };
+  };
+  expose("positionOfGroup", noArgs(&shopClass::positionOfGroup));
+  expose("show", noArgs(&shopClass::show));
+  expose("transitionFromBottomtoTop", noArgs(&shopClass::transitionFromBottomtoTop));
+  expose("destroy", noArgs(&shopClass::destroy));
+  expose("clearAll", noArgs(&shopClass::clearAll));
+  expose("updateCoinsCount", noArgs(&shopClass::updateCoinsCount));
+  expose("updateShopCount", noArgs(&shopClass::updateShopCount));
+  expose("createButtons", [this](const Call& c) {
+    std::optional<int> id;
+    if (c.args.is_object() && c.args.contains("id") && c.args["id"].is_number_integer()) {
+      id = c.args["id"].get<int>();
+    }
+    createButtons(id);
+    return Reply{};
+  });
+  expose("_showAddedCoins", [this](const Call& c) {
+    _showAddedCoins(c.args.is_object() ? c.args.value("n", json()) : c.args);
+    return Reply{};
+  });
+  expose("createProfile", [this](const Call& c) {
+    createProfile(c.args.is_object() && c.args.value("picChange", json()) == true);
+    return Reply{};
+  });
+}
+
+std::shared_ptr<shopClass> shopClass::getInstace() {
+  auto* rt = engine::Runtime::currentOrNull();
+  return rt ? rt->service<MenuRun>().shop : nullptr;
+}
+
+std::shared_ptr<shopClass> shopClass::create(const std::shared_ptr<ed::Group>& group) {
+  toMainmenu = true;
+  if (getInstace()) return nullptr;
+  auto shop = std::make_shared<shopClass>();
+  MenuRun::current().shop = shop;
+  shop->build(group);
+  return shop;
+}
+
+double shopClass::headerBottom() const {
+  return topbar ? topbar->y() + topbar->contentHeight() / 2 : adspaceBottom();
+}
+double shopClass::listTop() const {
+  return headerBottom();
+}
+double shopClass::listBottom() const {
+  return bottomBarTop();
+}
+
+void shopClass::build(const std::shared_ptr<ed::Group>& parent) {
+  const double W = menu::screenW(), H = menu::screenH();
+  for (const char* a : {"shopAssests", "friends", "chat", "mainmenu", "avathar"})
+    menu::atlas(a);
+  extraBold = menu::font();
+  // 2.
+  _group = ed::newGroup(parent ? ed::Parent(parent) : ed::Parent(nullptr));
+  _group->setName("shop");
+  auto bg = menu::image(*_group, "friends", "menubg", W / 2, H / 2, W, H);
+  menu::swallow(*bg);
+  // 3.
+  auto [tw, th] = menu::frameSize("shopAssests", "whitebar");
+  if (th <= 0) th = 228;
+  const double top = adspaceBottom();
+  topbar = menu::image(*_group, "shopAssests", "whitebar", W / 2, top + th / 2, W, th);
+  const double hy = topbar->y();
+  // 4.
+  std::weak_ptr<shopClass> weak = weak_from_this();
+  auto [cw, ch] = menu::frameSize("friends", "menucloseup");
+  auto close = menu::ImageButton::make(
+      *_group, "friends", "menucloseup", "menuclosedown", W - (cw > 0 ? cw : 100) / 2 - 20, hy,
+      [] { menu::playSound(AudioManager::CLOSE_BTN); },
+      [weak] {
+        auto self = weak.lock();
+        if (!self || !self->live()) return;
+        menu::analytics("shop_close");
+        self->destroy();
+      });
+  close->group()->setName("shopClose");
+  // 5. + 6.
+  auto* p = menu::profile();
+  auto* u = menu::unlocks();
+  std::string title = "NO TITLE";
+  if (u) {
+    auto cur = p ? p->getcurrentTitle() : std::nullopt;
+    title =
+        std::string(u->getTitleText(cur ? std::optional<std::string_view>(*cur) : std::nullopt));
+  }
+  const double textX = 260;
+  titleCurText = menu::text(*_group, title, 45, textX, hy - 40, 0, kBlack, ed::TextAlign::Left);
+  titleCurText->setAnchor(0, 0.5);
+  titleCurText->setName("shopTitle");
+  std::string name = p ? p->getUserNameToView(p->getUserID()) : "Guest";
+  auto nameText = menu::text(*_group, name, 50, textX, hy + 30, 0, kBlack, ed::TextAlign::Left);
+  nameText->setAnchor(0, 0.5);
+  // 7.
+  suggestedframe = menu::image(*_group, "friends", "suggestedframe", 130, hy);
+  createProfile(false);
+  // 8.
+  const double coinX = W - 360;
+  menu::image(*_group, "mainmenu", "coin", coinX, hy);
+  coinsBaseY_ = hy;
+  coinsCountTxt =
+      menu::text(*_group, coinsText(), 60, coinX + 50, hy, 0, kBlack, ed::TextAlign::Left);
+  coinsCountTxt->setAnchor(0, 0.5);
+  coinsCountTxt->setName("shopCoins");
+  addedCoinsTxt = menu::text(*_group, "", 50, coinX + 50, hy - 60, 0, kGreen, ed::TextAlign::Left);
+  addedCoinsTxt->setAnchor(0, 0.5);
+  addedCoinsTxt->setAlpha(0);
+  addedCoinsTxt->setName("shopAddedCoins");
+}
+
+void shopClass::createProfile(bool picChange) {
+  if (!live() || !suggestedframe) return;
+  // 1.
+  if (avatarImage) avatarImage->removeSelf();
+  avatarImage.reset();
+  if (_fbProfilegroup) _fbProfilegroup->removeSelf();
+  _fbProfilegroup.reset();
+  auto* p = menu::profile();
+  auto* u = menu::unlocks();
+  auto cur = p ? p->getcurrentavatar() : std::nullopt;
+  const std::optional<std::string_view> id =
+      cur ? std::optional<std::string_view>(*cur) : std::nullopt;
+  const double fw = suggestedframe->contentWidth(), fh = suggestedframe->contentHeight();
+  // 2.
+  if (unlockManager::amIChooseedMyPicAsAvatar(id)) {
+    _fbProfilegroup = ed::newGroup(*_group);
+    if (auto* pics = findService<fetchProfilePic>("PROFILEPIC_DEALER")) {
+      fetchProfilePic::Request r;
+      r.width = fw * 0.9;
+      r.height = fh * 0.9;
+      r.x = suggestedframe->x();
+      r.y = suggestedframe->y();
+      r.group = _fbProfilegroup;
+      r.name = p ? p->getUserID().value_or("") : "";
+      if (p) r.url = p->getProfileURL();
+      r.maskScale = 1;
+      pics->fethUrl(r);
+    }
+    return;
+  }
+  // 3.
+  std::string frame = u ? std::string(u->getAvatarFrame(id)) : "d1";
+  avatarImage = menu::image(*_group, "avathar", frame, suggestedframe->x(), suggestedframe->y(),
+                            fw * 0.9, fh * 0.9);
+  avatarImage->setName("shopAvatar");
+  if (picChange) {
+    picchangeAnim::create(
+        json{{"x", suggestedframe->x()}, {"y", suggestedframe->y()}, {"rec", false}});
+  }
+}
+
+void shopClass::positionOfGroup() {
+  if (!_group) return;
+  _group->setPosition(0, menu::screenH());
+}
+
+void shopClass::show() {
+  if (_group) _group->setVisible(true);
+}
+
+void shopClass::transitionFromBottomtoTop() {
+  if (!live()) return;
+  menu::menuOp("tofrontForFriend");
+  engine::transition::Props to;
+  to.y = 0;
+  engine::transition::Options o;
+  o.time = kSlideMs;
+  show_transition = engine::transition::to(_group, to, o);
+}
+
+void shopClass::destroy() {
+  toMainmenu = false;
+  if (_downTrans || cleared_ || !_group) return;
+  engine::transition::Props to;
+  to.y = menu::screenH();
+  engine::transition::Options o;
+  o.time = kSlideMs;
+  std::weak_ptr<shopClass> weak = weak_from_this();
+  o.onComplete = [weak](ed::DisplayObject&) {
+    if (auto self = weak.lock()) self->clearAll();
+  };
+  // Removed before the slide ends (its parent went): the panel still frees itself.
+  o.onCancel = o.onComplete;
+  if (show_transition) engine::transition::cancel(show_transition);
+  _downTrans = engine::transition::to(_group, to, o);
+  if (!_downTrans) clearAll();
+}
+
+void shopClass::clearAll() {
+  if (cleared_) return;
+  cleared_ = true;
+  titleCurText.reset();
+  coinsCountTxt.reset();
+  addedCoinsTxt.reset();
+  suggestedframe.reset();
+  freeTreasureBtn.reset();
+  freeTreasureText.reset();
+  rows.clear();
+  if (_fbProfilegroup) _fbProfilegroup->removeSelf();
+  _fbProfilegroup.reset();
+  if (_group) _group->removeSelf();
+  auto& run = MenuRun::current();
+  if (run.shop.get() == this) run.shop.reset();
+}
+
+void shopClass::_showAddedCoins(const json& n) {
+  if (!live() || !coinsCountTxt || !addedCoinsTxt) return;
+  auto [iw, ih] = menu::frameSize("mainmenu", "coin");
+  const double shift = (ih > 0 ? ih : 80) / 5;
+  // 1.
+  coinsCountTxt->translate(0, shift);
+  // 2.
+  std::string amount = n.is_number_integer() ? std::to_string(n.get<long long>())
+                       : n.is_number()       ? std::to_string(n.get<double>())
+                       : n.is_string()       ? n.get<std::string>()
+                                             : "";
+  addedCoinsTxt->setText("+" + amount);
+  addedCoinsTxt->setAlpha(1);
+  // 3.
+  engine::transition::Props fade;
+  fade.alpha = 0;
+  engine::transition::Options o;
+  o.delay = kGainShowMs;
+  o.time = kGainFadeMs;
+  std::weak_ptr<ed::Text> count = coinsCountTxt;
+  o.onComplete = [count, shift](ed::DisplayObject&) {
+    if (auto c = count.lock(); c && c->exists()) c->translate(0, -shift);
+  };
+  engine::transition::to(addedCoinsTxt, fade, o);
+}
+
+void shopClass::updateCoinsCount() {
+  if (!live()) return;
+  // 1.
+  if (coinsCountTxt) coinsCountTxt->setText(coinsText());
+  // 2.
+  if (freeTreasureBtn) {
+    const double n = treasureCount();
+    if (n <= 0) {
+      freeTreasureBtn->removeSelf();
+      if (freeTreasureText) freeTreasureText->removeSelf();
+      freeTreasureBtn.reset();
+      freeTreasureText.reset();
+    } else if (freeTreasureText) {
+      freeTreasureText->setText(std::to_string(static_cast<long long>(n)));
+    }
+  }
+  // 3.
+  if (coinsCountTxt && coinsText().size() > 10) coinsCountTxt->setFontSize(40);
+  // 4.
+  if (shopOpened == "treasureBox") createTreasureBox();
+}
+
+void shopClass::createButtons(std::optional<int> id) {
+  if (!live()) return;
+  const double W = menu::screenW();
+  // 1.
+  shopOpened.reset();
+  if (_shop_Button_group) _shop_Button_group->removeSelf();
+  _shop_Button_group = ed::newGroup(*_group);
+  _shop_Button_group->setName("shopTabs");
+  auto [bw, bh] = menu::frameSize("shopAssests", "bar2");
+  if (bw <= 0) bw = 512, bh = 1542;
+  const double top = headerBottom(), bottom = bottomBarTop();
+  const double barH = std::min(bh, bottom - top);
+  const double barW = bw * kTabScale;
+  _bar = menu::image(*_shop_Button_group, "shopAssests", "bar2", W - barW / 2, (top + bottom) / 2,
+                     barW, barH);
+  // 2. - 4.
+  tabsPlain.clear();
+  tabsOn.clear();
+  const double step = barH / (kTabs.size() + 1);
+  std::weak_ptr<shopClass> weak = weak_from_this();
+  for (std::size_t i = 0; i < kTabs.size(); ++i) {
+    const Tab& t = kTabs[i];
+    const double y = _bar->y() - barH / 2 + step * (i + 1);
+    auto plain = menu::image(*_shop_Button_group, "shopAssests", t.plain, _bar->x(), y);
+    plain->setScale(kTabScale, kTabScale);
+    plain->setName(std::string("tab") + std::to_string(t.id));
+    const int tabId = t.id;
+    plain->addTouchListener([weak, tabId](const engine::input::TouchEvent& e) {
+      auto self = weak.lock();
+      if (!self || !self->live()) return false;
+      if (e.phase == "ended" && !self->tabLock_) self->selectTab(tabId, true);
+      return true;
+    });
+    auto on = menu::image(*_shop_Button_group, "shopAssests", t.on, _bar->x(), y);
+    on->setScale(kTabScale, kTabScale);
+    on->setVisible(false);
+    tabsPlain[t.id] = plain;
+    tabsOn[t.id] = on;
+  }
+  // 6.
+  const double free = treasureCount();
+  if (free > 0) {
+    auto& first = tabsPlain[3];
+    const double bx = first->x() - first->contentWidth() / 2,
+                 by = first->y() - first->contentHeight() / 2;
+    freeTreasureBtn = menu::image(*_shop_Button_group, "shopAssests", "freeboxcount", bx, by);
+    freeTreasureBtn->setName("freeTreasureBadge");
+    freeTreasureText = menu::text(*_shop_Button_group, std::to_string(static_cast<long long>(free)),
+                                  40, bx, by, 0, ed::Color{1, 1, 1, 1});
+  }
+  // 5. Any id but 3 to 7 opens the treasure tab.
+  int open = id.value_or(3);
+  if (open < 3 || open > 7) open = 3;
+  selectTab(open, true);
+}
+
+void shopClass::selectTab(int id, bool withSound) {
+  tabLock_ = true;
+  std::weak_ptr<shopClass> weak = weak_from_this();
+  engine::Runtime::current().timers().performWithDelay(
+      kTabLockMs,
+      [weak](const engine::TimerEvent&) {
+        if (auto self = weak.lock()) self->tabLock_ = false;
+      },
+      1, _group);
+  for (auto& [tab, plain] : tabsPlain) {
+    plain->setVisible(tab != id);
+    tabsOn[tab]->setVisible(tab == id);
+  }
+  if (withSound) menu::playSound(AudioManager::ALL_BUTTON);
+  switch (static_cast<Page>(id)) {
+    case Page::Treasure:
+      createTreasureBox();
+      break;
+    case Page::Avatars:
+      createAvathars();
+      break;
+    case Page::Tools:
+      createTools();
+      break;
+    case Page::ColorSet:
+      createColorSet();
+      break;
+    case Page::Titles:
+      createTitles();
+      break;
+  }
+}
+
+}  // namespace client
