@@ -300,8 +300,12 @@ void drawToolbar::buildActions() {
     *a.slot = b;
     above_.push_back(b);
     if (!own) {
+      // It lies over the canvas: a tap on it must not begin a stroke, and does nothing else.
       auto* g = static_cast<display::Group*>(b.get());
-      if (g->numChildren() > 0) g->child(0)->setFillColor(kLockedTint);
+      if (g->numChildren() > 0) {
+        g->child(0)->setFillColor(kLockedTint);
+        g->child(0)->addTouchListener([](const engine::input::TouchEvent&) { return true; });
+      }
     }
   }
 }
