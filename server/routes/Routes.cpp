@@ -9,6 +9,7 @@ void registerDialogRoutes(RouteTable& table);
 void registerReconnectRoutes(RouteTable& table);
 void registerSignInRoutes(RouteTable& table);
 void registerGameRoutes(RouteTable& table);
+void registerGameResultRoutes(RouteTable& table);
 
 void registerBuiltinRoutes(RouteTable& table) {
   registerEntryRoutes(table);
@@ -17,6 +18,7 @@ void registerBuiltinRoutes(RouteTable& table) {
   registerReconnectRoutes(table);
   registerSignInRoutes(table);
   registerGameRoutes(table);
+  registerGameResultRoutes(table);
 }
 
 }  // namespace pictorio::server

@@ -415,17 +415,6 @@ const std::map<std::string, Handler>& table() {
       {std::string(kDb) + "testFun",
        keyed(Who::Session, [](const json&, Context&, json&) { return json{{"ok", true}}; })},
 
-      {"connector.friendsHandler.partyMessage",
-       [](const json& body, Context& ctx) {
-         json uids = body.is_object() ? body.value("friendsUid", json::array()) : json::array();
-         if (!uids.is_array()) uids = json::array();
-         for (const json& uid : uids) {
-           if (!uid.is_string() || uid == ctx.sessionUid || !ctx.pushTo) continue;
-           ctx.pushTo(uid.get<std::string>(), "onChat", body);
-         }
-         return json{{"sent", true}};
-       }},
-
       // Coin unlocks: the player is the link's user; the reply holds the whole owned list.
       {"connector.gameHandler.unlockedAvatar",
        [](const json& body, Context& ctx) {

@@ -249,6 +249,7 @@ json Rooms::scoreList(Room& room, bool final) {
 }
 
 void Rooms::finish(Room& room) {
+  afterGame(*this, room);
   pushRoom(room, json{{"e", true}});
   close(room);
 }

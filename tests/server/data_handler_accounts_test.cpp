@@ -117,12 +117,6 @@ TEST(DataHandlerAccounts, FriendsRelaysAndBacklog) {
   ASSERT_EQ(batch["friends"].size(), 1u);
   EXPECT_EQ(batch["friends"][0]["uid"], ua);
   EXPECT_EQ(batch["blocked"], json::array());
-  // Party messages reach every other listed member that has a link.
-  s.online = {ua, ub};
-  s.call("connector.friendsHandler.partyMessage",
-         {{"msgType", "pm"}, {"friendsUid", json::array({ua, ub})}, {"msg", "yo"}}, ua);
-  EXPECT_EQ(s.pushed[ub].back()["msg"], "yo");
-  EXPECT_EQ(s.pushed[ua].size(), 0u);
 }
 
 TEST(DataHandlerAccounts, SignInAndProgress) {

@@ -156,6 +156,9 @@ std::shared_ptr<Rooms> roomsOf(Server& server, State& state);
 std::vector<std::shared_ptr<Session>> roomPeers(Server& server, State& state,
                                                 const std::string& uid);
 
+// At a game's end, before its "e": the players' records and the post-game chat's bots.
+void afterGame(Rooms& rooms, const Room& room);
+
 // Bots' word list and drawings.
 std::vector<std::string> botWords();
 // A drawing of the word as packed draw items, in drawing order.
