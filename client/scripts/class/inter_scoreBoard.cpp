@@ -213,10 +213,10 @@ void inter_scoreBoard::buildRow(const json& entry, std::size_t position, double 
     art(*rg, kAtlas, "icon_drew", 330, 90);
   }
 
-  auto score = label(*rg, scoreText(row.scoreVal) + " pts", 56, 680, 20, kDark);
+  auto score = label(*rg, scoreText(row.scoreVal) + " pts", 56, 730, 20, kDark);
   score->setVisible(false);
   row.score = score;
-  auto gain = label(*rg, "+0pts", 40, 680, -50, kGain);
+  auto gain = label(*rg, "+0pts", 40, 730, -50, kGain);
   gain->setVisible(false);
   row.incrementalScoreVal = gain;
 
@@ -225,11 +225,11 @@ void inter_scoreBoard::buildRow(const json& entry, std::size_t position, double 
   // Friend request: on every row but the player's own and a friend's.
   const bool linked = playerIsLinked();
   if (!own && !(linked && isFriend(uidOf(entry)))) {
-    auto sent = art(*rg, kAtlas, "friendrequestsent", 930, -58);
+    auto sent = art(*rg, kAtlas, "friendrequestsent", 960, -55);
     sent->setVisible(false);
     row.friendRequestSent = sent;
     auto fr = button(
-        *rg, kAtlas, "friendrequestup", "friendrequestdown", 930, -58, "ALL_BUTTON",
+        *rg, kAtlas, "friendrequestup", "friendrequestdown", 960, -55, "ALL_BUTTON",
         [alive, this, slot] {
           if (alive.expired() || !open_ || slot >= _AllGroup.size()) return;
           Row& r = _AllGroup[slot];
@@ -244,11 +244,13 @@ void inter_scoreBoard::buildRow(const json& entry, std::size_t position, double 
                 {"fromUserName", h.getUserName ? json(h.getUserName().value_or("")) : json("")},
                 {"friendUid", r.uid}});
         });
+    fr->setScale(0.7, 0.7);
+    sent->setScale(0.7, 0.7);
     fr->setVisible(linked && isLinked(row.uid));
     row.friendRequest = fr;
   }
   // Appreciation: shown by the re-rank, once.
-  auto ap = button(*rg, kAtlas, "appreciationup", "appreciationdown", 930, 62, "ALL_BUTTON",
+  auto ap = button(*rg, kAtlas, "appreciationup", "appreciationdown", 960, 55, "ALL_BUTTON",
                    [alive, this, slot] {
                      if (alive.expired() || !open_ || slot >= _AllGroup.size()) return;
                      Row& r = _AllGroup[slot];
@@ -259,6 +261,7 @@ void inter_scoreBoard::buildRow(const json& entry, std::size_t position, double 
                      if (auto b = r.appreciaion.lock()) b->setVisible(false);
                      press("gameScene_scoreBoard_appreciate");
                    });
+  ap->setScale(0.7, 0.7);
   ap->setVisible(false);
   row.appreciaion = ap;
 
