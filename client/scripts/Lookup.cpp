@@ -2,8 +2,6 @@
 
 #include <exception>
 
-#include "scripts/network/NamedScreens.hpp"
-
 namespace client {
 
 std::shared_ptr<Module> quietScreenModule(const char* key) {
@@ -18,10 +16,7 @@ std::shared_ptr<Module> quietScreenModule(const char* key) {
 }
 
 std::shared_ptr<NetScreenModule> netScreenModule(const char* key) {
-  std::shared_ptr<Module> loaded = quietScreenModule(key);
-  if (!loaded) return nullptr;
-  if (auto typed = std::dynamic_pointer_cast<NetScreenModule>(loaded)) return typed;
-  return namedScreenModule(key, std::dynamic_pointer_cast<ScreenModule>(loaded));
+  return std::dynamic_pointer_cast<NetScreenModule>(quietScreenModule(key));
 }
 
 }  // namespace client

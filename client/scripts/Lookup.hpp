@@ -26,9 +26,8 @@ namespace client {
 // The module under a screen key, loaded quietly: null when it is absent or fails to load.
 std::shared_ptr<Module> quietScreenModule(const char* key);
 
-// The screen module under key as the link's typed interface: the module itself when it is one,
-// else an adapter over the operations it offers by name. Null when it cannot be loaded (a
-// screen that is not there is simply not open).
+// The screen module under key as the typed interface it implements; null when it cannot be
+// loaded or implements none (a screen that is not there is simply not open).
 std::shared_ptr<NetScreenModule> netScreenModule(const char* key);
 
 namespace lookup_detail {

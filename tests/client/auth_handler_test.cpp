@@ -90,11 +90,8 @@ TEST_F(SignInFront, GameCenterAndIosGoogleWithoutAdaptersAreSafe) {
   EXPECT_EQ(failed, 1);
   front->googleIos(cb(), eb());  // no iOS manager registered: nothing happens
   EXPECT_TRUE(failures.empty());
-  // The loading scene reaches Game Center by name.
-  ASSERT_TRUE(front->provides("gameCenter"));
-  client::Call call;
-  call.functions["onFailure"] = [&] { ++failed; };
-  front->call("gameCenter", call);
+  // Without a success callback (as the loading scene calls it).
+  front->gameCenter([] {}, [&] { ++failed; });
   EXPECT_EQ(failed, 2);
 }
 

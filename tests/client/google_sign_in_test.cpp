@@ -248,10 +248,8 @@ TEST_F(SignInAdapters, WithoutThePlugInEverythingIsInertAndCodesFailAtOnce) {
                    [&](const json& e) { failed += e["errorMessage"] == "PLAY_GAMES_UNAVAILABLE"; });
     EXPECT_EQ(failed, 1);
     m->login(true, [&](const json&) { ++failed; });
-    client::Call trophies;
-    trophies.args = {{"trophy", 5}};
-    m->call("setTrophies", trophies);
-    m->call("showLeaderBoard");
+    m->setTrophies({{"trophy", 5}});
+    m->showLeaderBoard();
     run.advance(1000);
     EXPECT_EQ(failed, 1);
     auto& pg = run.service<engine::providers::PlayGames>();
@@ -264,14 +262,10 @@ TEST_F(SignInAdapters, TrophiesAndLeaderboardGoToTheSettingsLeaderboard) {
   rt.mutableOptions().settings["playGamesLeaderboardId"] = "board-9";
   connect();
   for (const json& bad : {json{{"trophy", "12"}}, json{{"trophy", 1.5}}, json::object(), json()}) {
-    client::Call c;
-    c.args = bad;
-    manager->call("setTrophies", c);
+    manager->setTrophies(bad);
   }
-  client::Call good;
-  good.args = {{"trophy", 12}};
-  manager->call("setTrophies", good);
-  manager->call("showLeaderBoard");
+  manager->setTrophies({{"trophy", 12}});
+  manager->showLeaderBoard();
   EXPECT_EQ(playGames().count("submitScore:board-9:12"), 1u);
   EXPECT_EQ(playGames().count("showLeaderboard:board-9"), 1u);
   EXPECT_EQ(countFragment("without a whole trophy count"), 4u);
@@ -446,10 +440,8 @@ TEST_F(SignInAdapters, GameCenterSignsInOnIosAndFailsAtOnceElsewhere) {
   EXPECT_TRUE(center->_init);  // never reset by later events without a player
 
   rt.mutableOptions().settings["gameCenterCategory"] = "cat.1";
-  client::Call c;
-  c.args = {{"trophy", 7}};
-  center->call("setTrophies", c);
-  center->call("showLeaderBoard");
+  center->setTrophies({{"trophy", 7}});
+  center->showLeaderBoard();
   EXPECT_EQ(gameCenter().count("setHighScore:cat.1:7"), 1u);
   EXPECT_EQ(gameCenter().count("showLeaderboards:cat.1"), 1u);
 }
@@ -469,9 +461,7 @@ TEST_F(SignInAtStartUp, AdaptersLoadAndGameCenterSignsInOnIos) {
   driver.advance(500);
   EXPECT_EQ(center.count("init"), 1u);
   EXPECT_TRUE(client::require<client::GameCenter>()._init);
-  client::Call c;
-  c.args = {{"trophy", 4}};
-  client::config->class_.find("GAME_CENTER")->call("setTrophies", c);
+  client::require<client::GameCenter>().setTrophies({{"trophy", 4}});
   EXPECT_EQ(
       center.count("setHighScore:" + std::string(client::GameCenter::kDefaultCategory) + ":4"), 1u);
 }

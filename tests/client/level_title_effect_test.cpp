@@ -4,6 +4,7 @@
 #include "scripts/class/anim/levelup.hpp"
 #include "scripts/class/anim/titleAnim.hpp"
 #include "scripts/class/unlockManager.hpp"
+#include "support/NullScreens.hpp"
 
 namespace {
 
@@ -17,20 +18,24 @@ class LevelTitle : public assets_test::AssetsTest {
     // A main menu that counts its "NEW" badges.
     client::config->ui = client::ScreenRegistry(
         std::vector<client::RegistryEntry>{{"MAINMENU_UI_CLASS", "test/mainMenu"}});
-    menu->expose("profileNewCount", [this](const client::Call&) {
-      ++badges;
-      return client::Reply{};
-    });
-    state().modules.override("test/mainMenu", [this] {
-      return std::make_shared<client::ScreenModule>([this] { return menu; });
-    });
+    state().modules.override("test/mainMenu", [this] { return std::make_shared<Menus>(menu); });
     driver.advance(60000);
   }
   std::shared_ptr<MemoryProfileStorage> storage = std::make_shared<MemoryProfileStorage>();
   std::shared_ptr<ProfileManager> profile = std::make_shared<ProfileManager>(storage);
   std::shared_ptr<unlockManager> unlocks = std::make_shared<unlockManager>(*profile, nullptr);
-  std::shared_ptr<client::Module> menu = std::make_shared<client::Module>();
+  struct Menu : NullMainMenuUiScreen {
+    explicit Menu(int& n) : badges(n) {}
+    void profileNewCount() override { ++badges; }
+    int& badges;
+  };
+  struct Menus : client::ScreenModule, MainMenuUiModule {
+    explicit Menus(std::shared_ptr<Menu> m) : menu(std::move(m)) {}
+    std::shared_ptr<MainMenuUiScreen> getInstace() override { return menu; }
+    std::shared_ptr<Menu> menu;
+  };
   int badges = 0;
+  std::shared_ptr<Menu> menu = std::make_shared<Menu>(badges);
 };
 
 TEST_F(LevelTitle, TitleEffectFollowsTheFadeAndTheCallbackRunsOnceAtItsEnd) {

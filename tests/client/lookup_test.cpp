@@ -5,8 +5,11 @@
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/loginClass.hpp"
+#include "scripts/class/popupuiClass.hpp"
+#include "scripts/network/AppNetworkPorts.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 #include "scripts/paths.hpp"
+#include "support/NullScreens.hpp"
 
 namespace {
 
@@ -17,13 +20,11 @@ class Lookups : public FrameTest {
   Lookups() { startLogger(); }
 };
 
-struct Menu : MainMenuUiScreen, client::Module {
-  DisplayGroupRef getGroup() override { return nullptr; }
-  void disableEnableButtons(bool) override {}
+struct Menu : NullMainMenuUiScreen {
   void friendsCount() override { ++counts; }
-  void partyCount() override {}
-  void recentChatFun(const nlohmann::json&) override {}
+  void disableEnableButtons(bool on) override { buttons.push_back(on); }
   int counts = 0;
+  std::vector<bool> buttons;
 };
 
 struct MenuModule : client::ScreenModule, MainMenuUiModule {
@@ -70,6 +71,25 @@ TEST_F(Lookups, LiveScreensAreFoundByTheirInterface) {
   EXPECT_EQ(client::find<FriendsScreen>(), nullptr);
   // A screen module of the game's own kind comes as itself.
   EXPECT_NE(client::find<client::loginClassModule>(), nullptr);
+}
+
+// The dialogs and the link reach the menu through the one typed operation, with the same
+// argument: a dialog once handed the menu {"flag": on} where the link handed it a bare bool.
+TEST_F(Lookups, DialogsAndTheLinkTurnTheMenuButtonsThroughOneOperation) {
+  auto& cfg = state().makeConfig();
+  cfg.ui = client::ScreenRegistry({client::paths::_UI.begin(), client::paths::_UI.end()});
+  auto module = std::make_shared<MenuModule>();
+  module->live = std::make_shared<Menu>();
+  state().modules.override("scripts/class/mainMenuUiClass", [module] { return module; });
+  client::PopupHost dialogs = client::defaultPopupHost();
+  ASSERT_TRUE(dialogs.mainMenuUp());
+  dialogs.disableEnableButtons(false);
+  dialogs.disableEnableButtons(true);
+  NetworkPorts link = appNetworkPorts();
+  auto menus = std::dynamic_pointer_cast<MainMenuUiModule>(link.screenModule("MAINMENU_UI_CLASS"));
+  ASSERT_NE(menus, nullptr);
+  menus->getInstace()->disableEnableButtons(false);
+  EXPECT_EQ(module->live->buttons, (std::vector<bool>{false, true, false}));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(Widgets, SpinnerListRules) {
   b->removeSelf();
   b->removeSelf();
   EXPECT_EQ(spinners().getInstace(), b);  // still listed after its own removal
-  spinners().call("removeAllInstance");
+  spinners().removeAllInstance();
   EXPECT_EQ(spinners().getInstace(), nullptr);
   EXPECT_EQ(spinners().instance(), nullptr);
   EXPECT_EQ(a->getGroup(), nullptr);

@@ -27,17 +27,7 @@ AuthHandler::AuthHandler()
     : facebookHandler_(bound("FACEBOOK_HANDLER")),
       googleHandler_(bound("GOOGLE_HANDLER")),
       gameCenter_(bound("GAME_CENTER")),
-      googleIos_(bound("GOOGLE_MANAGER_IOS")) {
-  // By name, for callers that reach the front through the registry only.
-  expose("gameCenter", [this](const Call& call) {
-    auto fn = [&call](const char* name) -> std::function<void()> {
-      auto it = call.functions.find(name);
-      return it == call.functions.end() ? nullptr : it->second;
-    };
-    gameCenter(fn("onSuccess"), fn("onFailure"));
-    return Reply{};
-  });
-}
+      googleIos_(bound("GOOGLE_MANAGER_IOS")) {}
 
 SignInHandler* AuthHandler::getHandler(int kind) const {
   if (kind == kGoogle) return as<SignInHandler>(googleHandler_);

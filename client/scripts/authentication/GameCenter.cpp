@@ -13,10 +13,7 @@ const RegisterModule kModule(GameCenter::kPath, [] { return newClass<GameCenter>
 
 }  // namespace
 
-GameCenter::GameCenter(const Params& params) : BASE_CLASS("gameNetwork", params) {
-  expose("showLeaderBoard", [this](const Call&) { return showLeaderBoard(), Reply{}; });
-  expose("setTrophies", [this](const Call& c) { return setTrophies(c.args), Reply{}; });
-}
+GameCenter::GameCenter(const Params& params) : BASE_CLASS("gameNetwork", params) {}
 
 std::string GameCenter::category() {
   return settingOr(kCategorySetting, kDefaultCategory);

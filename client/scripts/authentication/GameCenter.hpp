@@ -8,6 +8,7 @@
 #include "libs/others/ObjectBase.hpp"
 #include "scripts/RegistryKey.hpp"
 #include "scripts/authentication/AuthHandler.hpp"
+#include "scripts/authentication/LeaderBoard.hpp"
 #include "scripts/authentication/ProviderWait.hpp"
 
 namespace engine::providers {
@@ -20,7 +21,7 @@ namespace client {
 //
 // Runtime setting (text): "gameCenterCategory", the trophies leaderboard's category id
 // (default kDefaultCategory).
-class GameCenter : public ObjectBase, public GameCenterSignIn {
+class GameCenter : public ObjectBase, public GameCenterSignIn, public LeaderBoard {
  public:
   static constexpr const char* kPath = "scripts/authentication/GameCenter";
   static constexpr client::ServiceKey kKey{"GAME_CENTER"};
@@ -31,9 +32,9 @@ class GameCenter : public ObjectBase, public GameCenterSignIn {
 
   // cb once the service reports player data (once per call); eb at once without the service.
   void init(std::function<void()> cb, std::function<void()> eb) override;
-  void showLeaderBoard();
+  void showLeaderBoard() override;
   // {trophy: whole number}: submitted as the player's high score; the result is not read.
-  void setTrophies(const nlohmann::json& record);
+  void setTrophies(const nlohmann::json& record) override;
 
   static std::string category();
 

@@ -36,8 +36,6 @@ GoogleManager::GoogleManager(const Params& params) : BASE_CLASS("GoogleManager",
     _gpgs = &plugin;
   });
   init();
-  expose("showLeaderBoard", [this](const Call&) { return showLeaderBoard(), Reply{}; });
-  expose("setTrophies", [this](const Call& c) { return setTrophies(c.args), Reply{}; });
 }
 
 int& GoogleManager::reconnectCount() {

@@ -7,6 +7,7 @@
 
 #include "libs/others/ObjectBase.hpp"
 #include "scripts/RegistryKey.hpp"
+#include "scripts/authentication/LeaderBoard.hpp"
 #include "scripts/authentication/ProviderWait.hpp"
 
 namespace engine::providers {
@@ -20,7 +21,7 @@ namespace client {
 //
 // Runtime setting (text): "playGamesLeaderboardId", the trophies leaderboard
 // (default kDefaultLeaderboardId).
-class GoogleManager : public ObjectBase {
+class GoogleManager : public ObjectBase, public LeaderBoard {
  public:
   static constexpr const char* kPath = "scripts/authentication/GoogleManager";
   static constexpr client::ServiceKey kKey{"GOOGLE_MANAGER"};
@@ -56,9 +57,9 @@ class GoogleManager : public ObjectBase {
   // A server auth code for the game server's OAuth client: onSuccess gets the code event,
   // onError a failing event. Exactly one of them runs.
   void getAuthCode(const std::string& serverClientId, Listener onSuccess, Listener onError);
-  void showLeaderBoard();
+  void showLeaderBoard() override;
   // {trophy: whole number}: submitted as the player's score; the result is not read.
-  void setTrophies(const nlohmann::json& record);
+  void setTrophies(const nlohmann::json& record) override;
 
   static std::string leaderboardId();
   // Reconnect retries used so far in this run (shared by every code request).

@@ -58,30 +58,6 @@ RemoteConfig::RemoteConfig(const Params& params) : BASE_CLASS("RemoteConfig", pa
     firstTime_ = 1;
     secondTime_ = 1;
   }
-  expose("init", [this](const Call&) { return init(), Reply{}; });
-  expose("intervalTime", [this](const Call&) { return intervalTime(), Reply{}; });
-  expose("getValues", [this](const Call&) { return getValues(), Reply{}; });
-  expose("iosRemoteKeyFile", [this](const Call& c) { return iosRemoteKeyFile(c.args), Reply{}; });
-  expose("getShowRateUs", [this](const Call&) { return Reply{showRateUs_, {}}; });
-  expose("setShowRateUs", [this](const Call& c) {
-    if (c.args.is_boolean()) showRateUs_ = c.args.get<bool>();
-    return Reply{};
-  });
-  expose("getFirstTimeRateUsVal", [this](const Call&) { return Reply{firstTime_, {}}; });
-  expose("setFirstTimeRateUsVal", [this](const Call& c) {
-    if (c.args.is_number()) firstTime_ = c.args.get<double>();
-    return Reply{};
-  });
-  expose("getSecondTimeRateUsVal", [this](const Call&) { return Reply{secondTime_, {}}; });
-  expose("setSecondTimeRateUsVal", [this](const Call& c) {
-    if (c.args.is_number()) secondTime_ = c.args.get<double>();
-    return Reply{};
-  });
-  expose("getShowAtFirst", [this](const Call&) { return Reply{showAtFirst_, {}}; });
-  expose("setShowAtFirst", [this](const Call& c) {
-    if (c.args.is_boolean()) showAtFirst_ = c.args.get<bool>();
-    return Reply{};
-  });
 }
 
 ::ProfileManager* RemoteConfig::profile() const {

@@ -567,17 +567,13 @@ const client::RegisterModule kModule("scripts/class/dbDealer", [] {
   service->dealer = std::make_unique<dbDealer>(*profile, &service->net, rt.timers());
   dbDealer::Hooks hooks;
   hooks.mainMenuFriendsCount = [] {
-    if (auto menu = client::findScreenInstance("MAINMENU_UI_CLASS")) menu->call("friendsCount");
+    if (auto menu = client::find<MainMenuUiScreen>()) menu->friendsCount();
   };
   hooks.friendsChatCountFunc = [] {
-    if (auto friends = client::findScreenInstance("FRIENDS_CLASS")) friends->call("chatCountFunc");
+    if (auto friends = client::find<FriendsScreen>()) friends->chatCountFunc();
   };
   hooks.showPartyPopUp = [](const json& invite) {
-    if (auto party = client::findScreenInstance("PARTY_DEALER_CLASS")) {
-      client::Call call;
-      call.args = invite;
-      party->call("showPartyPopUp", call);
-    }
+    if (auto party = client::find<PartyDealer>()) party->showPartyPopUp(invite);
   };
   hooks.setUserProperty = [](const std::string& name, const std::string& value) {
     if (!client::config) return;

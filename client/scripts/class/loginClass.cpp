@@ -98,25 +98,7 @@ UserNameVerdict judge(const std::string& name) {
 // ---- the module
 
 loginClassModule::loginClassModule()
-    : ScreenModule([]() -> std::shared_ptr<Module> { return getInstance(); }) {
-  // For hosts that reach the popup through the screen registry only.
-  expose("create", [this](const Call& call) {
-    LoginCreateOptions o;
-    const json& a = call.args;
-    if (a.is_object()) {
-      if (a.contains("callingFrom") && a["callingFrom"].is_string())
-        o.callingFrom = a["callingFrom"];
-      if (a.contains("msg") && a["msg"].is_string()) o.msg = a["msg"];
-    }
-    if (auto it = call.functions.find("cb"); it != call.functions.end()) o.cb = it->second;
-    create(o);
-    return Reply{};
-  });
-  expose("loginPageFromEndGame", [](const Call& call) {
-    if (auto popup = getInstance()) popup->loginPageFromEndGame(call.args);
-    return Reply{};
-  });
-}
+    : ScreenModule([]() -> std::shared_ptr<Module> { return getInstance(); }) {}
 
 std::shared_ptr<loginClass> loginClassModule::getInstance() {
   return livePopup();
@@ -223,8 +205,7 @@ void loginClass::removeAll() {
 
 void loginClass::_gotoMainMenuScene() {
   removeSpinner();
-  if (auto endGame = findScreenInstance("END_GAME_CLASS"); endGame && endGame->provides("destroy"))
-    endGame->call("destroy");
+  if (auto endGame = find<EndGameScreen>()) endGame->destroy();
   auto destroy = options_.destroyGroup;
   removeAll();
   engine::scene::GotoOptions o;

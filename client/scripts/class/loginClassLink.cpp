@@ -616,21 +616,12 @@ void loginClass::handleReply(std::uint64_t run, bool facebook, const json& reply
       if (auto* p = profile()) p->setProfileURL(picture);
       if (auto* db = dataClient()) {
         db->changeCurrentavatar(json{{"Aid", "a26"}}, [](const json&) {
-          if (auto screen = findScreenInstance("PROFILE_CLASS")) {
-            Call c;
-            c.args = {{"picChange", true}};
-            screen->call("createProfile", c);
-          }
-          auto map = findScreenInstance("BACKGROUND_CLASS");
-          if (auto* levelMap = dynamic_cast<BackGroundScreen*>(map.get())) {
-            levelMap->updateLevel();
-          } else if (map) {
-            map->call("updateLevel");
-          }
+          if (auto screen = find<ProfileScreen>()) screen->createProfile({{"picChange", true}});
+          if (auto levelMap = find<BackGroundScreen>()) levelMap->updateLevel();
         });
       }
     }
-    if (auto screen = findScreenInstance("PROFILE_CLASS")) screen->call("createAvathars");
+    if (auto screen = find<ProfileScreen>()) screen->createAvathars();
     removeAll();
   }
   if (!handled) {

@@ -13,7 +13,9 @@
 #include "PngLib.hpp"
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
+#include "scripts/Settings.hpp"
 #include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/loginClass.hpp"
 
 namespace client {
 
@@ -409,11 +411,6 @@ ProfileManager* profile() {
   return find<ProfileManager>();
 }
 
-void callScreen(const char* key, const char* op, Call c = {}) {
-  auto s = findScreenInstance(key);
-  if (s && s->provides(op)) s->call(op, c);
-}
-
 }  // namespace
 
 DeciderHost defaultDeciderHost() {
@@ -458,40 +455,31 @@ DeciderHost defaultDeciderHost() {
     if (auto* p = profile()) p->setFaceNGmailIsLive(on);
   };
   h.isOtherSceneExist = [] {
-    return findScreenInstance("MAINMENU_UI_CLASS") && !findScreenInstance("LOBBY_CLASS") &&
-           !findScreenInstance("SWAP_WORD_CLASS") && !findScreenInstance("INTER_SCORE_BOARD") &&
-           !findScreenInstance("GAME_CLASS");
+    return find<MainMenuUiScreen>() && !find<LobbyScreen>() && !find<SwapWordScreen>() &&
+           !find<InterScoreBoardScreen>() && !find<GameScreen>();
   };
-  h.levelMapUp = [] { return findScreenInstance("BACKGROUND_CLASS") != nullptr; };
-  h.showRateUs = [] { callScreen("BACKGROUND_CLASS", "showRateUs"); };
+  h.levelMapUp = [] { return find<BackGroundScreen>() != nullptr; };
+  h.showRateUs = [] {
+    if (auto map = find<BackGroundScreen>()) map->showRateUs();
+  };
   h.getPngInfo = [](const std::string& file) {
     auto info = PngLib::getPngInfo(file);
     return nlohmann::json{{"width", info.width}, {"height", info.height}};
   };
-  h.storeLink = [] {
-    const auto& rt = engine::Runtime::current();
-    const auto& settings = rt.options().settings;
-    bool ios = rt.options().platform == "ios";
-    const char* key = ios ? "iosStoreUrl" : "androidStoreUrl";
-    auto it = settings.find(key);
-    if (it != settings.end() && it->is_string()) return it->get<std::string>();
-    return std::string(ios ? "https://apps.apple.com/app/pictorio-2"
-                           : "https://play.google.com/store/apps/details?id=com.pictorio2");
-  };
+  h.storeLink = [] { return settings::storeUrl(); };
   h.openLogin = [](const std::string& msg, std::function<void()> cb) {
-    auto login = config ? config->ui.find("LOGIN_CLASS") : nullptr;
+    auto* login = find<loginClassModule>();
     if (!login) {
       engine::print("popUpDecider: no login popup");
       return;
     }
-    Call create;
-    create.args = {{"callingFrom", "endGameCalss"}, {"msg", msg}};
-    if (cb) create.functions["cb"] = std::move(cb);
-    if (login->provides("create")) login->call("create", create);
-    Call page;
-    page.args = nlohmann::json::object();
-    page.functions["callback"] = [] {};
-    if (login->provides("loginPageFromEndGame")) login->call("loginPageFromEndGame", page);
+    LoginCreateOptions create;
+    create.callingFrom = "endGameCalss";
+    create.msg = msg;
+    create.cb = std::move(cb);
+    login->create(create);
+    if (auto popup = loginClassModule::getInstance())
+      popup->loginPageFromEndGame(nlohmann::json::object());
   };
   h.random = [](int lo, int hi) {
     static std::mt19937 gen(std::random_device{}());

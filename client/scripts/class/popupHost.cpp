@@ -2,6 +2,7 @@
 // registries of `config` when a dialog uses it, so a module that loads later (or never) is found
 // (or the step is skipped).
 #include <engine/core/Console.hpp>
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 #include <engine/system/System.hpp>
@@ -13,6 +14,7 @@
 #include "libs/custom_libs/textureManager.hpp"
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
+#include "scripts/Settings.hpp"
 #include "scripts/class/Admob.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/adWrapperBase.hpp"
@@ -30,21 +32,6 @@ namespace {
 
 ProfileManager* profile() {
   return find<ProfileManager>();
-}
-
-std::string setting(const char* key, const char* fallback) {
-  const auto& settings = engine::Runtime::current().options().settings;
-  auto it = settings.find(key);
-  return it != settings.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
-// Calls an operation of a live screen; nothing when the screen or the operation is missing.
-void call(const char* key, const char* op, json args = json::object()) {
-  auto s = findScreenInstance(key);
-  if (!s || !s->provides(op)) return;
-  Call c;
-  c.args = std::move(args);
-  s->call(op, c);
 }
 
 }  // namespace
@@ -161,13 +148,9 @@ PopupHost defaultPopupHost() {
   };
 
   h.admob = [] { return static_cast<AdWrapperBase*>(find<Admob>()); };
-  h.isIOS = [] { return engine::Runtime::current().options().platform == "ios"; };
+  h.isIOS = [] { return engine::isIOS(); };
   h.openStorePage = [] {
-    bool ios = engine::Runtime::current().options().platform == "ios";
-    std::string url = ios ? setting("iosStoreUrl", "https://apps.apple.com/app/pictorio-2")
-                          : setting("androidStoreUrl",
-                                    "https://play.google.com/store/apps/details?id=com.pictorio2");
-    engine::Runtime::current().service<engine::system::System>().openURL(url);
+    engine::Runtime::current().service<engine::system::System>().openURL(settings::storeUrl());
   };
   h.getPngInfo = [](const std::string& file) -> std::optional<json> {
     try {
@@ -179,25 +162,37 @@ PopupHost defaultPopupHost() {
     }
   };
 
-  h.mainMenuUp = [] { return findScreenInstance("MAINMENU_UI_CLASS") != nullptr; };
+  h.mainMenuUp = [] { return find<MainMenuUiScreen>() != nullptr; };
   h.disableEnableButtons = [](bool on) {
-    call("MAINMENU_UI_CLASS", "disableEnableButtons", {{"flag", on}});
+    if (auto menu = find<MainMenuUiScreen>()) menu->disableEnableButtons(on);
   };
-  h.updateCoinsCount = [] { call("MAINMENU_UI_CLASS", "updateCoinsCount"); };
-  h.levelMapUp = [] { return findScreenInstance("BACKGROUND_CLASS") != nullptr; };
-  h.updateLevel = [] { call("BACKGROUND_CLASS", "updateLevel"); };
+  h.updateCoinsCount = [] {
+    if (auto menu = find<MainMenuUiScreen>()) menu->updateCoinsCount();
+  };
+  h.levelMapUp = [] { return find<BackGroundScreen>() != nullptr; };
+  h.updateLevel = [] {
+    if (auto map = find<BackGroundScreen>()) map->updateLevel();
+  };
   h.setSkipButtonEnabled = [](bool on) {
-    call("BACKGROUND_CLASS", "skipBtn.setEnabled", {{"flag", on}});
+    if (auto map = find<BackGroundScreen>()) map->skipBtn_setEnabled(on);
   };
-  h.chatPanelUp = [] { return findScreenInstance("CHAT_CLASS") != nullptr; };
-  h.removeMainGrp = [] { call("CHAT_CLASS", "removeMainGrp"); };
-  h.showTextFeild = [] { call("CHAT_CLASS", "showTextFeild"); };
+  h.chatPanelUp = [] { return find<PrivateChatScreen>() != nullptr; };
+  h.removeMainGrp = [] {
+    if (auto chat = find<PrivateChatScreen>()) chat->removeMainGrp();
+  };
+  h.showTextFeild = [] {
+    if (auto chat = find<PrivateChatScreen>()) chat->showTextFeild();
+  };
   h.setTextFieldVisiblility = [](bool on) {
-    call("CHAT_CLASS", "setTextFieldVisiblility", {{"flag", on}});
+    if (auto chat = find<PrivateChatScreen>()) chat->setTextFieldVisiblility(on);
   };
-  h.friendsScreenUp = [] { return findScreenInstance("FRIENDS_CLASS") != nullptr; };
-  h.friendsTransition = [] { call("FRIENDS_CLASS", "transition"); };
-  h.friendsList = [] { call("FRIENDS_CLASS", "friends_list"); };
+  h.friendsScreenUp = [] { return find<FriendsScreen>() != nullptr; };
+  h.friendsTransition = [] {
+    if (auto friends = find<FriendsScreen>()) friends->transition();
+  };
+  h.friendsList = [] {
+    if (auto friends = find<FriendsScreen>()) friends->friends_list();
+  };
   return h;
 }
 

@@ -11,8 +11,6 @@ namespace client {
 namespace ed = engine::display;
 using namespace popup_parts;
 
-PopupHost defaultPopupHost();
-
 bool popUpOptions::flag(const char* key) const {
   if (!record.is_object()) return false;
   auto it = record.find(key);

@@ -155,6 +155,9 @@ struct PopupHost {
   std::function<void()> friendsList;
 };
 
+// The host the app wires in: every neighbour found in the run's registries at each use.
+PopupHost defaultPopupHost();
+
 // The dialog factory: one dialog at a time, above every scene, over a dimmer that swallows
 // every touch. State lives for the run (one object per runtime).
 class popupuiClass {

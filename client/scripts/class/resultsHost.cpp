@@ -12,7 +12,9 @@
 #include "libs/custom_libs/AudioManager.hpp"
 #include "libs/custom_libs/textureManager.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
+#include "scripts/class/Applovin.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 #include "scripts/class/dbDealer.hpp"
@@ -30,13 +32,13 @@ using nlohmann::json;
 namespace {
 
 ProfileManager* profile() {
-  return findService<ProfileManager>("PROFILE_MANAGER");
+  return find<ProfileManager>();
 }
 textureManager* textures() {
-  return config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
+  return find<textureManager>();
 }
 dbDealer* db() {
-  return findService<dbDealer>("DATABASE_HANDLER");
+  return find<dbDealer>();
 }
 std::optional<std::string> optText(const json& v) {
   if (v.is_string()) return v.get<std::string>();
@@ -82,17 +84,16 @@ ResultsHost defaultResultsHost() {
     if (auto* tm = textures()) tm->destroyTexture(atlas);
   };
   h.playSound = [](const std::string& key, double volume) {
-    auto* audio = config ? config->libs.find<AudioManager>("AUDIO_MANAGER") : nullptr;
+    auto* audio = find<AudioManager>();
     if (!audio) return;
     audio->playSound(key == "CLOSE_BTN" ? AudioManager::CLOSE_BTN : key, json{{"volume", volume}});
   };
   h.buttonPress = [](const std::string& event) {
-    if (auto* analytics = findService<Firebase>("FIREBASE_ANALYTICS"))
-      analytics->buttonPress(event);
+    if (auto* analytics = find<Firebase>()) analytics->buttonPress(event);
   };
   h.fethUrl = [](const std::shared_ptr<engine::display::Group>& group, const std::string& name,
                  const json& url, double x, double y, double size, double maskScale) {
-    auto* pics = findService<fetchProfilePic>("PROFILEPIC_DEALER");
+    auto* pics = find<fetchProfilePic>();
     if (!pics) return;
     fetchProfilePic::Request r;
     r.group = group;
@@ -118,8 +119,7 @@ ResultsHost defaultResultsHost() {
   };
 
   h.request = [](const std::string& route, const json& msg, ResultsHost::Reply reply) {
-    if (auto* net = findService<PomeloNetworker>("POMELO_NETWORKER"))
-      net->request(route, msg, std::move(reply));
+    if (auto* net = find<PomeloNetworker>()) net->request(route, msg, std::move(reply));
   };
   h.appreciationsCount = [](const json& uid) {
     if (auto* d = db()) d->appreciationsCount(json{{"uid", uid}});
@@ -191,14 +191,14 @@ ResultsHost defaultResultsHost() {
     if (auto* p = profile()) p->setFaceNGmailIsLive(on);
   };
   h.getAvatarFrame = [](const json& id) {
-    auto* u = findService<unlockManager>("UNLOCK_MANAGER");
+    auto* u = find<unlockManager>();
     auto text = optText(id);
     if (!u) return std::string("d1");
     return std::string(
         u->getAvatarFrame(text ? std::optional<std::string_view>(*text) : std::nullopt));
   };
   h.getTitleText = [](const json& id) {
-    auto* u = findService<unlockManager>("UNLOCK_MANAGER");
+    auto* u = find<unlockManager>();
     auto text = optText(id);
     if (!u) return std::string("NO TITLE");
     return std::string(
@@ -207,7 +207,7 @@ ResultsHost defaultResultsHost() {
 
   h.isSimulator = [] { return engine::Runtime::current().options().environment == "simulator"; };
   h.showInterstitial = [](std::function<void()> done, std::function<void()> failed) {
-    auto* ads = findService<AdWrapperBase>("APPLOVIN");
+    auto* ads = static_cast<AdWrapperBase*>(find<Applovin>());
     if (!ads) {
       engine::print("endGameClass: no interstitial wrapper; going on without the ad");
       if (failed) failed();
@@ -231,7 +231,7 @@ ResultsHost defaultResultsHost() {
     client::gotoScene(key, o);
   };
   h.game = []() -> ResultsGame* {
-    auto live = findScreenInstance("GAME_CLASS");
+    auto live = find<GameScreen>();
     return dynamic_cast<ResultsGame*>(live.get());
   };
   h.quitDialog = [](const std::string& msg, std::function<void()> yes, std::function<void()> no) {
@@ -241,8 +241,7 @@ ResultsHost defaultResultsHost() {
     popupuiClass::createPopUp("popups", o);
   };
   h.showSwapWord = [] {
-    auto live = findScreenInstance("SWAP_WORD_CLASS");
-    if (live && live->provides("ShowSwapWordClass")) live->call("ShowSwapWordClass");
+    if (auto live = find<SwapWordScreen>()) live->ShowSwapWordClass();
   };
   h.loginPrompt = [](const std::shared_ptr<engine::display::Group>& group, const std::string& msg) {
     auto module = modules().require<loginClassModule>(loginClassModule::kPath);

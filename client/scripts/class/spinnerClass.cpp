@@ -27,20 +27,11 @@ bool flag(const nlohmann::json& o, const char* key) {
 
 }  // namespace
 
-spinnerClass::spinnerClass() {
-  expose("removeSelf", [this](const Call&) { return removeSelf(), Reply{}; });
-}
+spinnerClass::spinnerClass() = default;
 
 // The live instance the registry answers is the last spinner made.
 spinnerModule::spinnerModule()
-    : ScreenModule([this]() -> std::shared_ptr<Module> { return getInstace(); }) {
-  expose("removeAllInstance", [this](const Call&) { return removeAllInstance(), Reply{}; });
-  expose("getInstace", [this](const Call&) { return Reply{getInstace() != nullptr, {}}; });
-  expose("new", [this](const Call& c) {
-    auto s = new_(c.args);
-    return Reply{nullptr, s->getGroup()};
-  });
-}
+    : ScreenModule([this]() -> std::shared_ptr<Module> { return getInstace(); }) {}
 
 spinnerModule& spinnerModule::get() {
   return *modules().require<spinnerModule>(kPath);

@@ -1,6 +1,7 @@
 #include "scripts/network/AppNetworkPorts.hpp"
 
 #include <engine/core/Console.hpp>
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 #include <engine/scene/SceneManager.hpp>
@@ -11,6 +12,7 @@
 #include "libs/custom_libs/AudioManager.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
+#include "scripts/Settings.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupuiClass.hpp"
@@ -21,12 +23,6 @@
 using nlohmann::json;
 
 namespace {
-
-std::string setting(const char* key, const char* fallback) {
-  const auto& settings = engine::Runtime::current().options().settings;
-  auto it = settings.find(key);
-  return it != settings.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
 
 // The profile store, found at each use.
 class AppProfile : public NetProfile {
@@ -164,15 +160,17 @@ class AppScenes : public NetScenes {
 class AppSpinner : public NetSpinner {
  public:
   bool getInstace() override {
-    auto m = client::quietScreenModule(client::spinnerModule::kKey);
-    if (!m) return false;
-    if (auto reply = m->call("getInstace")) return reply->value == true;
-    auto screen = std::dynamic_pointer_cast<client::ScreenModule>(m);
-    return screen && screen->instance();
+    auto spinners = module();
+    return spinners && spinners->getInstace() != nullptr;
   }
   void removeAllInstance() override {
-    if (auto m = client::quietScreenModule(client::spinnerModule::kKey))
-      m->call("removeAllInstance");
+    if (auto spinners = module()) spinners->removeAllInstance();
+  }
+
+ private:
+  static std::shared_ptr<client::spinnerModule> module() {
+    return std::dynamic_pointer_cast<client::spinnerModule>(
+        client::quietScreenModule(client::spinnerModule::kKey));
   }
 };
 
@@ -189,9 +187,8 @@ NetworkPorts appNetworkPorts() {
   ports.screenModule = [](const std::string& key) { return client::netScreenModule(key.c_str()); };
   ports.reconnection = [] { return client::find<ReconnectionClass>(); };
   ports.versionCode = [] { return client::APP_VERSION_CODE; };
-  ports.isIOS = engine::Runtime::current().options().platform == "ios";
-  ports.androidStoreUrl =
-      setting("androidStoreUrl", "https://play.google.com/store/apps/details?id=com.pictorio2");
-  ports.iosStoreUrl = setting("iosStoreUrl", "https://apps.apple.com/app/pictorio-2");
+  ports.isIOS = engine::isIOS();
+  ports.androidStoreUrl = client::settings::androidStoreUrl();
+  ports.iosStoreUrl = client::settings::iosStoreUrl();
   return ports;
 }

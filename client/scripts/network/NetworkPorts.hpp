@@ -127,6 +127,9 @@ class MainMenuUiScreen {
   virtual void friendsCount() = 0;
   virtual void partyCount() = 0;
   virtual void recentChatFun(const nlohmann::json& params) = 0;
+  // Called by the dialogs and the title effect; a menu without them ignores the call.
+  virtual void updateCoinsCount() {}
+  virtual void profileNewCount() {}
 };
 struct MainMenuUiModule : NetScreenModule {
   static constexpr client::ScreenKey kKey{"MAINMENU_UI_CLASS"};
@@ -137,6 +140,10 @@ class BackGroundScreen {
  public:
   virtual ~BackGroundScreen() = default;
   virtual void updateLevel() = 0;
+  // skipBtn.setEnabled of the map's skip button.
+  virtual void skipBtn_setEnabled(bool /*enabled*/) {}
+  // The promotional rate-us prompt over the map.
+  virtual void showRateUs() {}
 };
 struct BackGroundModule : NetScreenModule {
   static constexpr client::ScreenKey kKey{"BACKGROUND_CLASS"};
@@ -161,6 +168,9 @@ class PrivateChatScreen {
   virtual nlohmann::json friendUid() = 0;
   virtual void removeMainGrp() = 0;
   virtual void createMessage(const nlohmann::json& message, bool withSound) = 0;
+  // Called by the dialogs around the chat's text field.
+  virtual void showTextFeild() {}
+  virtual void setTextFieldVisiblility(bool /*visible*/) {}
 };
 struct PrivateChatModule : NetScreenModule {
   static constexpr client::ScreenKey kKey{"CHAT_CLASS"};
@@ -191,6 +201,17 @@ struct PartyUiModule : NetScreenModule {
   virtual std::shared_ptr<PartyUiScreen> getInstace() = 0;
 };
 
+class ProfileScreen {
+ public:
+  virtual ~ProfileScreen() = default;
+  virtual void createProfile(const nlohmann::json& options) = 0;
+  virtual void createAvathars() = 0;
+};
+struct ProfileModule : NetScreenModule {
+  static constexpr client::ScreenKey kKey{"PROFILE_CLASS"};
+  virtual std::shared_ptr<ProfileScreen> getInstace() = 0;
+};
+
 class LobbyScreen {
  public:
   virtual ~LobbyScreen() = default;
@@ -213,6 +234,8 @@ class SwapWordScreen {
  public:
   virtual ~SwapWordScreen() = default;
   virtual void timerFunction(const nlohmann::json& seconds) = 0;
+  // Shows the word choice again (from the score popup).
+  virtual void ShowSwapWordClass() {}
 };
 struct SwapWordModule : NetScreenModule {
   static constexpr client::ScreenKey kKey{"SWAP_WORD_CLASS"};
@@ -313,6 +336,11 @@ template <>
 struct ScreenOf<PartyUiScreen> {
   using Module = PartyUiModule;
   static std::shared_ptr<PartyUiScreen> live(Module& m) { return m.getInstace(); }
+};
+template <>
+struct ScreenOf<ProfileScreen> {
+  using Module = ProfileModule;
+  static std::shared_ptr<ProfileScreen> live(Module& m) { return m.getInstace(); }
 };
 template <>
 struct ScreenOf<LobbyScreen> {

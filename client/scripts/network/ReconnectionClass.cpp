@@ -16,14 +16,6 @@ namespace {
 const client::RegisterModule kModule(ReconnectionClass::kPath,
                                      [] { return client::newClass<ReconnectionClass>(); });
 
-std::string storageUrlSetting() {
-  const auto& settings = engine::Runtime::current().options().settings;
-  auto it = settings.find("storageUrl");
-  if (it != settings.end() && it->is_string() && !it->get<std::string>().empty())
-    return it->get<std::string>();
-  return ReconnectionClass::kDefaultStorageUrl;
-}
-
 }  // namespace
 
 ProbeTarget storageProbeTarget(const std::string& storageUrl) {
@@ -71,7 +63,7 @@ ReconnectionClass::ReconnectionClass(const Params& params)
                 host, port, timeoutMs,
                 [done](bool reachable, const std::string&) { done(reachable); });
           },
-          storageProbeTarget(storageUrlSetting())) {}
+          storageProbeTarget(client::settings::storageUrl())) {}
 
 ReconnectionClass::~ReconnectionClass() {
   stop();

@@ -10,6 +10,7 @@
 
 #include "libs/others/ObjectBase.hpp"
 #include "scripts/RegistryKey.hpp"
+#include "scripts/Settings.hpp"
 
 class PomeloNetworker;
 
@@ -38,7 +39,7 @@ class ReconnectionClass : public client::ObjectBase {
   static constexpr const char* kPath = "scripts/network/ReconnectionClass";
   static constexpr client::ServiceKey kKey{"RECONNECTION"};
   // The cloud-storage host when no --storage-url is given.
-  static constexpr const char* kDefaultStorageUrl = "https://storage.googleapis.com";
+  static constexpr const char* kDefaultStorageUrl = client::settings::kDefaultStorageUrl;
 
   // The app's loop: the facade from the service registry, the engine's TCP probe, the storage
   // host of the run's "storageUrl" setting.

@@ -19,7 +19,10 @@
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
+#include "scripts/Settings.hpp"
 #include "scripts/SystemEventHandler.hpp"
+#include "scripts/authentication/AuthHandler.hpp"
+#include "scripts/authentication/RemoteConfig.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupuiClass.hpp"
@@ -50,29 +53,11 @@ engine::Runtime& rt() {
   return engine::Runtime::current();
 }
 
-Module* serviceModule(const char* key) {
-  return config ? config->class_.find(key) : nullptr;
-}
-template <class T>
-T* library(const char* key) {
-  return config ? config->libs.find<T>(key) : nullptr;
-}
-
 bool isIOS() {
   return rt().options().platform == "ios";
 }
 bool isSimulator() {
   return rt().options().environment == "simulator";
-}
-
-std::string storageUrl() {
-  const auto& settings = rt().options().settings;
-  auto it = settings.find("storageUrl");
-  std::string url = it != settings.end() && it->is_string() ? it->get<std::string>()
-                                                            : ReconnectionClass::kDefaultStorageUrl;
-  while (!url.empty() && url.back() == '/')
-    url.pop_back();
-  return url;
 }
 
 // A file's JSON object, or null when the response is unusable.
@@ -190,7 +175,7 @@ std::string LoadingScene::folder() {
 }
 
 std::string LoadingScene::fileUrl(const std::string& file) {
-  return storageUrl() + "/" + folder() + "/" + file;
+  return settings::storageUrl() + "/" + folder() + "/" + file;
 }
 
 engine::TimerHandle LoadingScene::later(double ms, std::function<void(LoadingScene&)> fn) {
@@ -234,11 +219,8 @@ void LoadingScene::create(const engine::scene::SceneEvent&) {
       note("no analytics wrapper; loading without analytics");
     }
     if (isIOS()) {
-      if (auto* auth = serviceModule("AUTH_HANDLER"); auth && auth->provides("gameCenter")) {
-        Call call;
-        call.functions["onSuccess"] = [] {};
-        call.functions["onFailure"] = [] {};
-        auth->call("gameCenter", call);
+      if (auto* auth = find<AuthHandler>()) {
+        auth->gameCenter([] {}, [] {});
       } else {
         note("no sign-in front; Game Center sign-in not started");
       }
@@ -252,12 +234,12 @@ void LoadingScene::create(const engine::scene::SceneEvent&) {
     note("no profile store");
   }
   // 4.
-  if (auto* textures = library<textureManager>("TEXTURE_MANAGER")) {
+  if (auto* textures = find<textureManager>()) {
     for (const char* atlas : kMenuAtlases)
       textures->getTexture(atlas);
   }
   // 5.
-  if (auto* audio = library<AudioManager>("AUDIO_MANAGER")) {
+  if (auto* audio = find<AudioManager>()) {
     if (profile && profile->getAudio()) {
       audio->unMuteAll();
     } else {
@@ -279,8 +261,8 @@ void LoadingScene::create(const engine::scene::SceneEvent&) {
   hook_ = [this] { connectStep(); };
   // 10.
   if (!isIOS()) {
-    if (auto* remote = serviceModule("REMOTE_CONFIG"); remote && remote->provides("init")) {
-      remote->call("init");
+    if (auto* remote = find<RemoteConfig>()) {
+      remote->init();
     } else {
       note("no remote settings; their defaults stay");
     }
@@ -356,14 +338,12 @@ void LoadingScene::issueRequests() {
     http.get(fileUrl("ios_inappValues.txt"), [](const engine::net::HttpResult& r) {
       json values = decodeObject(r);
       if (values.is_null()) return;
-      Module* remote = serviceModule("REMOTE_CONFIG");
-      if (!remote || !remote->provides("iosRemoteKeyFile")) {
+      auto* remote = find<RemoteConfig>();
+      if (!remote) {
         note("no remote settings to take the iOS remote values");
         return;
       }
-      Call call;
-      call.args = values;
-      remote->call("iosRemoteKeyFile", call);
+      remote->iosRemoteKeyFile(values);
     });
   }
 }
@@ -513,7 +493,7 @@ void LoadingScene::restartAttempt() {
 
 void LoadingScene::onJoin(const json& reply) {
   attempt_ = false;
-  if (auto* audio = library<AudioManager>("AUDIO_MANAGER")) {
+  if (auto* audio = find<AudioManager>()) {
     audio->playSound(AudioManager::CONNECTED, json{{"volume", 1}});
   }
   if (reply.is_object() && reply.contains("error") && !reply["error"].is_null() &&

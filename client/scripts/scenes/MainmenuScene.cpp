@@ -1,6 +1,7 @@
 #include "scripts/scenes/MainmenuScene.hpp"
 
 #include <engine/core/Console.hpp>
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 
@@ -9,6 +10,8 @@
 #include "libs/custom_libs/textureManager.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
+#include "scripts/authentication/GameCenter.hpp"
+#include "scripts/authentication/GoogleManager.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
@@ -44,12 +47,10 @@ Port* screenPort(const char* key) {
 
 void submitTrophies(const std::optional<long long>& trophies) {
   if (!config) return;
-  const bool ios = engine::Runtime::current().options().platform == "ios";
-  Module* board = config->class_.find(ios ? "GAME_CENTER" : "GOOGLE_MANAGER");
-  if (!board || !board->provides("setTrophies")) return;  // no leaderboard: nothing on screen
-  Call call;
-  call.args = json{{"trophy", trophies ? json(*trophies) : json()}};
-  board->call("setTrophies", call);
+  const char* key = engine::isIOS() ? GameCenter::kKey.name : GoogleManager::kKey.name;
+  auto* board = dynamic_cast<LeaderBoard*>(config->class_.find(key));
+  if (!board) return;  // no leaderboard: nothing on screen
+  board->setTrophies(json{{"trophy", trophies ? json(*trophies) : json()}});
 }
 
 bool isOne(const json& v) {
@@ -173,11 +174,7 @@ void MainmenuScene::showBanDialogs() {
 
 void MainmenuScene::show(const engine::scene::SceneEvent& event) {
   if (event.phase != "did") return;
-  if (config) {
-    if (auto game = config->ui.instance("END_GAME_CLASS")) {
-      if (game->provides("destroy")) game->call("destroy");
-    }
-  }
+  if (auto game = find<EndGameScreen>()) game->destroy();
   removeScene("GAME_SCENE");
   if (handedGroup_) {
     std::weak_ptr<display::DisplayObject> weak = handedGroup_;

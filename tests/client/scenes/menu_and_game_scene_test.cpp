@@ -3,6 +3,7 @@
 #include "libs/custom_libs/textureManager.hpp"
 #include "scenes_fixture.hpp"
 #include "scripts/Lookup.hpp"
+#include "scripts/authentication/LeaderBoard.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/scenes/GameScene.hpp"
 #include "scripts/scenes/MainmenuScene.hpp"
@@ -73,12 +74,15 @@ class MenuScene : public AppTest {
     state().modules.override("scripts/class/mainMenuUiClass",
                              [this] { return std::make_shared<MenuModule>(log); });
     state().modules.override("scripts/authentication/GoogleManager", [this] {
-      auto m = std::make_shared<client::Module>();
-      m->expose("setTrophies", [this](const client::Call& c) {
-        log.lines.push_back("setTrophies " + c.args.dump());
-        return client::Reply{};
-      });
-      return m;
+      struct Board : client::Module, client::LeaderBoard {
+        explicit Board(Log& l) : log(l) {}
+        void showLeaderBoard() override {}
+        void setTrophies(const json& record) override {
+          log.lines.push_back("setTrophies " + record.dump());
+        }
+        Log& log;
+      };
+      return std::make_shared<Board>(log);
     });
   }
   void openMenu(const json& params = json::object(), const client::SceneGroup& group = nullptr) {

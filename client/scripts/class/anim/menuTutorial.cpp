@@ -1,6 +1,8 @@
 #include "scripts/class/anim/menuTutorial.hpp"
 
 #include "CustomConfig.hpp"
+#include "scripts/Lookup.hpp"
+#include "scripts/network/PomeloNetworker.hpp"
 
 namespace client {
 namespace {
@@ -25,8 +27,7 @@ std::shared_ptr<menuTutorial> menuTutorial::create(
     if (e.phase != "ended") return true;
     if (auto self = weak.lock()) self->removeSelf();
     // Starts a game as the play button would.
-    if (auto* net = config ? config->class_.find("POMELO_NETWORKER") : nullptr)
-      net->call("callJoinRoomFunction");
+    if (auto* net = find<PomeloNetworker>()) net->callJoinRoomFunction();
     return true;
   });
   return effect;

@@ -60,7 +60,7 @@ void titleAnim::showTitle() {
     titleImage = image;
   }
   if (config) {
-    if (auto menu = config->ui.instance("MAINMENU_UI_CLASS")) menu->call("profileNewCount");
+    if (auto menu = find<MainMenuUiScreen>()) menu->profileNewCount();
   }
 }
 
