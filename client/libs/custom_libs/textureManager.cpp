@@ -235,6 +235,16 @@ void textureManager::destroyAllTexture() {
     destroyTexture(allTextures.begin()->first);
 }
 
+std::size_t textureManager::textureMemoryBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& [key, texture] : allTextures) {
+    if (!texture->imagesheet || !texture->imagesheet->texture()) continue;
+    const auto& t = *texture->imagesheet->texture();
+    bytes += static_cast<std::size_t>(t.width()) * static_cast<std::size_t>(t.height()) * 4;
+  }
+  return bytes;
+}
+
 void textureManager::preLoad(const std::string& key) {
   auto texture = getTexture(key);
   engine::print("PRELOADING : " + key);

@@ -89,6 +89,8 @@ class textureManager : public Module {
   void destroyAllTexture();
   std::optional<std::string> getFontFileName(const std::string& key) const;
   bool isLoaded(const std::string& key) const { return allTextures.count(key) > 0; }
+  // Pixel bytes of the loaded atlases (4 a pixel).
+  std::size_t textureMemoryBytes() const;
 
   // Image and sheet-definition files of an atlas (the definition's path without ".json").
   struct Files {

@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 
+#include "libs/others/EventListeners.hpp"
 #include "libs/others/UtilBase.hpp"
 
 namespace client {
@@ -18,7 +19,8 @@ namespace client {
 //
 // The base-class initialiser is the ancestor call (`superCall` of `__init__` on `BASE_CLASS`),
 // so the base is always built before the class's own fields, from the same one parameter record.
-class ObjectBase : public UtilBase {
+// Every such object also carries the factory's event-listener mix-in.
+class ObjectBase : public UtilBase, public EventListeners {
  public:
   using Params = nlohmann::json;
   using BASE_CLASS = ObjectBase;

@@ -3,6 +3,7 @@
 #include <engine/core/Runtime.hpp>
 
 #include "PomeloConfig.hpp"
+#include "libs/custom_libs/performance.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
 
 namespace pomelo {
@@ -62,6 +63,8 @@ bool WebSocket::send(std::string_view text) {
     consoleLine("FROM Websocket : The message mus be string!!");
     return false;
   }
+  if (auto* rt = engine::Runtime::currentOrNull())
+    rt->service<client::TrafficCounter>().bytesSent += text.size();
   return _socket->send(text);
 }
 
