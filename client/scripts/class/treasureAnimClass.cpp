@@ -304,7 +304,8 @@ void treasureAnimClass::scrollItems() {
   _scrollView->scrollToBottom(0);
   later(kReelShowMs, [](treasureAnimClass& self) {
     if (!self._scrollView || !self.reelGroup_) return;
-    self._scrollView->scrollToBottom(0);
+    // The spin started with the reel; only a reel still at rest is set back to its bottom.
+    if (!self._scrollView->moving()) self._scrollView->scrollToBottom(0);
     self.reelGroup_->setVisible(true);
   });
 }
