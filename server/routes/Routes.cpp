@@ -10,6 +10,8 @@ void registerReconnectRoutes(RouteTable& table);
 void registerSignInRoutes(RouteTable& table);
 void registerGameRoutes(RouteTable& table);
 void registerGameResultRoutes(RouteTable& table);
+void registerLevelProgressRoutes(RouteTable& table);
+void registerTreasureRoutes(RouteTable& table);
 
 void registerBuiltinRoutes(RouteTable& table) {
   registerEntryRoutes(table);
@@ -19,6 +21,8 @@ void registerBuiltinRoutes(RouteTable& table) {
   registerSignInRoutes(table);
   registerGameRoutes(table);
   registerGameResultRoutes(table);
+  registerLevelProgressRoutes(table);
+  registerTreasureRoutes(table);
 }
 
 }  // namespace pictorio::server
