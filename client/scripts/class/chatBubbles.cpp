@@ -227,7 +227,7 @@ void ChatConversation::drawBubble(ed::Group& message, const ChatLine& line,
       r.y = c;
       r.group = std::static_pointer_cast<ed::Group>(message.shared_from_this());
       r.name = line.avatar.owner;
-      r.url = line.avatar.url;
+      if (!line.avatar.url->empty()) r.url = line.avatar.url;
       r.maskScale = 0.5;
       art_.fetchPicture(std::move(r));
     }

@@ -47,7 +47,7 @@ struct ChatVariant {
 
 // An avatar as a chat shows it: a sign-in picture by its link, or a frame of the avatar atlas.
 struct ChatAvatar {
-  std::optional<std::string> url;  // set: the owner's sign-in picture
+  std::optional<std::string> url;  // set: the owner's sign-in picture (empty: the default one)
   std::string frame = "d1";
   std::string owner;  // the owner's user id (names the picture file)
 };
