@@ -126,10 +126,10 @@ TEST_F(Registries, ScreenRegistryLoadsModulesByPathAndAnswersNullWhenMissing) {
   EXPECT_EQ(loads, 1);  // loaded once, then the same module object
 
   EXPECT_FALSE(cfg().ui.require("SHOP_CLASS").call("noSuchOperation"));
-  EXPECT_EQ(cfg().ui.instance("FRIENDS_CLASS"), nullptr);
-  EXPECT_EQ(cfg().ui.find("FRIENDS_CLASS"), nullptr);
-  EXPECT_TRUE(printedFragment("WARNING : Class could not be loaded :  FRIENDS_CLASS"));
-  EXPECT_THROW(cfg().ui.require("FRIENDS_CLASS"), client::ModuleNotFound);
+  EXPECT_EQ(cfg().ui.instance("ADD_FRIENDS_TO_PARTY"), nullptr);
+  EXPECT_EQ(cfg().ui.find("ADD_FRIENDS_TO_PARTY"), nullptr);
+  EXPECT_TRUE(printedFragment("WARNING : Class could not be loaded :  ADD_FRIENDS_TO_PARTY"));
+  EXPECT_THROW(cfg().ui.require("ADD_FRIENDS_TO_PARTY"), client::ModuleNotFound);
   EXPECT_THROW(cfg().ui.require("NO_SUCH_SCREEN"), client::RegistryError);
 }
 
