@@ -76,7 +76,7 @@ std::shared_ptr<privateChatClass> privateChatClass::create(const std::shared_ptr
     return Reply{};
   });
   panel->expose("setTextFieldVisiblility", [weak](const Call& c) {
-    if (auto s = weak.lock()) s->setTextFieldVisiblility(fields::flag(c.args, "flag"));
+    if (auto s = weak.lock()) s->setTextFieldVisiblility(fields::flag(c.args, "flag") == true);
     return Reply{};
   });
   panel->expose("destroy", [weak](const Call&) {
@@ -330,8 +330,8 @@ void privateChatClass::showTextFeild() {
     ph->setVisible(messageToSend.placeholderVisible() && _textFiled->text().empty());
 }
 
-void privateChatClass::setTextFieldVisiblility(std::optional<bool> flag) {
-  if (flag == true)
+void privateChatClass::setTextFieldVisiblility(bool visible) {
+  if (visible)
     showTextFeild();
   else
     hideTextFeild();

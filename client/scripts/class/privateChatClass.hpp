@@ -45,8 +45,9 @@ class privateChatClass : public Module,
   void loadMesages();
   void transitionFromRightToLeft();
   void hideTextFeild();
-  void showTextFeild();
-  void setTextFieldVisiblility(std::optional<bool> flag);
+  void showTextFeild() override;
+  // Shows the field for true, hides it otherwise.
+  void setTextFieldVisiblility(bool visible) override;
   void msgScrollViewPosition();
   void destroyChat();
 
