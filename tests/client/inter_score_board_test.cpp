@@ -277,7 +277,7 @@ TEST_F(Appreciations, PhraseSets) {
       {false, 2, "A", 3, "Nice to meet you, Alexandrin!"},
       {false, 5, "B", 5, "Good game, well played, name B!"},
       {false, 9, "A", 1, "That was close, Alexandrin!"},
-      {false, "3", "A", 1, "That was close, Alexandrin!"},
+      {false, "3", "A", 1, "That's Incredible, Alexandrin!"},  // numeric text reads as a number
       {false, 4, "nobody", 2, "Marvellous, !"},
       {true, 2, "A", 0, "Yo! Thats awesome, Alexandrin!"},  // tied with the leader
       {true, 2, "P1", 0, "Yo! Thats awesome, name P1!"},    // equal to entry 1's score

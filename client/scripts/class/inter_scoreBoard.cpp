@@ -96,7 +96,9 @@ inter_scoreBoard::inter_scoreBoard(BoardParams p)
       _NeedshowReward(p.showReward),
       _guesser(idOf(p.guesser)),
       _drawer(idOf(p.drawer)),
-      _ShowSwapWord(p.ShowSwapWord) {}
+      _ShowSwapWord(p.ShowSwapWord) {
+  expose("removeSelf", [this](const Call&) { return removeSelf(), Reply{}; });
+}
 
 inter_scoreBoard::~inter_scoreBoard() {
   *alive_ = false;

@@ -12,6 +12,7 @@
 #include <engine/input/TextField.hpp>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 #include "scripts/class/resultsHost.hpp"
 
 namespace client {
@@ -75,6 +76,7 @@ class reportplayerClass : public Module {
 // Module of REPORT_PLAYER_CLASS: keeps the live popup.
 class reportplayerModule : public ScreenModule {
  public:
+  static constexpr ScreenKey kKey{"REPORT_PLAYER_CLASS"};
   static constexpr const char* kPath = "scripts/class/reportplayerClass";
   reportplayerModule();
   static reportplayerModule& get();

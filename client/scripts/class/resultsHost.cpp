@@ -11,6 +11,7 @@
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "libs/others/JsonFields.hpp"
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
@@ -282,11 +283,7 @@ std::string cutBytes(const std::string& text, std::size_t limit) {
 }
 
 std::optional<double> number(const json& v) {
-  if (v.is_number()) {
-    double d = v.get<double>();
-    if (std::isfinite(d)) return d;
-  }
-  return std::nullopt;
+  return fields::number(v);
 }
 
 std::string text(const json& v) {

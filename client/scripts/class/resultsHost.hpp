@@ -115,6 +115,7 @@ bool isLinked(const std::string& uid);
 bool playerIsLinked();
 // The first `limit` bytes of a text, moved back to the start of a UTF-8 character.
 std::string cutBytes(const std::string& text, std::size_t limit);
+// A number as the shared field readers read it.
 std::optional<double> number(const nlohmann::json& v);
 std::string text(const nlohmann::json& v);
 // The display name of a record: nametoview, else the fallback of its uid.

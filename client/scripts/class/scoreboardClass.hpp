@@ -8,6 +8,7 @@
 #include <engine/display/Display.hpp>
 
 #include "scripts/Module.hpp"
+#include "scripts/RegistryKey.hpp"
 #include "scripts/class/resultsHost.hpp"
 
 namespace client {
@@ -60,6 +61,7 @@ class scoreboardClass : public Module {
 // Module of SCORE_BOARD_CLASS: keeps the live popup.
 class scoreboardModule : public ScreenModule {
  public:
+  static constexpr ScreenKey kKey{"SCORE_BOARD_CLASS"};
   static constexpr const char* kPath = "scripts/class/scoreboardClass";
   scoreboardModule();
   static scoreboardModule& get();
