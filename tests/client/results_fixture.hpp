@@ -110,7 +110,10 @@ class ResultsTest : public assets_test::AssetsTest {
                          const json& params) {
       scenes.push_back({{"key", key}, {"effect", effect}, {"time", time}, {"params", params}});
     };
-    h.game = [this]() -> ResultsGame* { return gameLive ? &game : nullptr; };
+    h.game = [this]() -> std::shared_ptr<ResultsGame> {
+      return gameLive ? std::shared_ptr<ResultsGame>(std::shared_ptr<ResultsGame>(), &game)
+                      : nullptr;
+    };
     h.showSwapWord = [this] { ++swapWordShown; };
     h.quitDialog = [this](const std::string& msg, std::function<void()> yes,
                           std::function<void()> no) {

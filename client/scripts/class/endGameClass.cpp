@@ -108,12 +108,12 @@ engine::TimerHandle endGameClass::after(double ms, std::function<void(endGameCla
 }
 
 void endGameClass::create(const std::shared_ptr<GameScreen>& game) {
-  ResultsGame* results = dynamic_cast<ResultsGame*>(game.get());
+  auto results = std::dynamic_pointer_cast<ResultsGame>(game);
   if (!results) {
     auto& h = resultsHost();
     results = h.game ? h.game() : nullptr;
   }
-  createFor(results);
+  createFor(results.get());
 }
 
 json endGameClass::sortScores(json list) {

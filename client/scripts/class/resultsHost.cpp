@@ -231,9 +231,8 @@ ResultsHost defaultResultsHost() {
     o.params = params;
     client::gotoScene(key, o);
   };
-  h.game = []() -> ResultsGame* {
-    auto live = find<GameScreen>();
-    return dynamic_cast<ResultsGame*>(live.get());
+  h.game = []() -> std::shared_ptr<ResultsGame> {
+    return std::dynamic_pointer_cast<ResultsGame>(find<GameScreen>());
   };
   h.quitDialog = [](const std::string& msg, std::function<void()> yes, std::function<void()> no) {
     popUpOptions o(json{{"fromScoreBoard", true}, {"msg", msg}});

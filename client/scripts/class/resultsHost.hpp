@@ -89,7 +89,8 @@ struct ResultsHost {
   std::function<void(const std::string& key, const std::string& effect, double time,
                      const nlohmann::json& params)>
       gotoScene;
-  std::function<ResultsGame*()> game;
+  // The running game, held for the call.
+  std::function<std::shared_ptr<ResultsGame>()> game;
   // The quit confirmation of the dialog factory, opened from the score popup.
   std::function<void(const std::string& msg, std::function<void()> yes, std::function<void()> no)>
       quitDialog;

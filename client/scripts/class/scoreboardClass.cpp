@@ -271,7 +271,7 @@ void scoreboardClass::leave() {
           if (spinner) spinner();
           scoreboardModule::get().destroyLive();
           auto& hh = resultsHost();
-          if (ResultsGame* game = hh.game ? hh.game() : nullptr) game->GameOver();
+          if (auto game = hh.game ? hh.game() : nullptr) game->GameOver();
           if (hh.gotoScene) hh.gotoScene("MAINMENU_SCENE", "", 0, nullptr);
         });
       },
@@ -287,7 +287,7 @@ void scoreboardClass::destroy() {
   auto self = scoreboardModule::get().getInstace();
   scoreboardModule::get().clear(this);
   auto& h = resultsHost();
-  if (ResultsGame* game = h.game ? h.game() : nullptr) game->setKeyBoardVisibility(true);
+  if (auto game = h.game ? h.game() : nullptr) game->setKeyBoardVisibility(true);
 }
 
 }  // namespace client
