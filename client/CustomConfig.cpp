@@ -3,6 +3,7 @@
 #include <engine/core/Runtime.hpp>
 #include <engine/net/IoService.hpp>
 
+#include "Globals.hpp"
 #include "data/strings.hpp"
 #include "libs/libs.hpp"
 #include "scripts/paths.hpp"
@@ -74,14 +75,19 @@ void CustomConfig::init() {
   modules().require(PATHS.at("CUSTOM_MAIN"));
 }
 
+CustomConfig* ConfigRef::get() const {
+  AppState* state = AppState::currentOrNull();
+  return state ? state->configObject.get() : nullptr;
+}
+
 AppState::AppState(engine::Runtime& rt) : runtime(rt) {
+  rt.service<RunState>();  // made first, so it outlives every module of the run
   // Facilities are destroyed in the reverse order of their making: the socket context must
   // outlive the modules whose links still close on it when the run ends.
   rt.service<engine::net::IoService>();
 }
 
 AppState::~AppState() {
-  if (configObject && config == configObject.get()) config = nullptr;
   logger = LoggerFunctions{};  // its functions point into this run's logger
 }
 
@@ -97,7 +103,6 @@ AppState* AppState::currentOrNull() {
 
 CustomConfig& AppState::makeConfig() {
   configObject = std::make_shared<CustomConfig>();
-  config = configObject.get();
   return *configObject;
 }
 

@@ -44,8 +44,16 @@ class CustomConfig : public Module {
   void init();
 };
 
-// The global `config`: null until the entry module makes it, 2000 ms after launch.
-inline CustomConfig* config = nullptr;
+// The global `config`: the configuration object of the live run, owned by its AppState; null
+// until the entry module makes it (2000 ms after launch) and once the run is being torn down.
+class ConfigRef {
+ public:
+  CustomConfig* get() const;
+  CustomConfig* operator->() const { return get(); }
+  CustomConfig& operator*() const { return *get(); }
+  operator CustomConfig*() const { return get(); }  // NOLINT: reads as the pointer it was
+};
+inline constexpr ConfigRef config{};
 
 // Old spellings, kept while other branches move to find<T>() (scripts/Lookup.hpp).
 // A loaded service of `config.class` as a T, or null: no configuration yet, the key absent, or an
@@ -73,7 +81,7 @@ class AppState {
   static AppState& current();
   static AppState* currentOrNull();
 
-  // Makes the run's configuration object and publishes it as `config`.
+  // Makes the run's configuration object, which `config` then answers.
   CustomConfig& makeConfig();
 
   engine::Runtime& runtime;

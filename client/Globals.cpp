@@ -1,22 +1,19 @@
 #include "Globals.hpp"
 
-#include "scripts/class/popUpDecider.hpp"
+#include <engine/core/Runtime.hpp>
+#include <engine/display/Display.hpp>
 
 namespace client {
 
-void resetGlobals() {
-  launchArgs.clear();
-  keyVerCode = 0;
-  mandateUpdate = false;
-  optionalUpdate = true;
-  developerMode = false;
-  myToken.reset();
-  APP_VERSION_CODE = 0;
-  errorHandler = nullptr;
-  canExitApp = false;
-  toMainmenu = false;
-  tofriendClass = false;
-  popIsActive = false;
+RunState& run() {
+  if (auto* rt = engine::Runtime::currentOrNull()) {
+    if (auto* state = rt->findService<RunState>()) return *state;
+    return rt->service<RunState>();
+  }
+  static RunState scratch;
+  return scratch;
 }
+
+void resetGlobals() {}
 
 }  // namespace client

@@ -8,31 +8,65 @@
 
 #include <engine/core/ErrorEvent.hpp>
 
-namespace engine::display {
+namespace engine {
+class Runtime;
+namespace display {
 class Image;
 }
+}  // namespace engine
 
 namespace client {
 
-// Process-wide values of the start-up chain and the screen flags the frame reads. The entry
-// module sets them at load; each screen raises and lowers its own flag.
-inline std::vector<std::string> launchArgs;
-inline long long keyVerCode = 0;
-inline bool mandateUpdate = false;
-inline bool optionalUpdate = true;
-inline bool developerMode = false;
-inline std::optional<std::string> myToken;
-// The splash image while it is shown; the loading scene removes it.
-inline std::weak_ptr<engine::display::Image> splashScreen;
-// Set by scripts/custom_main; 0 before it has run.
-inline int APP_VERSION_CODE = 0;
-inline std::function<bool(const engine::ErrorEvent&)> errorHandler;
+// The values of one run: the start-up chain's and the screen flags the frame reads. The entry
+// module sets them at load; each screen raises and lowers its own flag. One object per runtime
+// (made with the app's state), so every runtime, and every test, starts from a fresh launch.
+struct RunState {
+  explicit RunState(engine::Runtime& /*runtime*/) {}
+  RunState() = default;
 
-inline bool canExitApp = false;     // the main-menu scene exists
-inline bool toMainmenu = false;     // a bottom panel of the main menu is open
-inline bool tofriendClass = false;  // the one-to-one chat is open over the friends list
+  std::vector<std::string> launchArgs;
+  long long keyVerCode = 0;
+  bool mandateUpdate = false;
+  bool optionalUpdate = true;
+  bool developerMode = false;
+  std::optional<std::string> myToken;
+  // The splash image while it is shown; the loading scene removes it.
+  std::weak_ptr<engine::display::Image> splashScreen;
+  // Set by scripts/custom_main; 0 before it has run.
+  int APP_VERSION_CODE = 0;
+  std::function<bool(const engine::ErrorEvent&)> errorHandler;
 
-// Back to the values of a fresh launch (the entry module calls this at load).
+  bool canExitApp = false;     // the main-menu scene exists
+  bool toMainmenu = false;     // a bottom panel of the main menu is open
+  bool tofriendClass = false;  // the one-to-one chat is open over the friends list
+  bool popIsActive = false;    // a promotional image is up
+};
+
+// The state of the live run. Outside any runtime (a late teardown), a scratch object that
+// nothing reads back.
+RunState& run();
+
+// A flag of the run under the system's own name: `toMainmenu = true;`, `if (canExitApp)`.
+template <bool RunState::*Field>
+class RunFlag {
+ public:
+  operator bool() const { return run().*Field; }  // NOLINT: reads as the flag itself
+  RunFlag& operator=(bool on) {
+    run().*Field = on;
+    return *this;
+  }
+  RunFlag& operator=(const RunFlag& other) { return *this = static_cast<bool>(other); }
+};
+
+inline RunFlag<&RunState::mandateUpdate> mandateUpdate;
+inline RunFlag<&RunState::optionalUpdate> optionalUpdate;
+inline RunFlag<&RunState::developerMode> developerMode;
+inline RunFlag<&RunState::canExitApp> canExitApp;
+inline RunFlag<&RunState::toMainmenu> toMainmenu;
+inline RunFlag<&RunState::tofriendClass> tofriendClass;
+inline RunFlag<&RunState::popIsActive> popIsActive;
+
+// Old spelling, kept while other branches drop their calls: a fresh runtime starts clean.
 void resetGlobals();
 
 }  // namespace client

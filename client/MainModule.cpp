@@ -26,6 +26,7 @@ void note(const std::string& line) {
 
 // The quit dialog this module opened, while it waits for an answer.
 struct ExitDialog {
+  explicit ExitDialog(engine::Runtime& /*runtime*/) {}
   bool marked = false;
   bool tracked = false;  // the dialog factory told us what it made
   std::weak_ptr<const engine::Lifetime> dialog;
@@ -46,9 +47,9 @@ struct ExitDialog {
   }
 };
 
+// One per run, as a facility of the runtime.
 ExitDialog& exitDialog() {
-  static ExitDialog mark;
-  return mark;
+  return engine::Runtime::current().service<ExitDialog>();
 }
 
 bool liveAndCall(const char* key, const char* operation) {
@@ -123,7 +124,7 @@ const char* levelForCustomName(const std::string& name) {
 }
 
 std::optional<engine::notify::NotificationEvent> launchNotification() {
-  for (const auto& arg : launchArgs) {
+  for (const auto& arg : run().launchArgs) {
     if (arg.rfind(kLaunchNotificationArg, 0) != 0) continue;
     auto record = nlohmann::json::parse(arg.substr(std::string(kLaunchNotificationArg).size()),
                                         nullptr, false);
@@ -159,7 +160,7 @@ void onNotification(const engine::notify::NotificationEvent& event) {
   using Type = engine::notify::NotificationEvent::Type;
   if (event.type == Type::RemoteRegistration) {
     if (event.isError) return;
-    myToken = event.token;
+    run().myToken = event.token;
     auto* profile = find<ProfileManager>();
     if (profile) {
       profile->setNotificationToken(event.token);
@@ -181,16 +182,14 @@ void onNotification(const engine::notify::NotificationEvent& event) {
 }
 
 void runMainModule(engine::Runtime& rt) {
-  resetGlobals();
-  exitDialog().clear();
-  launchArgs = rt.options().launchArgs;
+  run().launchArgs = rt.options().launchArgs;
   auto& display = engine::display::current();
   const double w = display.contentWidth(), h = display.contentHeight();
   if (auto splash = engine::display::newImageRect(nullptr, kSplashImage, w, h)) {
     splash->setPosition(w / 2, h / 2);
-    splashScreen = splash;
+    run().splashScreen = splash;
   } else {
-    splashScreen.reset();
+    run().splashScreen.reset();
     rawPrint(std::string("splash image ") + kSplashImage + " is missing; starting without it");
   }
   rt.timers().performWithDelay(kSplashMs, [&rt](const engine::TimerEvent&) { startUp(rt); });

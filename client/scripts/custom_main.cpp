@@ -29,7 +29,7 @@ void echo(const A&... values) {
 CustomMain::CustomMain() {
   auto& rt = engine::Runtime::current();
   if (config) network_ = find<PomeloNetworker>();
-  APP_VERSION_CODE = kVersionCode;
+  run().APP_VERSION_CODE = kVersionCode;
   auto& system = rt.service<engine::system::System>();
   system.setIdleTimer(false);
   system.setStatusBar("hidden");
@@ -37,8 +37,8 @@ CustomMain::CustomMain() {
   // Every back-key event counts as handled, so the platform never closes the app by itself.
   keyListener_ = rt.service<engine::input::Input>().addKeyListener(
       [](const engine::input::KeyEvent& e) { return e.keyName == "back"; });
-  errorHandler = [this](const engine::ErrorEvent& e) { return handleError(e); };
-  rt.setUnhandledErrorListener(errorHandler);
+  run().errorHandler = [this](const engine::ErrorEvent& e) { return handleError(e); };
+  rt.setUnhandledErrorListener(run().errorHandler);
   gotoScene("LOADING_SCENE");
 }
 
@@ -47,7 +47,7 @@ CustomMain::~CustomMain() {
   if (!rt) return;
   if (auto* input = rt->findService<engine::input::Input>()) input->removeKeyListener(keyListener_);
   rt->setUnhandledErrorListener(nullptr);
-  errorHandler = nullptr;
+  run().errorHandler = nullptr;
 }
 
 bool CustomMain::handleError(const engine::ErrorEvent& event) {

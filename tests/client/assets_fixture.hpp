@@ -38,7 +38,6 @@ class AssetsTest : public ::testing::Test {
     audio = state().modules.require<client::AudioManager>(client::AudioManager::kPath);
     client::config->libs.put("AUDIO_MANAGER", audio);
   }
-  ~AssetsTest() override { client::config = nullptr; }
 
   engine::Runtime& rt() { return driver.runtime(); }
   client::AppState& state() { return rt().service<client::AppState>(); }

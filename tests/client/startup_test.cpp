@@ -95,19 +95,19 @@ TEST_F(StartUp, OrderAndWhatEachServiceSeesWhileItLoads) {
       auto& c = *client::config;
       seen.push_back({c.class_.keys(), c.ui.size(), c.libs.size(),
                       client::Logger::active() ? client::Logger::active()->levelId() : std::nullopt,
-                      !c.text.empty(), client::APP_VERSION_CODE != 0});
+                      !c.text.empty(), client::run().APP_VERSION_CODE != 0});
       return std::make_shared<Service>();
     });
   }
   auto& notifications = rt().service<engine::notify::Notifications>();
   client::runEntryModule(rt());
   // The splash at once, and nothing else for 2000 ms.
-  auto splash = client::splashScreen.lock();
+  auto splash = client::run().splashScreen.lock();
   ASSERT_TRUE(splash);
   auto& display = driver.display();
   EXPECT_DOUBLE_EQ(splash->x(), display.contentWidth() / 2);
   EXPECT_DOUBLE_EQ(splash->y(), display.contentHeight() / 2);
-  EXPECT_EQ(client::keyVerCode, 0);
+  EXPECT_EQ(client::run().keyVerCode, 0);
   EXPECT_FALSE(client::mandateUpdate);
   EXPECT_TRUE(client::optionalUpdate);
   EXPECT_FALSE(client::developerMode);
@@ -130,7 +130,7 @@ TEST_F(StartUp, OrderAndWhatEachServiceSeesWhileItLoads) {
   }
   EXPECT_EQ(libsSeenByLibs, std::vector<std::size_t>(6, 0));  // no registry while libraries load
   EXPECT_FALSE(client::logger.logEnabled());                  // the global logger is mute
-  EXPECT_EQ(client::APP_VERSION_CODE, 1023);
+  EXPECT_EQ(client::run().APP_VERSION_CODE, 1023);
   auto& system = rt().service<engine::system::System>();
   EXPECT_FALSE(system.idleTimer());
   EXPECT_EQ(system.statusBar(), "hidden");
@@ -158,12 +158,12 @@ TEST_F(StartUp, ThrowingOrMissingModulesLeaveKeysAbsentAndStartUpGoesOn) {
   EXPECT_FALSE(client::config->libs.has("AUDIO_MANAGER"));
   EXPECT_TRUE(client::config->class_.has("FIREBASE_ANALYTICS"));
   EXPECT_TRUE(client::config->class_.has("SYSTEM_EVENT_HANDLER"));
-  EXPECT_EQ(client::APP_VERSION_CODE, 1023);
+  EXPECT_EQ(client::run().APP_VERSION_CODE, 1023);
   // No loading scene yet: start-up stops at the splash, with a line saying why.
   EXPECT_TRUE(printedFragment("WARNING : Class could not be loaded :  LOADING_SCENE"));
   EXPECT_TRUE(printedFragment("Scene could not be opened : LOADING_SCENE"));
   EXPECT_EQ(currentScene(), "");
-  EXPECT_TRUE(client::splashScreen.lock());
+  EXPECT_TRUE(client::run().splashScreen.lock());
   driver.advance(1000);
   EXPECT_FALSE(rt().quitting());
 }
@@ -171,7 +171,7 @@ TEST_F(StartUp, ThrowingOrMissingModulesLeaveKeysAbsentAndStartUpGoesOn) {
 TEST_F(StartUp, MissingSplashImageIsLoggedNotFatal) {
   rt().mutableOptions().resourceDir = driver.dataDir() / "empty";
   start();
-  EXPECT_FALSE(client::splashScreen.lock());
+  EXPECT_FALSE(client::run().splashScreen.lock());
   EXPECT_TRUE(printedFragment("splash image BG.png is missing"));
   EXPECT_NE(client::config, nullptr);
 }
@@ -386,7 +386,7 @@ TEST_F(BackKey, OnlyAndroidActsOnTheBackKey) {
   client::canExitApp = true;
   EXPECT_TRUE(back());
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(client::APP_VERSION_CODE, 1023);
+  EXPECT_EQ(client::run().APP_VERSION_CODE, 1023);
 }
 
 class Push : public StartUp {};
@@ -396,14 +396,14 @@ TEST_F(Push, TokenGoesToTheProfileAndAFailedRegistrationChangesNothing) {
   start();
   driver.advance(100);
   auto& profile = client::require<ProfileManager>();
-  EXPECT_FALSE(client::myToken);
+  EXPECT_FALSE(client::run().myToken);
   const std::string before = profile.getNotificationToken();
 
   engine::notify::NotificationEvent ok;
   ok.type = engine::notify::NotificationEvent::Type::RemoteRegistration;
   ok.token = "device-token-1";
   rt().service<engine::notify::Notifications>().deliver(ok);
-  EXPECT_EQ(client::myToken, "device-token-1");
+  EXPECT_EQ(client::run().myToken, "device-token-1");
   EXPECT_EQ(profile.getNotificationToken(), "device-token-1");
   EXPECT_NE(before, "device-token-1");
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <engine/display/Display.hpp>
 #include <cstdlib>
+#include <engine/display/Display.hpp>
 #include <filesystem>
 #include <memory>
 #include <string>

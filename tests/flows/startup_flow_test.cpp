@@ -206,7 +206,7 @@ TEST_F(StartupFlow, MandatoryUpdateShowsOnlyTheUpdateDialog) {
   launch();
   ASSERT_TRUE(reach("MAINMENU_SCENE", 15000)) << status();
   EXPECT_TRUE(client::mandateUpdate);
-  EXPECT_EQ(client::keyVerCode, 1024);
+  EXPECT_EQ(client::run().keyVerCode, 1024);
   EXPECT_TRUE(textShown("Mandatory Update"));
   EXPECT_TRUE(client::canExitApp);
 }
@@ -234,7 +234,7 @@ TEST_F(StartupFlow, OptionalUpdateAfterTheEntryReplyStillReachesTheMenu) {
   ASSERT_TRUE(pump([] { return !client::optionalUpdate; })) << status();
   EXPECT_GE(sent(kEntry).size(), 1u);
   ASSERT_TRUE(reach("MAINMENU_SCENE", 15000)) << status();
-  EXPECT_EQ(client::keyVerCode, 1030);
+  EXPECT_EQ(client::run().keyVerCode, 1030);
   EXPECT_EQ(sent(kGuest).size(), 1u);
   EXPECT_GE(sent(kEntry).size(), 2u);
   EXPECT_TRUE(textShown("Update Available!"));

@@ -8,10 +8,9 @@
 
 #include <engine/display/DisplayObject.hpp>
 
-namespace client {
+#include "Globals.hpp"  // popIsActive: true exactly while a promotional image is on screen
 
-// True exactly while a promotional image is on screen (the back key closes it then).
-inline bool popIsActive = false;
+namespace client {
 
 // What the promotional popups reach outside themselves; every member may be left empty.
 struct DeciderHost {

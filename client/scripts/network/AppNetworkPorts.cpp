@@ -186,7 +186,7 @@ NetworkPorts appNetworkPorts() {
   ports.data = std::make_shared<AppData>();
   ports.screenModule = [](const std::string& key) { return client::netScreenModule(key.c_str()); };
   ports.reconnection = [] { return client::find<ReconnectionClass>(); };
-  ports.versionCode = [] { return client::APP_VERSION_CODE; };
+  ports.versionCode = [] { return client::run().APP_VERSION_CODE; };
   ports.isIOS = engine::isIOS();
   ports.androidStoreUrl = client::settings::androidStoreUrl();
   ports.iosStoreUrl = client::settings::iosStoreUrl();

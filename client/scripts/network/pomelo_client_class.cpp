@@ -50,7 +50,7 @@ json userId() {
 
 int versionCode() {
   if (sources().versionCode) return sources().versionCode();
-  return client::APP_VERSION_CODE != 0 ? client::APP_VERSION_CODE : 1023;
+  return client::run().APP_VERSION_CODE != 0 ? client::run().APP_VERSION_CODE : 1023;
 }
 
 }  // namespace

@@ -279,8 +279,8 @@ void LoadingScene::buildDisplay() {
   bg->setHitTestable(true);
   bg->addTouchListener([](const engine::input::TouchEvent&) { return true; });
   bg->addTapListener([](const engine::input::TapEvent&) { return true; });
-  if (auto splash = splashScreen.lock()) splash->removeSelf();
-  splashScreen.reset();
+  if (auto splash = run().splashScreen.lock()) splash->removeSelf();
+  run().splashScreen.reset();
 
   display::TextOptions t;
   t.parent = layer;
@@ -364,8 +364,8 @@ bool LoadingScene::applyMaintenanceNotice(const json& notice,
     return false;
   }
   auto ver = notice.contains("verCode") ? numeric(notice["verCode"]) : std::nullopt;
-  if (!ver || *ver <= APP_VERSION_CODE) return false;
-  keyVerCode = static_cast<long long>(*ver);
+  if (!ver || *ver <= run().APP_VERSION_CODE) return false;
+  run().keyVerCode = static_cast<long long>(*ver);
   auto* network = find<PomeloNetworker>();
   bool shown = false;
   if (isTrueText(notice, "criticalUpdate")) {

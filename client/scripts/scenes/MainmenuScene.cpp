@@ -89,7 +89,7 @@ void MainmenuScene::create(const engine::scene::SceneEvent& event) {
       t->getTexture(atlas);
   }
   // 4. A pending mandatory update is all the player sees.
-  if (mandateUpdate && keyVerCode > APP_VERSION_CODE) {
+  if (mandateUpdate && run().keyVerCode > run().APP_VERSION_CODE) {
     gated_ = true;
     if (auto* n = network()) {
       n->showAppUpdateAvailable(json{{"criticalUp", true}, {"optionalUp", false}});

@@ -42,7 +42,7 @@ TEST_F(Loading, NewPlayerBecomesAGuestAndReachesTheMainMenu) {
   EXPECT_EQ(status(), "Initializing...");
   EXPECT_TRUE(rt().service<engine::plugins::Analytics>().eventsNamed("action_loadingPage").size() ==
               1);
-  EXPECT_FALSE(client::splashScreen.lock());
+  EXPECT_FALSE(client::run().splashScreen.lock());
 
   ASSERT_TRUE(waitForProbe());
   ASSERT_TRUE(pumpUntil([&] { return connects() == 1; }, 4000));
@@ -292,7 +292,7 @@ TEST_F(Loading, OptionalUpdateAfterTheEntryReplyConnectsAgain) {
   ASSERT_EQ(sent(kGuestRoute).size(), 1u);
   const int before = connects();
   ASSERT_TRUE(pumpUntil([] { return !client::optionalUpdate; }, 4000));
-  EXPECT_EQ(client::keyVerCode, 1030);
+  EXPECT_EQ(client::run().keyVerCode, 1030);
   EXPECT_FALSE(client::mandateUpdate);
   EXPECT_EQ(dialogText().rfind("There's a new version available", 0), 0u) << dialogText();
   // The notice dropped the link; the scene did not wait for nothing.
@@ -320,7 +320,7 @@ class Files : public AppTest {
  protected:
   void SetUp() override {
     start();
-    client::APP_VERSION_CODE = 1023;
+    client::run().APP_VERSION_CODE = 1023;
   }
   std::string headline() {
     auto* f = client::popupuiClass::getInstace();
@@ -352,14 +352,14 @@ TEST_F(Files, MaintenanceAndVersionNotices) {
       {{{"verCode", 1025}, {"criticalUpdate", "yes"}}, 1025, false, "Update Available!"},
   };
   for (const auto& c : cases) {
-    client::keyVerCode = 0;
+    client::run().keyVerCode = 0;
     client::mandateUpdate = false;
     client::optionalUpdate = true;
     if (auto* f = client::popupuiClass::getInstace()) f->destroy();
     driver.step();
     LoadingScene::applyMaintenanceNotice(c.notice);
     driver.step();
-    EXPECT_EQ(client::keyVerCode, c.keyVerCode) << c.notice.dump();
+    EXPECT_EQ(client::run().keyVerCode, c.keyVerCode) << c.notice.dump();
     EXPECT_EQ(client::mandateUpdate, c.mandate) << c.notice.dump();
     EXPECT_EQ(headline(), c.dialog) << c.notice.dump();
   }
@@ -369,7 +369,7 @@ TEST_F(Files, MaintenanceAndVersionNotices) {
   LoadingScene::applyMaintenanceNotice({{"verCode", 1026}});
   driver.step();
   EXPECT_EQ(headline(), "");
-  EXPECT_EQ(client::keyVerCode, 1026);
+  EXPECT_EQ(client::run().keyVerCode, 1026);
 }
 
 TEST_F(Files, PriceList) {

@@ -140,7 +140,7 @@ TEST_F(MenuScene, FromTheGameOverScreenWithTheOldCounts) {
 TEST_F(MenuScene, MandatoryUpdateHoldsEverythingBack) {
   start();
   client::mandateUpdate = true;
-  client::keyVerCode = 1024;
+  client::run().keyVerCode = 1024;
   openMenu();
   EXPECT_TRUE(textShown("Mandatory Update"));
   EXPECT_TRUE(log.lines.empty());
@@ -151,7 +151,7 @@ TEST_F(MenuScene, MandatoryUpdateHoldsEverythingBack) {
 
 TEST_F(MenuScene, OptionalUpdateBuildsTheNormalMenu) {
   start();
-  client::keyVerCode = 1030;
+  client::run().keyVerCode = 1030;
   openMenu();
   EXPECT_TRUE(log.has("menu.create {}"));
 }
