@@ -95,4 +95,19 @@ TEST_F(SignInFront, GameCenterAndIosGoogleWithoutAdaptersAreSafe) {
   EXPECT_EQ(failed, 2);
 }
 
+TEST_F(SignInFront, ContinueLoginAndSignupEndWithoutAnAccountCall) {
+  std::vector<json> answers;
+  auto record = [&](const json& a) { answers.push_back(a); };
+  front->_event = {{"uid", "P1"}};
+  front->continueLogin(true, record);
+  EXPECT_TRUE(front->_event.is_null());
+  front->continueSignup("ann", record);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0],
+            (json{{"error", "no account call"}, {"event", {{"uid", "P1"}, {"replace", true}}}}));
+  EXPECT_EQ(answers[1]["event"], (json{{"username", "ann"}, {"p", "1"}}));
+  EXPECT_TRUE(front->_event.is_null());
+  EXPECT_TRUE(rt.console().contains("no account call"));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "scripts/authentication/AuthHandler.hpp"
 
 #include <engine/core/Console.hpp>
+#include <engine/core/Platform.hpp>
 
 #include "CustomConfig.hpp"
 
@@ -88,6 +89,30 @@ void AuthHandler::gameCenter(std::function<void()> cb, std::function<void()> eb)
     return;
   }
   center->init(std::move(cb), std::move(eb));
+}
+
+namespace {
+
+void handOver(nlohmann::json& event, const SignInSuccess& callback) {
+  engine::print("AuthHandler: the network facade has no account call; the sign-in goes no further");
+  nlohmann::json answer{{"error", "no account call"}, {"event", std::move(event)}};
+  event = nlohmann::json();
+  if (callback) callback(answer);
+}
+
+}  // namespace
+
+void AuthHandler::continueLogin(const nlohmann::json& value, SignInSuccess callback) {
+  if (!_event.is_object()) _event = nlohmann::json::object();
+  _event["replace"] = value;
+  handOver(_event, callback);
+}
+
+void AuthHandler::continueSignup(const std::string& username, SignInSuccess callback) {
+  if (!_event.is_object()) _event = nlohmann::json::object();
+  _event["username"] = username;
+  _event["p"] = engine::platform() == engine::Platform::Android ? "1" : "2";
+  handOver(_event, callback);
 }
 
 }  // namespace client

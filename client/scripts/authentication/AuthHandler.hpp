@@ -57,6 +57,13 @@ class AuthHandler : public Module {
   // One guarded attempt: after its first failure nothing more of it reaches the caller.
   void check(SignInHandler* handler, SignInSuccess cb, SignInFailure eb);
 
+  // Continue a sign-in with the result in `_event`: continueLogin sets its `replace` to the
+  // value; continueSignup sets `username` and `p` ("1" on Android, "2" elsewhere). The network
+  // facade offers no account call to hand the record to, so the callback gets
+  // {"error": "no account call", "event": the record} and `_event` is cleared, as after a reply.
+  void continueLogin(const nlohmann::json& value, SignInSuccess callback);
+  void continueSignup(const std::string& username, SignInSuccess callback);
+
   // The last result a successful sign-in handed over.
   nlohmann::json _event;
 
