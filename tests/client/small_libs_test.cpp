@@ -103,3 +103,23 @@ TEST_F(SmallLibs, ParticleEmitterFile) {
 }
 
 }  // namespace
+
+#include "scripts/class/skipLevelPopup.hpp"
+
+namespace {
+
+TEST_F(SmallLibs, WindowModulesMakeEmptyWindowsWithoutABaseToShowThem) {
+  client::skipLevelPopup skip;
+  auto window = skip.newWindow({{"level", 3}});
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->params, (nlohmann::json{{"level", 3}}));
+  skip.showWindow(window);
+  skip.destroyWindow(window);
+  EXPECT_FALSE(window->shown);
+  EXPECT_TRUE(rt.console().contains("skipLevelPopup: no base window to show this window with"));
+  auto base = client::makeWindowbaseUiClass();
+  EXPECT_TRUE(base->newWindow()->params.empty());
+  base->showWindow(nullptr);
+}
+
+}  // namespace
