@@ -552,4 +552,46 @@ TEST_F(FacebookInTheApp, TheSignInFrontReachesTheWrapperThroughTheRegistry) {
   EXPECT_EQ(front._event, results[0]);
 }
 
+TEST_F(FacebookTest, FriendsListImportLogsInFollowsThePagesAndCollectsTheIds) {
+  loaded();
+  auto& queued = plugin().script().queued["request"];
+  queued.push_back(
+      answer("success", 0,
+             {{"data", json::array({{{"id", "11"}}, {{"id", "12"}}, {{"name", "x"}}})},
+              {"paging", {{"next", "https://graph/next"}, {"cursors", {{"after", "c1"}}}}}}));
+  queued.push_back(answer("success", 0, {{"data", json::array({{{"id", "13"}}})}}));
+  std::optional<std::vector<std::string>> ids;
+  handler().getAndAddFacebookFriendsList([&](const std::vector<std::string>& got) { ids = got; });
+  driver.advance(200);
+  ASSERT_TRUE(ids);
+  EXPECT_EQ(*ids, (std::vector<std::string>{"11", "12", "13"}));
+  EXPECT_EQ(manager()._temp, *ids);
+  EXPECT_EQ(count("login:"), 1u);
+  ASSERT_EQ(count("request:me/friends GET"), 2u);
+  EXPECT_NE(plugin().calls().back().find("\"after\":\"c1\""), std::string::npos)
+      << plugin().calls().back();
+  EXPECT_TRUE(rt().console().contains("3 Facebook friends found"));
+}
+
+TEST_F(FacebookTest, FriendsListImportStopsOnAFailedPageOrAnEndlessChain) {
+  loaded();
+  signIn();
+  plugin().script().answers["request"] =
+      answer("success", 0,
+             {{"data", json::array({{{"id", "7"}}})},
+              {"paging", {{"next", "n"}, {"cursors", {{"after", "again"}}}}}});
+  std::optional<std::vector<std::string>> ids;
+  manager().getAndAddFacebookFriendsList([&](const std::vector<std::string>& got) { ids = got; });
+  driver.advance(3000);
+  ASSERT_TRUE(ids);
+  EXPECT_EQ(ids->size(), static_cast<std::size_t>(facebookManager::kMaxFriendPages));
+  // A failing page keeps what came before it.
+  plugin().script().answers["request"] = answer("error");
+  ids.reset();
+  manager().getAndAddFacebookFriendsList([&](const std::vector<std::string>& got) { ids = got; });
+  driver.advance(facebookManager::kTimeoutMs + 500);
+  ASSERT_TRUE(ids);
+  EXPECT_TRUE(ids->empty());
+}
+
 }  // namespace

@@ -93,4 +93,13 @@ void FacebookHandler::login(SignInSuccess cb, SignInFailure eb) {
   manager_->request(std::move(call));
 }
 
+void FacebookHandler::getAndAddFacebookFriendsList(
+    std::function<void(const std::vector<std::string>& ids)> done) {
+  if (manager_) {
+    manager_->getAndAddFacebookFriendsList(std::move(done));
+  } else if (done) {
+    done({});
+  }
+}
+
 }  // namespace client

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "scripts/Module.hpp"
 #include "scripts/RegistryKey.hpp"
@@ -23,6 +25,9 @@ class FacebookHandler : public Module, public SignInHandler {
 
   // cb gets the sign-in result; eb gets null json, once, on any failure.
   void login(SignInSuccess cb, SignInFailure eb) override;
+  // The manager's friends-list import; without a manager `done` gets no ids.
+  void getAndAddFacebookFriendsList(
+      std::function<void(const std::vector<std::string>& ids)> done = {});
 
  private:
   std::shared_ptr<facebookManager> manager_;

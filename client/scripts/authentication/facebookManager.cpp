@@ -25,10 +25,6 @@ FacebookEvent errorEvent() {
 }  // namespace
 
 // Timers and plug-in listeners hold this weakly, so nothing runs once the manager is gone.
-struct facebookManager::Alive : engine::Lifetime {
-  bool alive() const override { return true; }
-};
-
 facebookManager::facebookManager(const Params& params)
     : BASE_CLASS("facebookManager", params), alive_(std::make_shared<Alive>()) {
   auto& rt = engine::Runtime::current();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <engine/core/Lifetime.hpp>
 #include <engine/core/Timers.hpp>
 #include <engine/plugins/providers/Facebook.hpp>
 #include <functional>
@@ -74,10 +75,27 @@ class facebookManager : public ObjectBase {
   std::map<std::uint64_t, Callbacks> _requestCallbackList;
   std::deque<facebookCall> _queue;
 
+  // The friends-list import, which no screen uses: logs in when needed, 10 ms later asks for
+  // "me/friends", collects the friends' ids into `_temp` while following the answer's paging,
+  // then hands them to getUsernames. `done` gets the ids collected, also after a failure.
+  using FriendIds = std::function<void(const std::vector<std::string>& ids)>;
+  static constexpr double kFriendsDelayMs = 10;
+  static constexpr int kMaxFriendPages = 50;  // a paging chain that never ends stops here
+  void getAndAddFacebookFriendsList(FriendIds done = {});
+  // Asks for the page after `paging` (its `cursors.after`); false when there is none.
+  bool getNextPage(const nlohmann::json& paging);
+  // The data service the ids would go to does not exist in this app: a console line, then
+  // `done` with the ids.
+  void getUsernames();
+  std::vector<std::string> _temp;
+
  private:
   // Runs the call once logged in, logging in first when there is no token.
   void issueLoggedIn(facebookCall call);
-  struct Alive;
+  // Ties the manager's timers to its lifetime.
+  struct Alive : engine::Lifetime {
+    bool alive() const override { return true; }
+  };
   void loadPlugin();
   // What the operation's listener makes of one event of the plug-in.
   void onEvent(std::uint64_t process, std::uint64_t pluginCall, const FacebookEvent& event);
@@ -92,6 +110,11 @@ class facebookManager : public ObjectBase {
   engine::TimerHandle reload_;
   // The plug-in call of the operation in flight, once it has been issued.
   std::uint64_t pluginCall_ = 0;
+  // The friends-list import in progress.
+  void requestFriendsPage(const nlohmann::json& params);
+  void onFriendsPage(const std::optional<FacebookEvent>& event);
+  FriendIds friendsDone_;
+  int friendPages_ = 0;
 };
 
 }  // namespace client
