@@ -87,3 +87,26 @@ TEST_F(ConnectorSockets, ClientSettingsGiveTheClassTheSocketAndTlsDefaults) {
 }
 
 }  // namespace
+
+#include "support/TlsRelay.hpp"
+
+namespace {
+
+TEST_F(ConnectorSockets, SecureOptionConnectsOverTlsAndRefusesAnUntrustedServer) {
+  testsupport::TempDir certs{"connector-tls"};
+  ASSERT_TRUE(testsupport::makeThrowawayCertificate(certs.path()));
+  testsupport::TlsRelay relay(certs.path() / "cert.pem", certs.path() / "key.pem", server.port());
+  auto socket = make<pomelo::PomeloWebSocket>();
+  socket->connect({"localhost", relay.port(), true, false});
+  ASSERT_TRUE(waitFor("err"));
+  EXPECT_EQ(reports.back().event.code, 3001);
+  reports.clear();
+  rt.mutableOptions().settings["tlsCaFile"] = (certs.path() / "cert.pem").string();
+  socket->connect({"localhost", relay.port(), true, false});
+  ASSERT_TRUE(waitFor("opn"));
+  EXPECT_TRUE(socket->send("x"));
+  ASSERT_TRUE(server.nextFrame());
+  socket->clean();
+}
+
+}  // namespace

@@ -306,3 +306,62 @@ TEST(WebSocketClientLifetime, DestroyingAnOpenClientClosesTheLink) {
 }
 
 }  // namespace
+
+#include "support/TlsRelay.hpp"
+
+namespace {
+
+struct SecureLink : Fixture {
+  testsupport::TempDir certs{"ws-tls"};
+  bool haveCert = testsupport::makeThrowawayCertificate(certs.path());
+  std::unique_ptr<testsupport::TlsRelay> relay;
+
+  void SetUp() override {
+    ASSERT_TRUE(haveCert) << "openssl could not make a throw-away certificate";
+    relay = std::make_unique<testsupport::TlsRelay>(certs.path() / "cert.pem",
+                                                    certs.path() / "key.pem", server.port());
+  }
+  std::string url() const { return "wss://localhost:" + std::to_string(relay->port()) + "/"; }
+};
+
+TEST_F(SecureLink, CertificateTrustedThroughTheCaSettingCarriesTheLink) {
+  rt.mutableOptions().settings["tlsCaFile"] = (certs.path() / "cert.pem").string();
+  ws.connect(url(), record());
+  ASSERT_TRUE(waitFor(Type::Open));
+  EXPECT_EQ(server.lastRequestTarget(), "/");
+  ASSERT_TRUE(ws.send("hello"));
+  auto frame = server.nextFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->payload, "hello");
+  server.sendBinary(std::string("\x04\x00\x00\x00", 4));
+  ASSERT_TRUE(waitFor(Type::Message));
+  EXPECT_TRUE(last(Type::Message)->binary);
+  ws.close();
+  ASSERT_TRUE(waitFor(Type::Close));
+}
+
+TEST_F(SecureLink, CertificateThatDoesNotVerifyIsRefused) {
+  // Not in the system's store and no CA setting: the handshake is refused, nothing goes out.
+  ws.connect(url(), record());
+  ASSERT_TRUE(waitFor(Type::Error));
+  EXPECT_EQ(last(Type::Error)->code, 3001);
+  EXPECT_EQ(count(Type::Open), 0);
+  EXPECT_EQ(server.clientsAccepted(), 0);
+  // Nor does a trusted certificate for another name: it names "localhost", not the address.
+  rt.mutableOptions().settings["tlsCaFile"] = (certs.path() / "cert.pem").string();
+  events.clear();
+  ws.connect("wss://127.0.0.1:" + std::to_string(relay->port()) + "/", record());
+  ASSERT_TRUE(waitFor(Type::Error));
+  EXPECT_EQ(last(Type::Error)->code, 3001);
+  EXPECT_EQ(count(Type::Open), 0);
+  EXPECT_EQ(server.clientsAccepted(), 0);
+}
+
+TEST_F(SecureLink, UnreadableCaFileFailsTheAttemptAtOnce) {
+  rt.mutableOptions().settings["tlsCaFile"] = (certs.path() / "missing.pem").string();
+  ws.connect(url(), record());
+  ASSERT_TRUE(waitFor(Type::Error));
+  EXPECT_EQ(last(Type::Error)->code, 3001);
+}
+
+}  // namespace

@@ -4,9 +4,12 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <charconv>
 #include <chrono>
 #include <deque>
@@ -22,6 +25,7 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
@@ -33,16 +37,23 @@ constexpr auto kHandshakeTimeout = 10s;
 constexpr std::size_t kReadMessageMax = 4 * 1024 * 1024;
 
 struct ParsedUrl {
+  bool secure = false;
   std::string host;
   std::uint16_t port = 80;
   std::string path = "/";
 };
 
 std::optional<ParsedUrl> parseUrl(const std::string& url) {
-  constexpr std::string_view scheme = "ws://";
-  if (url.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
-  std::string rest = url.substr(scheme.size());
   ParsedUrl out;
+  std::string_view scheme = "ws://";
+  if (url.compare(0, 6, "wss://") == 0) {
+    scheme = "wss://";
+    out.secure = true;
+    out.port = 443;
+  } else if (url.compare(0, scheme.size(), scheme) != 0) {
+    return std::nullopt;
+  }
+  std::string rest = url.substr(scheme.size());
   auto slash = rest.find('/');
   std::string authority = rest.substr(0, slash);
   if (slash != std::string::npos) out.path = rest.substr(slash);
@@ -82,9 +93,38 @@ struct Outgoing {
   std::string data;
 };
 
+// The TLS context of "wss" links: the system's certificate store, plus the CA file of the
+// runtime setting "tlsCaFile" when one is given. Certificates are always verified.
+std::shared_ptr<ssl::context> makeTlsContext(Runtime& runtime, const TlsParams& params,
+                                             std::string& problem) {
+  auto method = ssl::context::tls_client;
+  if (params.protocol == "tlsv1_2") method = ssl::context::tlsv12_client;
+  if (params.protocol == "tlsv1_3") method = ssl::context::tlsv13_client;
+  auto ctx = std::make_shared<ssl::context>(method);
+  beast::error_code ec;
+  ctx->set_default_verify_paths(ec);
+  const auto& settings = runtime.options().settings;
+  if (auto it = settings.find("tlsCaFile"); it != settings.end() && it->is_string()) {
+    ctx->load_verify_file(it->get<std::string>(), ec);
+    if (ec) problem = "the CA file of the tlsCaFile setting cannot be read";
+  }
+  ctx->set_verify_mode(ssl::verify_peer);
+  return ctx;
+}
+
 }  // namespace
 
-struct WebSocketConnection;
+// What the client holds of a connection, whatever its transport.
+struct ConnectionBase {
+  virtual ~ConnectionBase() = default;
+  virtual void start() = 0;
+  virtual void send(std::string payload) = 0;
+  virtual void requestClose(int code, const std::string& reason) = 0;
+  virtual void abort() = 0;
+  virtual void finishError(int code, std::string reason, std::string detail) = 0;
+  bool opened = false;
+  bool terminal = false;
+};
 
 // The client's state, shared with its connections (which hold it weakly).
 struct WsCore : std::enable_shared_from_this<WsCore> {
@@ -93,12 +133,12 @@ struct WsCore : std::enable_shared_from_this<WsCore> {
   Runtime& runtime;
   asio::io_context& ioc;
   Listener listener;
-  std::shared_ptr<WebSocketConnection> current;
+  std::shared_ptr<ConnectionBase> current;
   State state = State::Closed;
 
   WsCore(Runtime& rt, asio::io_context& io) : runtime(rt), ioc(io) {}
 
-  void deliver(const std::shared_ptr<WebSocketConnection>& from, WebSocketEvent event);
+  void deliver(const ConnectionBase* from, WebSocketEvent event);
   void shutdownCurrent();
 };
 
@@ -106,34 +146,51 @@ struct WebSocketClient::Impl : WsCore {
   using WsCore::WsCore;
 };
 
-// One connection attempt. Its handlers keep it alive; the client keeps only the newest, and
-// events of any other reach nobody.
-struct WebSocketConnection : std::enable_shared_from_this<WebSocketConnection> {
+using PlainStream = websocket::stream<beast::tcp_stream>;
+using TlsStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+// One connection attempt, over plain TCP or TLS. Its handlers keep it alive; the client keeps
+// only the newest, and events of any other reach nobody.
+template <class Stream>
+struct WebSocketConnection : ConnectionBase,
+                             std::enable_shared_from_this<WebSocketConnection<Stream>> {
+  static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
+  using std::enable_shared_from_this<WebSocketConnection<Stream>>::shared_from_this;
+
   std::weak_ptr<WsCore> owner;
   Runtime& runtime;
+  std::shared_ptr<ssl::context> tls;  // kept for as long as the stream uses it
   tcp::resolver resolver;
-  websocket::stream<beast::tcp_stream> ws;
+  Stream ws;
   asio::steady_timer closeTimer;
   beast::flat_buffer buffer;
   std::deque<Outgoing> queue;
   ParsedUrl url;
   bool writing = false;
-  bool opened = false;
-  bool terminal = false;
   bool closeRequested = false;
   bool closeStarted = false;
   websocket::close_reason ourClose;
 
-  WebSocketConnection(std::weak_ptr<WsCore> o, Runtime& rt, asio::io_context& ioc, ParsedUrl u)
+  WebSocketConnection(std::weak_ptr<WsCore> o, Runtime& rt, asio::io_context& ioc,
+                      ParsedUrl u) requires(!kTls)
       : owner(std::move(o)),
         runtime(rt),
         resolver(ioc),
         ws(ioc),
         closeTimer(ioc),
         url(std::move(u)) {}
+  WebSocketConnection(std::weak_ptr<WsCore> o, Runtime& rt, asio::io_context& ioc, ParsedUrl u,
+                      std::shared_ptr<ssl::context> context) requires(kTls)
+      : owner(std::move(o)),
+        runtime(rt),
+        tls(std::move(context)),
+        resolver(ioc),
+        ws(ioc, *tls),
+        closeTimer(ioc),
+        url(std::move(u)) {}
 
   void emit(WebSocketEvent event) {
-    if (auto o = owner.lock()) o->deliver(shared_from_this(), std::move(event));
+    if (auto o = owner.lock()) o->deliver(this, std::move(event));
   }
 
   void finish(WebSocketEvent event) {
@@ -151,7 +208,7 @@ struct WebSocketConnection : std::enable_shared_from_this<WebSocketConnection> {
     finish(std::move(e));
   }
 
-  void finishError(int code, std::string reason, std::string detail) {
+  void finishError(int code, std::string reason, std::string detail) override {
     WebSocketEvent e;
     e.type = WebSocketEvent::Type::Error;
     e.code = code;
@@ -161,7 +218,7 @@ struct WebSocketConnection : std::enable_shared_from_this<WebSocketConnection> {
   }
 
   // Drops the TCP link at once; pending operations end with operation_aborted.
-  void abort() {
+  void abort() override {
     resolver.cancel();
     closeTimer.cancel();
     beast::error_code ignored;
@@ -172,7 +229,7 @@ struct WebSocketConnection : std::enable_shared_from_this<WebSocketConnection> {
     }
   }
 
-  void start() {
+  void start() override {
     beast::error_code ec;
     auto address = asio::ip::make_address(url.host, ec);
     if (!ec) {
@@ -207,8 +264,35 @@ struct WebSocketConnection : std::enable_shared_from_this<WebSocketConnection> {
       finishClose(1006, {});
       return;
     }
-    beast::get_lowest_layer(ws).expires_never();
     beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ec);
+    if constexpr (kTls) {
+      // Server name for the certificate's host check and for servers with several names.
+      auto& stream = ws.next_layer();
+      if (!SSL_set_tlsext_host_name(stream.native_handle(), url.host.c_str())) {
+        finishError(3001, "Request Error", "the TLS server name cannot be set");
+        abort();
+        return;
+      }
+      stream.set_verify_callback(ssl::host_name_verification(url.host));
+      beast::get_lowest_layer(ws).expires_after(kHandshakeTimeout);
+      stream.async_handshake(
+          ssl::stream_base::client, [self = shared_from_this()](beast::error_code tec) {
+            if (self->terminal || self->closeRequested) return;
+            if (tec) {
+              // A certificate that does not verify ends here.
+              self->finishError(3001, "Request Error", "TLS handshake failed: " + tec.message());
+              self->abort();
+              return;
+            }
+            self->upgrade();
+          });
+    } else {
+      upgrade();
+    }
+  }
+
+  void upgrade() {
+    beast::get_lowest_layer(ws).expires_never();
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = kHandshakeTimeout;
     timeouts.idle_timeout = websocket::stream_base::none();
@@ -316,12 +400,12 @@ struct WebSocketConnection : std::enable_shared_from_this<WebSocketConnection> {
     abort();
   }
 
-  void send(std::string payload) {
+  void send(std::string payload) override {
     queue.push_back({false, std::move(payload)});
     if (opened && !writing) doWrite();
   }
 
-  void requestClose(int code, const std::string& reason) {
+  void requestClose(int code, const std::string& reason) override {
     if (closeRequested || terminal) return;
     closeRequested = true;
     ourClose = websocket::close_reason(static_cast<websocket::close_code>(code),
@@ -379,8 +463,8 @@ struct WebSocketConnection : std::enable_shared_from_this<WebSocketConnection> {
   }
 };
 
-void WsCore::deliver(const std::shared_ptr<WebSocketConnection>& from, WebSocketEvent event) {
-  if (from != current) return;  // an older connection: nobody listens any more
+void WsCore::deliver(const ConnectionBase* from, WebSocketEvent event) {
+  if (from != current.get()) return;  // an older connection: nobody listens any more
   switch (event.type) {
     case WebSocketEvent::Type::Open:
       state = State::Open;
@@ -419,22 +503,37 @@ WebSocketClient::~WebSocketClient() {
   impl_->shutdownCurrent();
 }
 
-void WebSocketClient::connect(const std::string& url, Listener listener) {
+void WebSocketClient::connect(const std::string& url, Listener listener, TlsParams tls) {
   impl_->shutdownCurrent();
   impl_->listener = std::move(listener);
+  auto failAtOnce = [this](const std::string& why) {
+    auto conn = std::make_shared<WebSocketConnection<PlainStream>>(impl_, impl_->runtime,
+                                                                   impl_->ioc, ParsedUrl{});
+    impl_->current = conn;
+    impl_->state = State::Connecting;
+    asio::post(impl_->ioc, [conn, why] { conn->finishError(3001, "Request Error", why); });
+  };
   auto parsed = parseUrl(url);
   if (!parsed) {
     impl_->runtime.console().print("WebSocket: cannot connect, bad address " + url);
-    auto conn =
-        std::make_shared<WebSocketConnection>(impl_, impl_->runtime, impl_->ioc, ParsedUrl{});
-    impl_->current = conn;
-    impl_->state = State::Connecting;
-    asio::post(impl_->ioc,
-               [conn] { conn->finishError(3001, "Request Error", "bad websocket address"); });
+    failAtOnce("bad websocket address");
     return;
   }
-  auto conn =
-      std::make_shared<WebSocketConnection>(impl_, impl_->runtime, impl_->ioc, std::move(*parsed));
+  std::shared_ptr<ConnectionBase> conn;
+  if (parsed->secure) {
+    std::string problem;
+    auto context = makeTlsContext(impl_->runtime, tls, problem);
+    if (!problem.empty()) {
+      impl_->runtime.console().print("WebSocket: " + problem);
+      failAtOnce(problem);
+      return;
+    }
+    conn = std::make_shared<WebSocketConnection<TlsStream>>(impl_, impl_->runtime, impl_->ioc,
+                                                            std::move(*parsed), std::move(context));
+  } else {
+    conn = std::make_shared<WebSocketConnection<PlainStream>>(impl_, impl_->runtime, impl_->ioc,
+                                                              std::move(*parsed));
+  }
   impl_->current = conn;
   impl_->state = State::Connecting;
   conn->start();

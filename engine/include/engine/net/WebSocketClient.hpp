@@ -28,7 +28,15 @@ struct WebSocketEvent {
   std::string errorMessage;  // Error: what went wrong
 };
 
-// An RFC 6455 client without TLS, driven by the runtime's loop (no threads). One connection at a
+// TLS parameters of a "wss" link. `protocol` "tlsv1" (the default) allows any TLS 1.x the
+// peers agree on; "tlsv1_2" and "tlsv1_3" pin one version. The server's certificate is always
+// verified, against the system's store and the CA file of the runtime setting "tlsCaFile".
+struct TlsParams {
+  std::string protocol = "tlsv1";
+};
+
+// An RFC 6455 client over plain TCP ("ws://") or TLS ("wss://"), driven by the runtime's loop
+// (no threads). One connection at a
 // time: connect() closes the previous one, whose events never reach the new listener. Each
 // connection reports at most one terminal event (Close or Error).
 class WebSocketClient {
@@ -41,8 +49,9 @@ class WebSocketClient {
   WebSocketClient(const WebSocketClient&) = delete;
   WebSocketClient& operator=(const WebSocketClient&) = delete;
 
-  // url: ws://HOST:PORT/PATH
-  void connect(const std::string& url, Listener listener);
+  // url: ws://HOST:PORT/PATH or wss://HOST:PORT/PATH (a certificate that does not verify ends
+  // the attempt with the error 3001 "Request Error").
+  void connect(const std::string& url, Listener listener, TlsParams tls = {});
   // Sends one text message whose payload bytes are exactly `payload` (not checked for UTF-8).
   // Refused with a console line (returns false) unless the socket is open.
   bool send(std::string_view payload);

@@ -4,6 +4,7 @@
 
 #include "PomeloConfig.hpp"
 #include "libs/custom_libs/performance.hpp"
+#include "libs/others/JsonFields.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
 
 namespace pomelo {
@@ -31,7 +32,8 @@ void WebSocket::releaseSocket() {
   _socket.reset();
 }
 
-void WebSocket::connect(const std::string& host, int port, bool secure) {
+void WebSocket::connect(const std::string& host, int port, bool secure,
+                        const nlohmann::json& sslParams) {
   if (host.empty()) {
     errorLine("Host cannot be empty");
     return;
@@ -41,21 +43,18 @@ void WebSocket::connect(const std::string& host, int port, bool secure) {
   if (!rt) return;
   releaseSocket();
   const std::uint64_t generation = _generation;
-  if (secure) {
-    // No TLS on this link; refuse rather than fall back to plain text.
-    auto report = SocketReport::of(PomeloConfig::ON::ERROR);
-    report.event.type = engine::net::WebSocketEvent::Type::Error;
-    report.event.errorMessage = "TLS is not available";
-    _currState = PomeloConfig::STATES::STATE_ERROR;
-    fire(PomeloConfig::ON::ERROR, report);
-    return;
-  }
   _socket = PomeloConfig::instance().getWebSocket()(*rt);
   std::weak_ptr<WebSocket> weak = weak_from_this();
-  _socket->connect("ws://" + host + ":" + std::to_string(port) + "/",
-                   [weak, generation](const engine::net::WebSocketEvent& event) {
-                     if (auto self = weak.lock()) self->connectionEventHandler(generation, event);
-                   });
+  engine::net::TlsParams tls;
+  const nlohmann::json params =
+      sslParams.is_object() ? sslParams : PomeloConfig::instance().getSslParams();
+  if (auto protocol = client::fields::text(params, "protocol")) tls.protocol = *protocol;
+  _socket->connect(
+      std::string(secure ? "wss://" : "ws://") + host + ":" + std::to_string(port) + "/",
+      [weak, generation](const engine::net::WebSocketEvent& event) {
+        if (auto self = weak.lock()) self->connectionEventHandler(generation, event);
+      },
+      tls);
 }
 
 bool WebSocket::send(std::string_view text) {

@@ -39,7 +39,10 @@ class WebSocket : public client::ObjectBase, public std::enable_shared_from_this
       : ObjectBase("WebSocket"), _callbacks(std::move(callbacks)) {}
   ~WebSocket();
 
-  void connect(const std::string& host, int port, bool secure);
+  // With `secure`: "wss://" and the TLS parameters `sslParams` (null: the client settings'
+  // default {"protocol": "tlsv1"}); the server's certificate is verified.
+  void connect(const std::string& host, int port, bool secure,
+               const nlohmann::json& sslParams = nullptr);
   bool send(std::string_view text);
   void disconnect();
   void clean();
