@@ -831,8 +831,12 @@ void friendsClass::search_result(const json& given) {
                       "ALL_BUTTON", [weak, index] {
                         if (auto self = weak.lock()) self->sendRequest(index);
                       });
+    // The add button is as wide as its card at most.
+    if (add->contentWidth() > w) add->setScale(w / add->contentWidth(), w / add->contentWidth());
     c.add = add;
     auto sent = art(h, *card, "friends", "inviterandomsent", x, stripY_ + 70);
+    if (sent->contentWidth() > w)
+      sent->setScale(w / sent->contentWidth(), w / sent->contentWidth());
     sent->setVisible(false);
     c.sent = sent;
     c.name =

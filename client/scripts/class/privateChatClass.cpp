@@ -447,16 +447,17 @@ void privateChatClass::transitionFromRightToLeft() {
   auto g = _chatGroup.lock();
   if (!g) return teardown();
   tr::cancel(show_transition);
-  std::weak_ptr<privateChatClass> weak = weak_from_this();
   tr::Options o;
   o.time = kSlideMs;
-  o.onComplete = [weak](ed::DisplayObject&) {
-    auto self = weak.lock();
-    if (!self) return;
-    self->closing_ = false;
-    self->destroy();
-  };
   tr::to(g, tr::Props{.x = -screenW()}, o);
+  // A timer, not the slide's end: the slide goes without a word when the friends screen's
+  // group is removed first, and the panel must still end.
+  // Held by the timer: once the singleton has ended nothing else keeps the panel.
+  engine::Runtime::current().timers().performWithDelay(
+      kSlideMs, [self = shared_from_this()](const engine::TimerEvent&) {
+        self->closing_ = false;
+        self->destroy();
+      });
 }
 
 void privateChatClass::destroy() {
@@ -466,13 +467,11 @@ void privateChatClass::destroy() {
   tr::cancel(show_transition);
   auto g = _chatGroup.lock();
   if (!g) return teardown();
-  std::weak_ptr<privateChatClass> weak = weak_from_this();
   tr::Options o;
   o.time = kSlideMs;
-  o.onComplete = [weak](ed::DisplayObject&) {
-    if (auto self = weak.lock()) self->teardown();
-  };
   tr::to(g, tr::Props{.y = g->y() + screenW()}, o);
+  engine::Runtime::current().timers().performWithDelay(
+      kSlideMs, [self = shared_from_this()](const engine::TimerEvent&) { self->teardown(); });
 }
 
 void privateChatClass::removeMainGrp() {
