@@ -155,7 +155,7 @@ json Rooms::hint(const std::string& uid, const json& body) {
   return json{{"i", pos + 1}, {"ch", ch}, {"totalCoins", coinsOf(acc)}};
 }
 
-void Rooms::drawItem(const std::string& uid, const json& message) {
+void Rooms::drawItem(const std::string& uid, const json& message, bool relayed) {
   Room* room = roomOf(uid);
   if (!room || room->phase != Phase::Drawing || !message.is_object()) return;
   Player* p = room->player(uid);
@@ -169,7 +169,7 @@ void Rooms::drawItem(const std::string& uid, const json& message) {
   } else if (uid != room->turn.drawer) {
     return;
   }
-  sendDraw(*room, {packDrawMessage(message)}, uid);
+  sendDraw(*room, {packDrawMessage(message)}, uid, !relayed);
 }
 
 }  // namespace pictorio::server::game

@@ -69,7 +69,18 @@ Settings Settings::from(const json& o) {
   s.botCorrectAtPercent =
       std::clamp(intOr(o, "botCorrectAtPercent", s.botCorrectAtPercent), 0, 100);
   s.maxPlayers = std::clamp(intOr(o, "maxPlayers", s.maxPlayers), 2, 7);
+  s.botsDrawFirst = o.is_object() && o.value("botsDrawFirst", false) == true;
+  if (o.is_object() && o.contains("words") && o["words"].is_array()) {
+    for (const auto& w : o["words"]) {
+      if (w.is_string() && !w.get<std::string>().empty()) s.words.push_back(w.get<std::string>());
+    }
+  }
   return s;
+}
+
+const std::vector<std::string>& Settings::wordList() const {
+  static const std::vector<std::string> kOwn = botWords();
+  return words.empty() ? kOwn : words;
 }
 
 Player* Room::player(const std::string& uid) {
@@ -197,6 +208,7 @@ void Rooms::leave(const std::string& uid) {
     p->left = true;
     json& games = state_.data["games"];
     if (games.is_object()) games.erase(uid);
+    shareRoom(*room, true);
   }
   if (room->real().empty()) close(*room);
 }
@@ -209,6 +221,7 @@ void Rooms::close(Room& room) {
     if (it != roomOfUid_.end() && it->second == room.id) roomOfUid_.erase(it);
   }
   room.phase = Phase::Over;
+  shareRoom(room, false);
   rooms_.erase(room.id);  // its pending tick finds nothing
 }
 
@@ -261,9 +274,13 @@ void registerGameRoutes(RouteTable& table) {
   table.add("connector.gameHandler.hint", [](Request& req) -> std::optional<json> {
     return roomsOf(req.server, req.state)->hint(uidOf(req), req.body);
   });
-  table.add("connector.gameHandler.draw", [](Request& req) -> std::optional<json> {
-    roomsOf(req.server, req.state)->drawItem(uidOf(req), req.body);
-    return json{{"code", 200}};
+  // A relay registered before this file carries the items to the room; the engine keeps them
+  // for reconnection and applies extra time.
+  RouteHandler relay = table.find("connector.gameHandler.draw");
+  table.add("connector.gameHandler.draw", [relay](Request& req) -> std::optional<json> {
+    roomsOf(req.server, req.state)->drawItem(uidOf(req), req.body, static_cast<bool>(relay));
+    if (relay) relay(req);
+    return std::nullopt;
   });
 }
 

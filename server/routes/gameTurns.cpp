@@ -123,11 +123,17 @@ json Rooms::gameUsers(Room& room) {
 
 void Rooms::startGame(Room& room) {
   room.order.clear();
-  for (int r = 0; r < room.settings.rounds; ++r) {
-    for (const auto& p : room.players)
-      room.order.push_back(p.uid);
+  std::vector<std::string> once;
+  for (const auto& p : room.players)
+    once.push_back(p.uid);
+  if (room.settings.botsDrawFirst) {
+    std::stable_partition(once.begin(), once.end(),
+                          [&](const std::string& uid) { return room.player(uid)->bot; });
   }
+  for (int r = 0; r < room.settings.rounds; ++r)
+    room.order.insert(room.order.end(), once.begin(), once.end());
   room.turnIndex = 0;
+  shareRoom(room, true);
   pushRoom(room, json{{"s", true},
                       {"users", gameUsers(room)},
                       {"gameTime", room.settings.turnSeconds},
@@ -149,7 +155,7 @@ void Rooms::enterChoosing(Room& room) {
   }
   room.turn = Turn{};
   room.turn.drawer = room.order[room.turnIndex];
-  const auto words = botWords();
+  const auto& words = room.settings.wordList();
   const std::size_t n = words.size();
   const std::size_t first = (static_cast<std::size_t>(room.id) * 3 + room.turnIndex * 4) % n;
   json& o = room.turn.offer;
@@ -277,7 +283,8 @@ void Rooms::publish(Room& room) {
   }
 }
 
-void Rooms::sendDraw(Room& room, const std::vector<std::string>& items, const std::string& except) {
+void Rooms::sendDraw(Room& room, const std::vector<std::string>& items, const std::string& except,
+                     bool push) {
   if (items.empty()) return;
   json list = json::array();
   json& games = state_.data["games"];
@@ -291,7 +298,21 @@ void Rooms::sendDraw(Room& room, const std::vector<std::string>& items, const st
         games[p->uid]["drawData"].push_back(item);
     }
   }
-  pushRoom(room, json{{"d", true}, {"data", list.dump()}}, except);
+  if (push) pushRoom(room, json{{"d", true}, {"data", list.dump()}}, except);
+}
+
+void Rooms::shareRoom(Room& room, bool open) {
+  json& rooms = state_.data["drawRooms"];
+  if (!rooms.is_object()) rooms = json::object();
+  const std::string name = "room" + std::to_string(room.id);
+  if (!open) {
+    rooms.erase(name);
+    return;
+  }
+  json members = json::array();
+  for (const Player* p : room.real())
+    members.push_back(p->uid);
+  rooms[name] = std::move(members);
 }
 
 void Rooms::botsAct(Room& room) {
@@ -306,7 +327,7 @@ void Rooms::botsAct(Room& room) {
       batch.push_back(t.botItems[t.botSent++]);
     sendDraw(room, batch, "");
   }
-  const auto words = botWords();
+  const auto& words = s.wordList();
   const Player* correct = nullptr;
   for (const auto& p : room.players) {
     if (p.bot && p.uid != t.drawer) {

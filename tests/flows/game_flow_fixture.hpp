@@ -13,6 +13,7 @@
 
 #include "app_flow_fixture.hpp"
 #include "scripts/Lookup.hpp"
+#include "scripts/class/gameClass.hpp"
 #include "scripts/class/lobbyClass.hpp"
 #include "scripts/class/swapWordClass.hpp"
 #include "scripts/network/NetworkPorts.hpp"
@@ -88,6 +89,29 @@ class GameFlowTest : public appflow::AppFlowTest {
   void join() {
     net().callJoinRoomFunction();
     ASSERT_TRUE(pump([this] { return lobby() != nullptr; }));
+  }
+  std::shared_ptr<client::gameClass> game() { return client::gameModule::live(); }
+  // What the engine keeps for this player's reconnection (the running turn or the scores).
+  json serverGame() {
+    json out;
+    const std::string uid = guest;
+    server->call([&](pictorio::server::State& s) {
+      const json& g = s.data["games"];
+      if (g.is_object() && g.contains(uid)) out = g[uid];
+    });
+    return out;
+  }
+  std::string serverWord() {
+    const json g = serverGame();
+    return g.is_object() && g.contains("currentGW") ? g["currentGW"].get<std::string>() : "";
+  }
+  void type(const std::string& text) {
+    auto g = game();
+    ASSERT_TRUE(g && g->textField());
+    g->textField()->focus();
+    g->textField()->type(text);
+    g->textField()->submit();
+    driver->step();
   }
   // A screenshot into the data dir (and into $SHOT_DIR when set, to look at).
   bool shot(const std::string& name) {

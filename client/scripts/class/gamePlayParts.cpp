@@ -89,7 +89,6 @@ bool callScreen(const std::string& key, const std::string& op, const nlohmann::j
 }
 
 void swallow(ed::DisplayObject& object) {
-  object.setHitTestable(true);
   object.addTouchListener([](const engine::input::TouchEvent&) { return true; });
   object.addTapListener([](const engine::input::TapEvent&) { return true; });
 }

@@ -26,6 +26,8 @@ const RegisterModule kModule(swapWordModule::kPath,
 constexpr ed::Color kBlack{0, 0, 0, 1};
 constexpr ed::Color kWhite{1, 1, 1, 1};
 constexpr const char* kEffectFolder = "images/spine_assets/yourTurn/";
+constexpr double kPlateW = 560;
+constexpr double kButtonH = 120;
 
 std::string upper(std::string s) {
   for (char& c : s)
@@ -92,23 +94,23 @@ void swapWordClass::create(const json& push) {
   (void)dim;
   frame(*g, "scoreboard", "bgpanel", cx(), cy(), 1071, 1326);
   const double top = cy() - 1326 / 2.0;
-  frame(*g, "swapWord", "coinbase", cx() + 300, top + 110, 246, 77);
-  frame(*g, "swapWord", "coin", cx() + 200, top + 110, 70, 70);
+  frame(*g, "swapWord", "coinbase", cx() + 300, top + 90, 246, 77);
+  frame(*g, "swapWord", "coin", cx() + 200, top + 90, 70, 70);
   const auto coins = p ? p->getCoinsCount() : std::nullopt;
-  auto coinText = text(*g, coins ? std::to_string(*coins) : "0", 50, cx() + 320, top + 110, kWhite);
+  auto coinText = text(*g, coins ? std::to_string(*coins) : "0", 50, cx() + 320, top + 90, kWhite);
   coinText->setName("swapCoins");
   _coinscountTxt = coinText;
   if (freeSwaps) {
-    frame(*g, "swapWord", "freeswaps", cx() - 300, top + 110, 200, 80);
-    auto badge =
-        text(*g, "x" + std::to_string(k), k >= 100 ? 40 : 55, cx() - 230, top + 110, kWhite);
+    frame(*g, "swapWord", "freeswaps", cx() - 300, top + 90, 200, 80);
+    auto badge = text(*g, "x" + std::to_string(k), k >= 100 ? 40 : 55, cx() - 40, top + 90,
+                      {0.972, 0, 0.529, 1});
     badge->setName("swapFreeCount");
     swaps_ = badge;
   }
   frame(*g, "swapWord", "headingbar", cx(), top + 250, 1013, 168);
   frame(*g, "swapWord", "ChooseWord", cx(), top + 250, 400, 90);
-  frame(*g, "finalRound", "icon_drew", cx() - 380, top + 250, 90, 90)->setScale(1.5, 1.5);
-  yourTurnToDrawAnim(cx(), top + 120, 1);
+  frame(*g, "interScoreboard", "icon_drew", cx() - 380, top + 250, 90, 90)->setScale(1.5, 1.5);
+  yourTurnToDrawAnim(cx(), top - 60, 1);
 
   const double firstY = top + 440;
   const double step = 170;
@@ -124,7 +126,7 @@ void swapWordClass::create(const json& push) {
   const double rowY = firstY + step * 4;
   frame(*g, "swapWord", "startsinbg", cx(), rowY, 500, 100);
   frame(*g, "swapWord", "Startsin", cx() - 60, rowY, 220, 60);
-  auto countdown = text(*g, "20", 60, cx() + 120, rowY, kWhite);
+  auto countdown = text(*g, "20", 60, cx() + 190, rowY, kWhite);
   countdown->setName("swapCountdown");
   startsInTime = countdown;
 }
@@ -137,9 +139,26 @@ void swapWordClass::makeButton(ed::Group& parent, int index, const json& id,
   static const char* kEvents[] = {"swapWord_freeword", "swapWord_purchaseWord1",
                                   "swapWord_purchaseWord2", "swapWord_purchaseWord3"};
   const std::string event = kEvents[index];
+  // A row: the word (and its price) on a plate, the button at its right.
+  auto plate = ed::newRoundedRect(parent, cx() - 170, y, kPlateW, kButtonH, 24);
+  plate->setFillColor(1, 1, 1, 0.92);
+  text(parent, upper(word), 60, cx() - 170 - kPlateW / 2 + 40, y, kBlack, 0, ed::TextAlign::Left)
+      ->setAnchor(0, 0.5);
+  const double priceX = cx() - 170 + kPlateW / 2 - 70;
+  if (isFree) {
+    text(parent, "Free!", 50, priceX, y, {0.2, 0.6, 0.2, 1});
+  } else {
+    const double shift = freeSwaps ? kButtonH / 4 : 0;
+    auto priceText = text(parent, textOr(price, ""), 50, priceX, y + shift, kBlack);
+    priceText->setName("swapPrice");
+    if (freeSwaps) {
+      text(parent, "free", 40, priceX, y - 30, {0.972, 0, 0.529, 1});
+      frame(parent, "swapWord", "pricecutline", priceX, y + shift, 100, 8)->setSize(90, 8);
+    }
+  }
   auto b = button(
       parent, "swapWord", isFree ? "freewordup" : "wordcostup",
-      isFree ? "freeworddown" : "wordcostdown", cx(), y,
+      isFree ? "freeworddown" : "wordcostdown", cx() + 300, y,
       [isFree] { playSound(isFree ? "ALL_BUTTON" : "INGAME_WORDSWAP"); },
       [weak, event, id] {
         auto self = weak.lock();
@@ -148,18 +167,6 @@ void swapWordClass::makeButton(ed::Group& parent, int index, const json& id,
         self->choose(id);
       });
   b->setName("swapWord" + std::to_string(index));
-  text(*b, upper(word), 60, -120, 0, kBlack);
-  if (isFree) {
-    text(*b, "Free!", 50, 300, 0, kBlack);
-  } else {
-    const double shift = freeSwaps ? 60 / 4.0 : 0;
-    auto priceText = text(*b, textOr(price, ""), 50, 300, shift, kBlack);
-    priceText->setName("swapPrice");
-    if (freeSwaps) {
-      text(*b, "free", 40, 300, -35, {0.972, 0, 0.529, 1});
-      frame(*b, "swapWord", "pricecutline", 300, shift, 100, 8);
-    }
-  }
   buttons_.push_back(b);
 }
 

@@ -40,6 +40,10 @@ struct Settings {
   int botGuessEverySeconds = 6;  // a bot's wrong guesses come this often
   int botCorrectAtPercent = 50;  // one bot guesses right after this share of the turn
   int maxPlayers = 7;
+  bool botsDrawFirst = false;  // the drawing order puts the scripted players first
+  std::vector<std::string> words;  // the words offered, in place of the bots' own list
+
+  const std::vector<std::string>& wordList() const;
 
   static Settings from(const nlohmann::json& overrides);
 };
@@ -109,8 +113,9 @@ class Rooms {
   nlohmann::json selectWord(const std::string& uid, const nlohmann::json& body);
   void guess(const std::string& uid, const nlohmann::json& body);
   nlohmann::json hint(const std::string& uid, const nlohmann::json& body);
-  // One draw notify: relayed to the room, kept for reconnection, extra time applied.
-  void drawItem(const std::string& uid, const nlohmann::json& message);
+  // One draw notify: kept for reconnection, extra time applied, and relayed to the room unless
+  // another route file relays it (`relayed`).
+  void drawItem(const std::string& uid, const nlohmann::json& message, bool relayed = false);
 
   Server& server() { return server_; }
   State& state() { return state_; }
@@ -134,7 +139,10 @@ class Rooms {
   void finish(Room& room);
   void botsAct(Room& room);
   void correctGuess(Room& room, Player& p);
-  void sendDraw(Room& room, const std::vector<std::string>& items, const std::string& except);
+  void sendDraw(Room& room, const std::vector<std::string>& items, const std::string& except,
+                bool push = true);
+  // state.data["drawRooms"]["room<id>"]: the real players of a running game, for the relay.
+  void shareRoom(Room& room, bool open);
   void award(Room& room);
   nlohmann::json scoreList(Room& room, bool final);
   nlohmann::json gameUsers(Room& room);
