@@ -10,6 +10,7 @@
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/drawClass.hpp"
 #include "scripts/class/popupuiClass.hpp"
+#include "support/RawPlayer.hpp"
 
 namespace {
 
@@ -210,6 +211,66 @@ TEST_F(GamePlay, HintsAndExtraTimeWithFreeCountsCoinsAndTooFewCoins) {
   ASSERT_TRUE(until([&] { return g->hintCount() == 2; }));
   EXPECT_EQ(profile().getCoinsCount(), 400);
   EXPECT_TRUE(g->hintCover()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GamePlay, TwoPlayersInOneRoomDrawAndGuessEachOther) {
+  settings(gameflow::fastGame({{"bots", 0},
+                               {"tickMs", 30},
+                               {"waitSeconds", 15},
+                               {"wordChoiceSeconds", 4},
+                               {"turnSeconds", 100}}));
+  launchGuest();
+  join();
+  testsupport::RawPlayer other(port, "G-rae");
+  ASSERT_TRUE(other.ready());
+  other.request("connector.roomHandler.joinRoom",
+                json{{"options", {{"username", "Rae"}, {"VCode", 1023}}}});
+  // The app's room sees the second player join.
+  ASSERT_TRUE(until([&] { return lobby() && lobby()->players().size() == 2; }));
+
+  // Turn 1: the app draws, the other player's link gets the strokes and guesses the word.
+  ASSERT_TRUE(until([&] { return game() && game()->toolbar() && game()->picSave(); }));
+  ASSERT_TRUE(other.waitFor([](const auto&) { return true; }, 10));
+  const auto starts = other.chat("st");
+  ASSERT_FALSE(starts.empty());
+  const std::string word = starts.back()["gw"];
+  auto box = game()->canvas()->container()->contentBounds();
+  const double x = (box.xMin + box.xMax) / 2, y = (box.yMin + box.yMax) / 2;
+  driver->drag(x - 150, y, x + 150, y + 100, 6);
+  ASSERT_TRUE(other.waitFor(
+      [](const std::vector<testsupport::RawPlayer::Push>& all) {
+        std::size_t items = 0;
+        for (const auto& p : all) {
+          if (p.body.is_object() && p.body.contains("d") && p.body.contains("data"))
+            items += json::parse(p.body["data"].get<std::string>()).size();
+        }
+        return items >= 3;
+      },
+      3000));
+  other.notify("connector.gameHandler.patternGuessCheck", json{{"t", word}});
+  ASSERT_TRUE(until([&] { return feedHas("Rae have guessed!!"); }));
+
+  // Turn 2: the other player draws; the app sees the strokes form and guesses.
+  ASSERT_TRUE(until([&] { return guessing() && serverWord() != word; }));
+  const std::string second = serverWord();
+  const std::string packed[] = {"10000000-010000050", "010000000000000060", "010000000010000070",
+                                "001000000020000080"};
+  other.notify("connector.gameHandler.draw", json{{"x", -100}, {"y", 50}, {"b", true}});
+  other.notify("connector.gameHandler.draw", json{{"x", 0}, {"y", 60}, {"m", true}});
+  other.notify("connector.gameHandler.draw", json{{"x", 100}, {"y", 70}, {"m", true}});
+  other.notify("connector.gameHandler.draw", json{{"x", 200}, {"y", 80}, {"e", true}});
+  ASSERT_TRUE(until([&] { return game()->drawTable() && game()->drawTable()->size() == 4; }));
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(game()->drawTable()->at(i), packed[i]);
+  EXPECT_EQ(game()->canvas()->fields().strokes.size(), 1u);
+  type(second);
+  ASSERT_TRUE(until([&] { return feedHas("You have guessed!!"); }));
+  ASSERT_TRUE(until([&] { return game() == nullptr; }, 10000));
+  EXPECT_FALSE(other.chat("e").empty());
 }
 
 }  // namespace
