@@ -5,6 +5,7 @@
 #include <testing/Driver.hpp>
 
 #include "menu_fixture.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/backGroundClass.hpp"
 #include "scripts/class/levelMapLayout.hpp"
 #include "scripts/class/spinnerClass.hpp"
@@ -371,6 +372,23 @@ TEST_F(LevelMap, ScreenshotsAtLevels1_25_50) {
     map->removeGroup();
     profile->record()["profile_details"]["treasureOpened"] = 0;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelMap, FoundByItsTypeAndByTheScene) {
+  auto map = open(2);
+  EXPECT_EQ(client::find<BackGroundScreen>().get(), static_cast<BackGroundScreen*>(map.get()));
+  auto* scene = dynamic_cast<client::LevelMapModule*>(client::config->ui.find("BACKGROUND_CLASS"));
+  ASSERT_TRUE(scene);
+  EXPECT_EQ(scene->getInstace().get(), static_cast<client::LevelMapScreen*>(map.get()));
+  map->currentLevelSlot();
+  client::find<BackGroundScreen>()->skipBtn_setEnabled(true);
+  EXPECT_TRUE(map->skipBtn->enabled());
+  scene->getInstace()->removeGroup();
+  EXPECT_EQ(client::find<BackGroundScreen>(), nullptr);
 }
 
 }  // namespace

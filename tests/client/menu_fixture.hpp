@@ -14,30 +14,29 @@
 #include "assets_fixture.hpp"
 #include "client/fakes.hpp"
 #include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/bottomPanel.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/menuParts.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/paths.hpp"
+#include "support/NullScreens.hpp"
 
 namespace menu_test {
 
 // A main menu that records what the map, the chest and the shop ask of it.
-class RecordingMenu : public client::Module {
+class RecordingMenu : public NullMainMenuUiScreen, public client::MainMenuPanelHost {
  public:
-  RecordingMenu() {
-    expose("disableEnableButtons", [this](const client::Call& c) {
-      locks.push_back(c.args.value("flag", false));
-      return client::Reply{};
-    });
-    for (const char* op : {"updateCoinsCount", "profileNewCount", "removingAdd",
-                           "_showAddedTrophiesAndCoins", "tofrontForFriend"}) {
-      expose(op, [this, op](const client::Call& c) {
-        calls.push_back({op, c.args});
-        return client::Reply{};
-      });
-    }
+  void disableEnableButtons(bool enable) override { locks.push_back(enable); }
+  void updateCoinsCount() override { calls.push_back({"updateCoinsCount", nullptr}); }
+  void profileNewCount() override { calls.push_back({"profileNewCount", nullptr}); }
+  void removingAdd() override { calls.push_back({"removingAdd", nullptr}); }
+  void _showAddedTrophiesAndCoins(const nlohmann::json& counts) override {
+    calls.push_back({"_showAddedTrophiesAndCoins", counts});
   }
+  void tofrontForFriend() override { calls.push_back({"tofrontForFriend", nullptr}); }
+  double adspaceY() override { return 97; }
+  double adspaceHeight() override { return 194; }
   std::size_t count(const std::string& op) const {
     std::size_t n = 0;
     for (auto& c : calls)
@@ -46,6 +45,15 @@ class RecordingMenu : public client::Module {
   }
   std::vector<bool> locks;
   std::vector<std::pair<std::string, nlohmann::json>> calls;
+};
+
+// The module under MAINMENU_UI_CLASS: the recording menu while a test has made one.
+struct RecordingMenuModule : client::ScreenModule, MainMenuUiModule {
+  explicit RecordingMenuModule(std::function<std::shared_ptr<RecordingMenu>()> live)
+      : client::ScreenModule([live]() -> std::shared_ptr<client::Module> { return live(); }),
+        live_(std::move(live)) {}
+  std::shared_ptr<MainMenuUiScreen> getInstace() override { return live_(); }
+  std::function<std::shared_ptr<RecordingMenu>()> live_;
 };
 
 class MenuTest : public assets_test::AssetsTest {
@@ -69,8 +77,7 @@ class MenuTest : public assets_test::AssetsTest {
     client::config->ui =
         client::ScreenRegistry({client::paths::_UI.begin(), client::paths::_UI.end()});
     state().modules.override("scripts/class/mainMenuUiClass", [this] {
-      return std::make_shared<client::ScreenModule>(
-          [this]() -> std::shared_ptr<client::Module> { return menu; });
+      return std::make_shared<RecordingMenuModule>([this] { return menu; });
     });
   }
   ~MenuTest() override { client::MenuRun::current().net = nullptr; }

@@ -5,6 +5,7 @@
 
 #include "Globals.hpp"
 #include "menu_fixture.hpp"
+#include "scripts/class/bottomPanel.hpp"
 #include "scripts/class/shopClass.hpp"
 #include "scripts/class/spinnerClass.hpp"
 #include "scripts/class/treasureAnimClass.hpp"
@@ -300,6 +301,33 @@ TEST_F(Shop, ScreenshotsOfEachPage) {
     driver.advance(300);
     EXPECT_TRUE(driver.screenshot(shotPath("shop_page_" + std::to_string(id))));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Shop, TheMenusShopButtonTogglesItThroughThePanelProtocol) {
+  auto m = liveMenu();
+  client::BottomPanels panels;
+  auto group = engine::display::newGroup(display().stageShared());
+  panels.toggleShop(group);
+  driver.advance(400);
+  auto shop = shopClass::getInstace();
+  ASSERT_TRUE(shop);
+  EXPECT_EQ(shop->shopOpened, "treasureBox");
+  EXPECT_EQ(m->count("tofrontForFriend"), 1u);
+  EXPECT_DOUBLE_EQ(shop->_group->y(), 0);
+  // The header sits below the menu's ad strip.
+  EXPECT_GE(shop->topbar->y() - shop->topbar->contentHeight() / 2, 194 - 0.5);
+  panels.toggleShop(group);
+  driver.advance(400);
+  EXPECT_EQ(shopClass::getInstace(), nullptr);
+  // Dropped with the menu: freed at once, so the next menu can open it again.
+  panels.toggleShop(group);
+  ASSERT_TRUE(shopClass::getInstace());
+  panels.dropAll();
+  EXPECT_EQ(shopClass::getInstace(), nullptr);
 }
 
 }  // namespace

@@ -55,12 +55,16 @@ int storedLevel() {
 backGroundModule::backGroundModule()
     : ScreenModule([]() -> std::shared_ptr<Module> { return backGroundClass::getInstace(); }) {}
 
-std::shared_ptr<LevelMapScreen> backGroundModule::create(const SceneGroup& group,
-                                                         const json& options) {
+std::shared_ptr<LevelMapScreen> backGroundScenePort::create(const SceneGroup& group,
+                                                            const json& options) {
   return backGroundClass::create(group, options);
 }
 
-std::shared_ptr<LevelMapScreen> backGroundModule::getInstace() {
+std::shared_ptr<LevelMapScreen> backGroundScenePort::getInstace() {
+  return backGroundClass::getInstace();
+}
+
+std::shared_ptr<BackGroundScreen> backGroundNetPort::getInstace() {
   return backGroundClass::getInstace();
 }
 
@@ -84,10 +88,14 @@ backGroundClass::backGroundClass() {
     return Reply{};
   });
   expose("skipBtn.setEnabled", [this](const Call& c) {
-    bool on = c.args.is_object() ? c.args.value("flag", false) : c.args.is_boolean() && c.args;
-    if (skipBtn) skipBtn->setEnabled(on);
+    skipBtn_setEnabled(c.args.is_object() ? c.args.value("flag", false)
+                                          : c.args.is_boolean() && c.args.get<bool>());
     return Reply{};
   });
+}
+
+void backGroundClass::skipBtn_setEnabled(bool enabled) {
+  if (skipBtn) skipBtn->setEnabled(enabled);
 }
 
 std::shared_ptr<backGroundClass> backGroundClass::create(const std::shared_ptr<ed::Group>& group,

@@ -50,6 +50,7 @@ class backGroundClass : public Module,
   void nonOpenedTreasure();
   void openedTreaure();
   void removeGroup() override;
+  void skipBtn_setEnabled(bool enabled) override;
 
   // Level progress.
   void moveFrame(int shownLevel, const nlohmann::json& reply);
@@ -116,13 +117,21 @@ class backGroundClass : public Module,
   bool removed_ = false;
 };
 
-// The screen module BACKGROUND_CLASS (the link reaches the map through its named operations).
-class backGroundModule : public ScreenModule, public LevelMapModule {
- public:
-  backGroundModule();
+// The two faces of the screen module: the scene builds and tears the map down, the rest of the
+// game finds the live map by its type. Each face answers its own getInstace().
+struct backGroundScenePort : LevelMapModule {
   std::shared_ptr<LevelMapScreen> create(const SceneGroup& group,
                                          const nlohmann::json& options) override;
   std::shared_ptr<LevelMapScreen> getInstace() override;
+};
+struct backGroundNetPort : BackGroundModule {
+  std::shared_ptr<BackGroundScreen> getInstace() override;
+};
+
+// The screen module BACKGROUND_CLASS.
+class backGroundModule : public ScreenModule, public backGroundScenePort, public backGroundNetPort {
+ public:
+  backGroundModule();
 };
 
 }  // namespace client

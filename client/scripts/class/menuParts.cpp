@@ -7,6 +7,7 @@
 #include "libs/custom_libs/AudioManager.hpp"
 #include "libs/custom_libs/textureManager.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/unlockManager.hpp"
@@ -173,29 +174,16 @@ bool ImageButton::onTouch(const engine::input::TouchEvent& e) {
   return true;
 }
 
+std::shared_ptr<MainMenuUiScreen> mainMenu() {
+  return find<MainMenuUiScreen>();
+}
+
 bool mainMenuUp() {
-  return findScreenInstance("MAINMENU_UI_CLASS") != nullptr;
+  return mainMenu() != nullptr;
 }
 
 void disableEnableButtons(bool enable) {
-  auto menu = findScreenInstance("MAINMENU_UI_CLASS");
-  if (!menu) return;
-  if (auto* typed = dynamic_cast<MainMenuUiScreen*>(menu.get())) {
-    typed->disableEnableButtons(enable);
-    return;
-  }
-  if (!menu->provides("disableEnableButtons")) return;
-  Call c;
-  c.args = json{{"flag", enable}};
-  menu->call("disableEnableButtons", c);
-}
-
-void menuOp(const char* op, json args) {
-  auto menu = findScreenInstance("MAINMENU_UI_CLASS");
-  if (!menu || !menu->provides(op)) return;
-  Call c;
-  c.args = std::move(args);
-  menu->call(op, c);
+  if (auto m = mainMenu()) m->disableEnableButtons(enable);
 }
 
 }  // namespace menu

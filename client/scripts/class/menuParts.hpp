@@ -13,6 +13,7 @@
 #include <string>
 
 #include "scripts/class/NetRequester.hpp"
+#include "scripts/network/NetworkPorts.hpp"
 
 class ProfileManager;
 class unlockManager;
@@ -94,10 +95,10 @@ class ImageButton {
   bool held_ = false;
 };
 
-// The live main menu, through its typed interface or its named operations; nothing when none.
+// The live main menu; nothing when none.
+std::shared_ptr<MainMenuUiScreen> mainMenu();
 bool mainMenuUp();
 void disableEnableButtons(bool enable);
-void menuOp(const char* op, nlohmann::json args = nlohmann::json::object());
 
 }  // namespace menu
 }  // namespace client

@@ -54,12 +54,8 @@ std::string coinsText() {
 
 // Bottom of the main menu's ad strip, below which the header sits.
 double adspaceBottom() {
+  if (auto host = liveMenuForPanels()) return host->adspaceY() + host->adspaceHeight() / 2;
   auto [w, h] = menu::frameSize("mainmenu", "adspace");
-  auto menuUi = findScreenInstance("MAINMENU_UI_CLASS");
-  if (menuUi && menuUi->provides("adspaceBottom")) {
-    auto r = menuUi->call("adspaceBottom");
-    if (r && r->value.is_number()) return r->value.get<double>();
-  }
   return (h > 0 ? h : 169) + 25;
 }
 
@@ -92,7 +88,7 @@ shopClass::shopClass() {
     if (c.args.is_object() && c.args.contains("id") && c.args["id"].is_number_integer()) {
       id = c.args["id"].get<int>();
     }
-    createButtons(id);
+    createButtons(std::optional<int>(id));
     return Reply{};
   });
   expose("_showAddedCoins", [this](const Call& c) {
@@ -243,7 +239,7 @@ void shopClass::show() {
 
 void shopClass::transitionFromBottomtoTop() {
   if (!live()) return;
-  menu::menuOp("tofrontForFriend");
+  if (auto host = liveMenuForPanels()) host->tofrontForFriend();
   engine::transition::Props to;
   to.y = 0;
   engine::transition::Options o;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "scripts/Module.hpp"
+#include "scripts/class/bottomPanel.hpp"
 #include "scripts/class/menuParts.hpp"
 
 namespace client {
@@ -21,7 +22,7 @@ class spinnerClass;
 
 // The shop: a bottom panel of the main menu with a header (title, name, avatar, coins), a column
 // of five tabs and the page of the selected tab. At most one live shop per run.
-class shopClass : public Module, public std::enable_shared_from_this<shopClass> {
+class shopClass : public Module, public ShopPanel, public std::enable_shared_from_this<shopClass> {
  public:
   static constexpr const char* kPath = "scripts/class/shopClass";
   static constexpr const char* kKey = "SHOP_CLASS";
@@ -65,11 +66,14 @@ class shopClass : public Module, public std::enable_shared_from_this<shopClass> 
 
   shopClass();
 
-  void positionOfGroup();
-  void show();
-  void transitionFromBottomtoTop();
-  void createButtons(std::optional<int> id = std::nullopt);
-  void destroy();
+  void positionOfGroup() override;
+  void show() override;
+  void transitionFromBottomtoTop() override;
+  // No id, or any id but 3 to 7: the treasure tab.
+  void createButtons() override { createButtons(std::nullopt); }
+  void createButtons(std::optional<int> id);
+  void destroy() override;
+  void dropWithMenu() override { clearAll(); }
   void clearAll();
   void updateCoinsCount();
   void updateShopCount() {}
@@ -127,10 +131,14 @@ class shopClass : public Module, public std::enable_shared_from_this<shopClass> 
   double coinShift_ = 0;
 };
 
-// The screen module SHOP_CLASS: its live instance, and the panel operations by name.
-class shopModule : public ScreenModule {
+// The screen module SHOP_CLASS: the menu opens and closes the shop through it.
+class shopModule : public ScreenModule, public BottomPanelModule<ShopPanel> {
  public:
   shopModule();
+  std::shared_ptr<ShopPanel> getInstace() override { return shopClass::getInstace(); }
+  std::shared_ptr<ShopPanel> create(const PanelGroup& group) override {
+    return shopClass::create(group);
+  }
 };
 
 }  // namespace client

@@ -192,19 +192,19 @@ void shopClass::afterPurchase(Page page, const std::string& id) {
   switch (page) {
     case Page::ColorSet:
       updateLevelIfMap();
-      menu::menuOp("updateCoinsCount");
+      if (auto m = menu::mainMenu()) m->updateCoinsCount();
       updateCoinsCount();
       ownedLook(id);
       closeDialog();
       break;
     case Page::Tools:
-      menu::menuOp("updateCoinsCount");
+      if (auto m = menu::mainMenu()) m->updateCoinsCount();
       updateCoinsCount();
       ownedLook(id);
       closeDialog();
       break;
     case Page::Titles:
-      menu::menuOp("updateCoinsCount");
+      if (auto m = menu::mainMenu()) m->updateCoinsCount();
       updateCoinsCount();
       hideBuy();
       showSelect();
@@ -212,7 +212,7 @@ void shopClass::afterPurchase(Page page, const std::string& id) {
       selectTitle(id);
       break;
     case Page::Avatars: {
-      menu::menuOp("updateCoinsCount");
+      if (auto m = menu::mainMenu()) m->updateCoinsCount();
       showSelect();
       selectAvatar(id);
       updateCoinsCount();

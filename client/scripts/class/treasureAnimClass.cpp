@@ -191,7 +191,7 @@ void treasureAnimClass::storeCoins(const json& coins) {
   auto before = p->getCoinsCount();
   p->setCoinsCount(coins);  // a total that is not a number is ignored there
   if (p->getCoinsCount() == before && !coins.is_number() && !coins.is_string()) return;
-  menu::menuOp("updateCoinsCount");
+  if (auto m = menu::mainMenu()) m->updateCoinsCount();
   if (auto shop = shopClass::getInstace()) shop->updateCoinsCount();
 }
 
@@ -242,7 +242,7 @@ void treasureAnimClass::onReply(const json& reply) {
     _gotTreasure = "addfree";
     if (p && !p->getRemoveAdd()) {
       p->setRemoveAdd(true);
-      menu::menuOp("removingAdd");
+      if (auto m = menu::mainMenu()) m->removingAdd();
       if (auto shop = shopClass::getInstace()) shop->destroy();
     }
   }
@@ -391,19 +391,19 @@ void treasureAnimClass::popupAnim(const std::string& frame) {
     std::string f = unlocks ? std::string(unlocks->getAvatarFrame(amount)) : "d1";
     menu::image(*shown, "avathar", f, W / 2, H / 2)->setScale(0.85, 0.85);
     below("You gain new Avatar!", 80);
-    menu::menuOp("profileNewCount");
+    if (auto m = menu::mainMenu()) m->profileNewCount();
   } else if (_gotTreasure == "drawtool") {
     auto f = unlocks ? unlocks->getDrawToolFrame(amount) : std::nullopt;
     menu::image(*shown, "shopAssests", f ? std::string(*f) : "", W / 2, H / 2)
         ->setScale(0.85, 0.85);
     below("You obtain Drawing Tool!", 80);
-    menu::menuOp("profileNewCount");
+    if (auto m = menu::mainMenu()) m->profileNewCount();
   } else if (_gotTreasure == "titles") {
     auto f = unlocks ? unlocks->getTitleFrame(amount) : std::nullopt;
     menu::image(*shown, "title", f ? std::string(*f) : "", W / 2, H / 2)->setScale(1.5, 1.5);
     std::string title = unlocks ? std::string(unlocks->getTitleText(amount)) : "NO TITLE";
     below("You obtain the title " + title, 70);
-    menu::menuOp("profileNewCount");
+    if (auto m = menu::mainMenu()) m->profileNewCount();
   } else if (_gotTreasure == "addfree") {
     below("You won Ad-Free. You can now play Ad-Free for 1 week!", 80);
   }
@@ -440,8 +440,10 @@ void treasureAnimClass::removeSelf() {
     const double won = amount.is_number() ? amount.get<double>() : 0;
     engine::Runtime::current().timers().performWithDelay(
         kMenuCoinsDelayMs, [total, won](const engine::TimerEvent&) {
-          menu::menuOp("_showAddedTrophiesAndCoins",
-                       json{{"oldCoins", static_cast<double>(total) - won}, {"newCoins", total}});
+          if (auto m = menu::mainMenu()) {
+            m->_showAddedTrophiesAndCoins(
+                json{{"oldCoins", static_cast<double>(total) - won}, {"newCoins", total}});
+          }
         });
   }
   // 3.

@@ -130,6 +130,9 @@ class MainMenuUiScreen {
   // Called by the dialogs and the title effect; a menu without them ignores the call.
   virtual void updateCoinsCount() {}
   virtual void profileNewCount() {}
+  // The treasure chest's calls: the ad-free prize and the coins bubble ({oldCoins, newCoins}).
+  virtual void removingAdd() {}
+  virtual void _showAddedTrophiesAndCoins(const nlohmann::json& /*counts*/) {}
 };
 struct MainMenuUiModule : NetScreenModule {
   static constexpr client::ScreenKey kKey{"MAINMENU_UI_CLASS"};
