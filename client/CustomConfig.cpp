@@ -1,5 +1,6 @@
 #include "CustomConfig.hpp"
 
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/net/IoService.hpp>
 
@@ -46,8 +47,7 @@ std::shared_ptr<Module> CustomConfig::getPomeloConfig() {
 }
 
 bool CustomConfig::isIOS() const {
-  auto* rt = engine::Runtime::currentOrNull();
-  return rt && rt->options().platform == "ios";
+  return engine::isIOS();
 }
 
 std::string CustomConfig::getPlatform() const {

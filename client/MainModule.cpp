@@ -1,5 +1,6 @@
 #include "MainModule.hpp"
 
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 #include <engine/display/DisplayObject.hpp>
@@ -146,10 +147,9 @@ std::optional<engine::notify::NotificationEvent> launchNotification() {
 void startUp(engine::Runtime& rt) {
   auto& notifications = rt.service<engine::notify::Notifications>();
   notifications.setListener([](const engine::notify::NotificationEvent& e) { onNotification(e); });
-  auto& system = rt.service<engine::system::System>();
-  notifications.registerForPush(system.platform() == "ios"
-                                    ? nlohmann::json::array({"badge", "sound", "alert"})
-                                    : nlohmann::json::array());
+  rt.service<engine::system::System>();  // the platform answers from here on
+  notifications.registerForPush(engine::isIOS() ? nlohmann::json::array({"badge", "sound", "alert"})
+                                                : nlohmann::json::array());
   rt.service<AppState>().makeConfig().init();
   if (auto event = launchNotification()) onNotification(*event);
 }

@@ -1,5 +1,6 @@
 #include "scripts/Firebase.hpp"
 
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/plugins/Analytics.hpp>
 
@@ -22,7 +23,7 @@ std::string platformApiKey() {
   auto* rt = engine::Runtime::currentOrNull();
   if (!rt) return {};
   const auto& settings = rt->options().settings;
-  const char* platform = config && config->isIOS() ? "ios" : "android";
+  const char* platform = engine::isIOS() ? "ios" : "android";
   if (settings.contains("analyticsApiKey") && settings["analyticsApiKey"].is_object()) {
     const auto& keys = settings["analyticsApiKey"];
     if (keys.contains(platform) && keys[platform].is_string()) return keys[platform];

@@ -33,7 +33,7 @@ void removeScene(const std::string& key) {
 
 std::string currentSceneKey() {
   if (!config) return {};
-  const std::string name = engine::scene::current().getSceneName("current");
+  std::string name = engine::scene::current().getSceneName("current");
   if (name.empty()) return {};
   for (const auto& e : config->ui.entries()) {
     if (name == e.path) return e.key;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "CustomConfig.hpp"
+#include "libs/others/JsonFields.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
@@ -82,15 +83,7 @@ std::optional<double> SystemEventHandler::livesNow() {
     return std::nullopt;
   }
   const auto& count = life["count"];
-  if (count.is_number()) return count.get<double>();
-  if (count.is_string()) {
-    try {
-      std::size_t used = 0;
-      double n = std::stod(count.get<std::string>(), &used);
-      if (used == count.get<std::string>().size()) return n;
-    } catch (const std::exception&) {
-    }
-  }
+  if (auto n = fields::number(count)) return n;
   log(1, "lives count unreadable; no notification");
   return std::nullopt;
 }

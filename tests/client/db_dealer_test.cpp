@@ -126,7 +126,7 @@ TEST(FetchDetails, MissingOrMistypedFieldsTakeEmptyRecords) {
 }
 
 TEST(FetchDetails, FailuresAreAskedAgainAfterADelay) {
-  for (json failure : {json{{"code", 500}}, json{{"error", "busy"}}, json("garbage")}) {
+  for (const json& failure : {json{{"code", 500}}, json{{"error", "busy"}}, json("garbage")}) {
     SCOPED_TRACE(failure.dump());
     Dealer d;
     d.db.fetchDetails(d.collect());

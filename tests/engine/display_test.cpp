@@ -7,7 +7,6 @@
 namespace {
 
 using namespace engine;
-using display::Kind;
 
 TEST(ContentArea, WidenedOrHeightenedAgainstTheThreshold) {
   struct Case {

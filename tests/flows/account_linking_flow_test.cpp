@@ -11,7 +11,6 @@ namespace {
 using client::loginClass;
 using client::loginClassModule;
 using nlohmann::json;
-using pictorio::server::Received;
 
 constexpr const char* kUpdateUid = "connector.entryHandler.updateUID";
 constexpr const char* kDetails = "connector.dataBaseHandler.fetchDetailsNeedAtStart";
@@ -180,7 +179,7 @@ TEST_F(AccountLinking, GuestLinksFacebookToANewAccountAndChoosesAName) {
                         {"notToken", profile().getNotificationToken()},
                         {"platform", "android"}}));
   const std::string linked = profile().getUserID().value_or("");
-  EXPECT_EQ(linked.rfind("P", 0), 0u);
+  EXPECT_EQ(linked.rfind('P', 0), 0u);
   EXPECT_EQ(sent(kUpdateUid).back(), (json{{"newUID", linked}, {"VCode", 1023}}));
   EXPECT_TRUE(profile().getsecretKey());
   EXPECT_EQ(profile().getloginType(), "f");
@@ -594,7 +593,7 @@ TEST_F(AccountLinking, PlayGamesCodeLinksANewAccountThenAKnownOne) {
   EXPECT_EQ(code.rfind("hank:", 0), 0u);
   EXPECT_EQ(console.find(code), std::string::npos);
   const std::string hank = profile().getUserID().value_or("");
-  EXPECT_EQ(hank.rfind("P", 0), 0u);
+  EXPECT_EQ(hank.rfind('P', 0), 0u);
   EXPECT_FALSE(flag());
   p->removeAll();
 

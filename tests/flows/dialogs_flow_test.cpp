@@ -19,7 +19,6 @@
 namespace {
 
 namespace ed = engine::display;
-using client::popUpOptions;
 using client::popupuiClass;
 using nlohmann::json;
 

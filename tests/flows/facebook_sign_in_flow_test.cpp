@@ -9,7 +9,6 @@
 namespace {
 
 using client::loginClass;
-using client::loginClassModule;
 using nlohmann::json;
 
 constexpr const char* kFacebookLogin = "connector.dataBaseHandler.facebookLogin";

@@ -14,7 +14,6 @@ namespace {
 using client::loginClass;
 using client::loginClassModule;
 using nlohmann::json;
-using pictorio::server::Received;
 namespace ed = engine::display;
 
 constexpr const char* kCopy = "connector.dataBaseHandler.updateCurrentProgress";

@@ -119,7 +119,7 @@ TEST_F(StartupFlow, NewPlayerIsAGuestThenComesBackWithTheStoredProfile) {
   EXPECT_EQ(entry["VCode"], 1023);
   EXPECT_EQ(sent(kGuest)[0].body, (json{{"data", {{"platform", "android"}}}}));
   const std::string guest = profile().getUserID().value_or("");
-  ASSERT_EQ(guest.rfind("G", 0), 0u) << guest;
+  ASSERT_EQ(guest.rfind('G', 0), 0u) << guest;
   EXPECT_EQ(sent(kUpdateUid)[0].body, (json{{"newUID", guest}, {"VCode", 1023}}));
   const auto details = sent(kDetails)[0].body;
   EXPECT_EQ(details["uid"], guest);

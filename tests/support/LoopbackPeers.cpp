@@ -26,7 +26,7 @@ int listenOn(int backlog, int& port) {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  (void)::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);  // a failure shows below
   ::listen(fd, backlog);
   socklen_t len = sizeof addr;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -147,7 +147,7 @@ BlackHole::BlackHole() {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<std::uint16_t>(port_));
-    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    (void)::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);  // a filler may fail
     fillers_.push_back(fd);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -10,6 +10,7 @@
 #include <engine/core/Runtime.hpp>
 
 #include "libs/custom_libs/SafeName.hpp"
+#include "libs/others/JsonFields.hpp"
 
 namespace client {
 namespace {
@@ -33,13 +34,6 @@ std::vector<std::string> words(const std::string& text) {
   }
   if (!current.empty()) out.push_back(std::move(current));
   return out;
-}
-
-std::optional<double> number(const std::string& text) {
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
-  return v;
 }
 
 // The value of attribute `name` inside a tag's attribute text.
@@ -90,7 +84,7 @@ nlohmann::json Pex::parse(const std::string& text, const std::optional<std::stri
     for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
       const std::string& attr = list[i];
       if (attr == "data") continue;
-      auto value = number(list[i + 1]);
+      auto value = fields::numberText(list[i + 1]);
       if (!value) continue;
       if (attr == "value") {
         out[name] = *value;

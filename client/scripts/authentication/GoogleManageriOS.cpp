@@ -1,6 +1,7 @@
 #include "scripts/authentication/GoogleManageriOS.hpp"
 
 #include <engine/core/Console.hpp>
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/plugins/providers/GoogleSignIn.hpp>
 
@@ -31,7 +32,7 @@ void GoogleManagerIOS::init(SignInSuccess cb, std::function<void()> eb) {
 }
 
 void GoogleManagerIOS::signIn(SignInSuccess cb, std::function<void()> eb) {
-  if (!_googleSignIn || engine::Runtime::current().options().platform != "ios") {
+  if (!_googleSignIn || !engine::isIOS()) {
     // Nothing would ever answer: fail now rather than leave the caller waiting.
     engine::print("GoogleManagerIOS: no Google Sign-In plug-in");
     if (eb) eb();

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <engine/core/Console.hpp>
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/plugins/providers/RemoteConfig.hpp>
 
 #include "CustomConfig.hpp"
+#include "libs/others/JsonFields.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 
@@ -18,24 +20,8 @@ using nlohmann::json;
 
 const RegisterModule kModule(RemoteConfig::kPath, [] { return newClass<RemoteConfig>(); });
 
-bool isIOS() {
-  return engine::Runtime::current().options().platform == "ios";
-}
-
 void note(const std::string& line) {
   engine::print("RemoteConfig: " + line);
-}
-
-// A whole text that reads as a finite number.
-std::optional<double> number(const std::string& text) {
-  std::size_t used = 0;
-  try {
-    const double v = std::stod(text, &used);
-    if (used != text.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
 }
 
 std::optional<double> numberField(const json& o, const char* key) {
@@ -54,7 +40,7 @@ bool present(const json& o, const char* key) {
 }  // namespace
 
 RemoteConfig::RemoteConfig(const Params& params) : BASE_CLASS("RemoteConfig", params) {
-  if (isIOS()) {
+  if (engine::isIOS()) {
     firstTime_ = 1;
     secondTime_ = 1;
   }
@@ -65,7 +51,7 @@ RemoteConfig::RemoteConfig(const Params& params) : BASE_CLASS("RemoteConfig", pa
 }
 
 void RemoteConfig::init() {
-  if (isIOS()) return;
+  if (engine::isIOS()) return;
   if (!firebaseConfig) {
     auto& plugin = engine::Runtime::current().service<engine::providers::RemoteConfig>();
     if (!plugin.present() || !plugin.initialize()) {
@@ -109,28 +95,28 @@ void RemoteConfig::apply() {
     return v;
   };
   if (auto v = value("show_rate_us")) {
-    auto n = number(*v);
+    auto n = fields::numberText(*v);
     if (n && *n == 0) showRateUs_ = false;
     if (n && *n == 1) showRateUs_ = true;
   }
   if (auto v = value("rate_us_first_delay")) {
-    if (auto n = number(*v)) firstTime_ = *n;
+    if (auto n = fields::numberText(*v)) firstTime_ = *n;
   }
   if (auto v = value("rate_us_second_delay")) {
-    if (auto n = number(*v)) secondTime_ = *n;
+    if (auto n = fields::numberText(*v)) secondTime_ = *n;
   }
   auto* p = profile();
   if (!p) return;
   {
     auto v = value("ads_shown_after");
-    auto n = v ? number(*v) : std::nullopt;
+    auto n = v ? fields::numberText(*v) : std::nullopt;
     p->setAddsShownGameCount(n.value_or(1));
   }
   {
     auto v = value("adds_Visibility");
     if (!v) {
       p->setAdds_Visibility(1);
-    } else if (auto n = number(*v)) {
+    } else if (auto n = fields::numberText(*v)) {
       p->setAdds_Visibility(*n);
     } else {
       note("adds_Visibility is not a number; left unset");
@@ -140,7 +126,7 @@ void RemoteConfig::apply() {
     auto v = value("ad_time");
     if (!v) {
       p->setAd_time(15 * 1000);
-    } else if (auto n = number(*v)) {
+    } else if (auto n = fields::numberText(*v)) {
       p->setAd_time(*n * 1000);
     } else {
       p->setAd_time(2000);

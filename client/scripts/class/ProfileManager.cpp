@@ -7,6 +7,7 @@
 #include <engine/core/Console.hpp>
 
 #include "CustomConfig.hpp"
+#include "libs/others/JsonFields.hpp"
 #include "libs/others/Secrets.hpp"
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
@@ -85,14 +86,6 @@ constexpr KnownKey kKnown[] = {
     {"notificationBool", Kind::Any, false},
 };
 
-std::optional<double> numericText(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
 json numberJson(double v) {
   if (std::floor(v) == v && std::fabs(v) < 9.0e15) return json(static_cast<long long>(v));
   return json(v);
@@ -111,7 +104,7 @@ bool conform(json& value, Kind kind) {
     case Kind::Number:
       if (value.is_number()) return true;
       if (value.is_string()) {
-        if (auto n = numericText(value.get<std::string>())) {
+        if (auto n = client::fields::numberText(value.get<std::string>())) {
           value = numberJson(*n);
           return true;
         }
@@ -245,22 +238,6 @@ bool isSet(const json& value) {
 // ProfileManager
 
 namespace {
-
-std::optional<double> toNumber(const json& v) {
-  if (v.is_number()) {
-    double d = v.get<double>();
-    if (std::isfinite(d)) return d;
-    return std::nullopt;
-  }
-  if (v.is_string()) {
-    const std::string& s = v.get_ref<const std::string&>();
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    double d = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() + s.size() && std::isfinite(d)) return d;
-  }
-  return std::nullopt;
-}
 
 json asNumberJson(double v) {
   if (std::floor(v) == v && std::fabs(v) < 9.0e15) return json(static_cast<long long>(v));
@@ -444,7 +421,7 @@ std::optional<std::string> ProfileManager::stringField(const char* key) const {
 double ProfileManager::numberField(const char* key, double fallback) const {
   auto it = record_.find(key);
   if (it == record_.end()) return fallback;
-  return toNumber(*it).value_or(fallback);
+  return client::fields::number(*it).value_or(fallback);
 }
 
 bool ProfileManager::boolField(const char* key, bool fallback) const {
@@ -564,7 +541,7 @@ int ProfileManager::getIsBanned() const {
   return static_cast<int>(numberField("isBanned", 0));
 }
 void ProfileManager::setisBanned(const json& value) {
-  setField("isBanned", asNumberJson(toNumber(value).value_or(0)), false);
+  setField("isBanned", asNumberJson(client::fields::number(value).value_or(0)), false);
 }
 
 // --- fields of the server's profile record
@@ -572,7 +549,7 @@ void ProfileManager::setisBanned(const json& value) {
 int ProfileManager::getLevel() const {
   const json* v = detail("level");
   if (!v) return 1;
-  return static_cast<int>(toNumber(*v).value_or(1));
+  return static_cast<int>(client::fields::number(*v).value_or(1));
 }
 void ProfileManager::setLevel(int level) {
   setDetail("level", level);
@@ -581,11 +558,11 @@ void ProfileManager::setLevel(int level) {
 std::optional<long long> ProfileManager::getCoinsCount() const {
   const json* v = detail("coins");
   if (!v) return std::nullopt;
-  if (auto n = toNumber(*v)) return static_cast<long long>(std::llround(*n));
+  if (auto n = client::fields::number(*v)) return static_cast<long long>(std::llround(*n));
   return std::nullopt;
 }
 void ProfileManager::setCoinsCount(const json& coins) {
-  auto n = toNumber(coins);
+  auto n = client::fields::number(coins);
   if (!n) {
     logLine("a coin balance that is not a number was ignored");
     return;
@@ -596,7 +573,7 @@ void ProfileManager::setCoinsCount(const json& coins) {
 std::optional<long long> ProfileManager::getTrophyCount() const {
   const json* v = detail("trophies");
   if (!v) return std::nullopt;
-  if (auto n = toNumber(*v)) return static_cast<long long>(std::llround(*n));
+  if (auto n = client::fields::number(*v)) return static_cast<long long>(std::llround(*n));
   return std::nullopt;
 }
 void ProfileManager::setTrophyCount(const json& trophies) {
@@ -605,7 +582,7 @@ void ProfileManager::setTrophyCount(const json& trophies) {
 
 int ProfileManager::getTreasureOpenedCount() const {
   const json* v = detail("treasureOpened");
-  return v ? static_cast<int>(toNumber(*v).value_or(0)) : 0;
+  return v ? static_cast<int>(client::fields::number(*v).value_or(0)) : 0;
 }
 void ProfileManager::increaseTreasureOpenedCount() {
   setDetail("treasureOpened", getTreasureOpenedCount() + 1);
@@ -672,7 +649,7 @@ int ProfileManager::getLifeCount() const {
   if (!life.is_object()) return 0;
   auto c = life.find("count");
   if (c == life.end()) return 0;
-  return static_cast<int>(toNumber(*c).value_or(0));
+  return static_cast<int>(client::fields::number(*c).value_or(0));
 }
 void ProfileManager::setLifeCount(int count) {
   json life = json{{"count", count}};
@@ -847,7 +824,7 @@ void ProfileManager::setHeartsCount(const json& value) {
     setField("hearts_value", nullptr, false);
     return;
   }
-  auto n = toNumber(value);
+  auto n = client::fields::number(value);
   if (!n) {
     logLine("a maximum of lives that is not a number was ignored");
     return;
@@ -865,7 +842,7 @@ double ProfileManager::getTimerForRemoteConfig() const {
 }
 void ProfileManager::setTimerForRemoteConfig(const json& seconds) {
   if (!profile_record::isSet(seconds)) return;
-  auto n = toNumber(seconds);
+  auto n = client::fields::number(seconds);
   if (!n) return;
   setField("timerForRemoteConfig", asNumberJson(*n), true);
 }

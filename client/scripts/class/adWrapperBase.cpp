@@ -1,5 +1,6 @@
 #include "scripts/class/adWrapperBase.hpp"
 
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 #include <engine/scene/SceneManager.hpp>
@@ -14,14 +15,8 @@ namespace client {
 
 AdHost AdHost::fromRuntime() {
   AdHost h;
-  h.isIOS = [] {
-    auto* rt = engine::Runtime::currentOrNull();
-    return rt && rt->options().platform == "ios";
-  };
-  h.isSimulator = [] {
-    auto* rt = engine::Runtime::currentOrNull();
-    return rt && rt->options().environment == "simulator";
-  };
+  h.isIOS = [] { return engine::isIOS(); };
+  h.isSimulator = [] { return engine::isSimulator(); };
   if (auto* rt = engine::Runtime::currentOrNull()) {
     const auto& s = rt->options().settings;
     if (s.is_object() && s.contains("ads") && s["ads"].is_object() && s["ads"].contains("ids") &&

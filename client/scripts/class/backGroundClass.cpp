@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/transition/Transition.hpp>
 
@@ -133,7 +134,7 @@ void backGroundClass::build(const std::shared_ptr<ed::Group>& parent, const json
   for (const char* a : {"mainmenu", "avathar", "texture1", "texture2", "texture3", "texture4"})
     menu::atlas(a);
   extraBold = menu::font();
-  const bool ios = engine::Runtime::current().options().platform == "ios";
+  const bool ios = engine::isIOS();
   double returnTop = H / 1.275;
   if (ios && H >= 2000) {
     scrolY = 300;

@@ -553,7 +553,7 @@ void inter_scoreBoard::removeSelf() {
   if (auto g = group_.lock()) {
     tr::current().cancel(*g);
     for (auto& row : _AllGroup) {
-      for (auto obj : std::vector<std::shared_ptr<ed::DisplayObject>>{
+      for (const auto& obj : std::vector<std::shared_ptr<ed::DisplayObject>>{
                row.group.lock(), row.score.lock(), row.myRoundedRect.lock(), row.arrow.lock(),
                row.appreciationindex.lock(), row.appreciationname.lock()}) {
         if (obj) tr::current().cancel(*obj);

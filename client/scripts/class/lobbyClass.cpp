@@ -1,6 +1,7 @@
 #include "scripts/class/lobbyClass.hpp"
 
 #include <engine/core/Console.hpp>
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 
@@ -36,7 +37,7 @@ constexpr double kPanelH = 1424;
 constexpr double kRowGap = 30;
 
 bool tallIOS() {
-  return engine::Runtime::current().options().platform == "ios" && screenH() >= 2000;
+  return engine::isIOS() && screenH() >= 2000;
 }
 
 std::optional<std::string> uidOf(const json& v) {

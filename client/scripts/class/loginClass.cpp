@@ -1,6 +1,7 @@
 #include "scripts/class/loginClass.hpp"
 
 #include <engine/core/Console.hpp>
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 #include <exception>
@@ -39,10 +40,6 @@ const RegisterModule kModule(loginClassModule::kPath,
 
 void note(const std::string& line) {
   engine::print("loginClass: " + line);
-}
-
-bool isIOS() {
-  return engine::Runtime::current().options().platform == "ios";
 }
 
 constexpr ed::Color kGreyCover{0.55, 0.55, 0.55, 1};
@@ -358,7 +355,7 @@ void loginClass::pressOk() {
     self->removeSpinner();
   });
   const std::string name = name_;
-  json body{{"username", name}, {"uid", uid_}, {"platform", isIOS() ? "ios" : "android"}};
+  json body{{"username", name}, {"uid", uid_}, {"platform", engine::isIOS() ? "ios" : "android"}};
   if (!host.request) {
     note("no server link for the user-name check");
     return;

@@ -1,5 +1,6 @@
 // The link panel of the account popup and its Facebook and Google link flows.
 #include <engine/core/Console.hpp>
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 #include <exception>
@@ -54,12 +55,6 @@ AuthHandler* signInFront() {
 
 const engine::RuntimeOptions& runOptions() {
   return engine::Runtime::current().options();
-}
-bool isIOS() {
-  return runOptions().platform == "ios";
-}
-bool isSimulator() {
-  return runOptions().environment == "simulator";
 }
 
 bool truthy(const json& r, const char* key) {
@@ -183,7 +178,7 @@ void loginClass::loginPageFromEndGame(const json& options, std::function<void()>
     uid = p->getUserID().value_or("");
     loginType = p->getloginType().value_or("");
   }
-  const bool linked = uid.rfind("P", 0) == 0;
+  const bool linked = uid.rfind('P', 0) == 0;
   fbView->setVisible(!linked || loginType == "g");
   googleView->setVisible(!linked);
   fbLinkBtn() = fb;
@@ -249,7 +244,7 @@ json loginClass::completeCode(json code) const {
   code["uid"] = p ? json(p->getUserID().value_or("")) : json("");
   code["notToken"] = p ? p->getNotificationToken() : std::string();
   code["platform"] =
-      linkVariant_ == Variant::Page ? runOptions().platform : (isIOS() ? "ios" : "android");
+      linkVariant_ == Variant::Page ? runOptions().platform : (engine::isIOS() ? "ios" : "android");
   return code;
 }
 
@@ -314,7 +309,7 @@ void loginClass::runFacebook(Variant variant) {
           self->setLinkButtons(true);
         });
   }
-  if (isSimulator()) {
+  if (engine::isSimulator()) {
     const auto& settings = runOptions().settings;
     auto it = settings.find(kSimulatorFacebookCodeSetting);
     if (it == settings.end() || !it->is_string() || it->get<std::string>().empty()) {
@@ -434,7 +429,7 @@ void loginClass::runGoogle(Variant variant) {
   linkWaiting_ = true;
 
   auto* front = signInFront();
-  const bool ios = isIOS();
+  const bool ios = engine::isIOS();
   const bool available = front && (ios ? config && config->class_.has("GOOGLE_MANAGER_IOS")
                                        : front->getHandler(AuthHandler::kGoogle) != nullptr);
   if (!available) {
@@ -705,10 +700,10 @@ void loginClass::loginPage() {
   });
   pageButtons_ = {fb, google, guest};
   const std::string uid = profile() ? profile()->getUserID().value_or("") : "";
-  const bool linked = uid.rfind("P", 0) == 0;
+  const bool linked = uid.rfind('P', 0) == 0;
   viewOf(fb)->setVisible(!linked);
   viewOf(google)->setVisible(!linked);
-  viewOf(guest)->setVisible(!linked && uid.rfind("G", 0) != 0);
+  viewOf(guest)->setVisible(!linked && uid.rfind('G', 0) != 0);
 }
 
 }  // namespace client

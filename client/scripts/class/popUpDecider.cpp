@@ -1,6 +1,7 @@
 #include "scripts/class/popUpDecider.hpp"
 
 #include <engine/core/Console.hpp>
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 #include <engine/input/Input.hpp>

@@ -297,7 +297,8 @@ void shopClass::createColorSet() {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item item = items[i];
     const double x = pageW / 4 + (i % 2) * pageW / 2;
-    const double y = top + 230 + (i / 2) * 520;
+    const std::size_t cardRow = i / 2;  // two cards a row
+    const double y = top + 230 + static_cast<double>(cardRow) * 520;
     auto& g = *_shopGroup;
     auto frame = menu::image(g, "shopAssests", "color_frame", x, y);
     frame->setScale(kItemScale, kItemScale);
@@ -351,7 +352,8 @@ void shopClass::createTools() {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item item = items[i];
     const double x = pageW / 4 + (i % 2) * pageW / 2;
-    const double y = 230 + (i / 2) * 520;
+    const std::size_t cardRow = i / 2;  // two cards a row
+    const double y = 230 + static_cast<double>(cardRow) * 520;
     auto& g = view->content();
     auto frame = menu::image(g, "shopAssests", "tools/tools_frame", x, y);
     frame->setScale(kItemScale, kItemScale);
@@ -479,7 +481,8 @@ void shopClass::createAvathars() {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item item = items[i];
     const double x = pageW / 4 + (i % 2) * pageW / 2;
-    const double y = 230 + (i / 2) * 480;
+    const std::size_t cardRow = i / 2;  // two cards a row
+    const double y = 230 + static_cast<double>(cardRow) * 480;
     auto rowGroup = ed::newGroup(view->content());
     rowGroup->setName("row_" + item.id);
     auto& g = *rowGroup;

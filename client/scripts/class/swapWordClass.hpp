@@ -29,7 +29,7 @@ class swapWordClass : public Module,
 
   void create(const nlohmann::json& push);
   void HideSwapWordClass();
-  void ShowSwapWordClass();
+  void ShowSwapWordClass() override;
   void timerFunction(const nlohmann::json& seconds) override;
   void refreshCoinsValue();
   void yourTurnToDrawAnim(double x, double y, double scale = 1);

@@ -10,6 +10,7 @@
 #include "scripts/Lookup.hpp"
 #include "scripts/class/popupuiClass.hpp"
 
+#include "libs/others/JsonFields.hpp"
 #include "scripts/class/NetRequester.hpp"
 #include "scripts/class/ProfileManager.hpp"
 
@@ -19,18 +20,9 @@ namespace {
 
 // A price from the price list: a whole, non-negative number or the text of one.
 std::optional<int> priceOf(const json& v) {
-  double d = 0;
-  if (v.is_number()) {
-    d = v.get<double>();
-  } else if (v.is_string()) {
-    const std::string& s = v.get_ref<const std::string&>();
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    d = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size()) return std::nullopt;
-  } else {
-    return std::nullopt;
-  }
+  auto n = client::fields::number(v);
+  if (!n) return std::nullopt;
+  const double d = *n;
   if (!std::isfinite(d) || d < 0 || d > 1e9) return std::nullopt;
   return static_cast<int>(std::llround(d));
 }

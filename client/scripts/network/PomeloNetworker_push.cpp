@@ -8,6 +8,7 @@
 #include <engine/core/Runtime.hpp>
 #include <optional>
 
+#include "libs/others/JsonFields.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
 using nlohmann::json;
@@ -41,21 +42,6 @@ std::optional<std::string> idText(const json& v) {
   }
   if (v.is_boolean()) return v.dump();
   return std::nullopt;
-}
-
-// A number read from a number or from numeric text.
-std::optional<double> asNumber(const json& v) {
-  if (v.is_number()) return v.get<double>();
-  if (!v.is_string()) return std::nullopt;
-  const std::string& s = v.get_ref<const std::string&>();
-  const char* begin = s.c_str();
-  char* end = nullptr;
-  double d = std::strtod(begin, &end);
-  if (end == begin) return std::nullopt;
-  while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')
-    ++end;
-  if (*end != '\0') return std::nullopt;
-  return d;
 }
 
 std::string keyOf(const json& uid) {
@@ -308,7 +294,7 @@ struct PushDispatch {
         return;
       }
     }
-    auto count = asNumber(field(life, "count"));
+    auto count = client::fields::number(field(life, "count"));
     if (!count) {
       logSkip("party invitation while the life record has no count");
       return;
@@ -395,7 +381,7 @@ struct PushDispatch {
     auto g = game();
     if (!g) return;
     const json uid = field(body, "Uid");
-    auto number = asNumber(field(body, "g"));
+    auto number = client::fields::number(field(body, "g"));
     const bool correct = number && *number == 1;
     if (correct) {
       g->GameStateData_setcurrentGuesser(uid);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <engine/core/Console.hpp>
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 #include <engine/net/Http.hpp>
@@ -16,6 +17,7 @@
 #include "Globals.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "libs/others/JsonFields.hpp"
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
@@ -53,13 +55,6 @@ engine::Runtime& rt() {
   return engine::Runtime::current();
 }
 
-bool isIOS() {
-  return rt().options().platform == "ios";
-}
-bool isSimulator() {
-  return rt().options().environment == "simulator";
-}
-
 // A file's JSON object, or null when the response is unusable.
 json decodeObject(const engine::net::HttpResult& r) {
   if (r.isError || r.status != 200 || r.response.empty()) return nullptr;
@@ -69,20 +64,6 @@ json decodeObject(const engine::net::HttpResult& r) {
   } catch (const json::exception&) {
     return nullptr;
   }
-}
-
-// A number, or numeric text; nothing otherwise.
-std::optional<double> numeric(const json& v) {
-  if (v.is_number()) return v.get<double>();
-  if (!v.is_string()) return std::nullopt;
-  const std::string& s = v.get_ref<const std::string&>();
-  if (s.empty()) return std::nullopt;
-  char* end = nullptr;
-  double d = std::strtod(s.c_str(), &end);
-  while (end && *end && std::isspace(static_cast<unsigned char>(*end)))
-    ++end;
-  if (!end || *end != '\0' || !std::isfinite(d)) return std::nullopt;
-  return d;
 }
 
 bool isTrueText(const json& o, const char* key) {
@@ -218,7 +199,7 @@ void LoadingScene::create(const engine::scene::SceneEvent&) {
     } else {
       note("no analytics wrapper; loading without analytics");
     }
-    if (isIOS()) {
+    if (engine::isIOS()) {
       if (auto* auth = find<AuthHandler>()) {
         auth->gameCenter([] {}, [] {});
       } else {
@@ -260,7 +241,7 @@ void LoadingScene::create(const engine::scene::SceneEvent&) {
   // 9.
   hook_ = [this] { connectStep(); };
   // 10.
-  if (!isIOS()) {
+  if (!engine::isIOS()) {
     if (auto* remote = find<RemoteConfig>()) {
       remote->init();
     } else {
@@ -310,7 +291,7 @@ void LoadingScene::issueRequests() {
     auto t = weak.lock();
     if (t && t->live) probeDone_ = true;
   });
-  const bool ios = isIOS();
+  const bool ios = engine::isIOS();
   http.get(fileUrl(ios ? "maintenance_IOS.txt" : "maintenance.txt"),
            [this, weak](const engine::net::HttpResult& r) {
              json notice = decodeObject(r);
@@ -363,7 +344,7 @@ bool LoadingScene::applyMaintenanceNotice(const json& notice,
     popupuiClass::createPopUp("popups", o);
     return false;
   }
-  auto ver = notice.contains("verCode") ? numeric(notice["verCode"]) : std::nullopt;
+  auto ver = notice.contains("verCode") ? fields::number(notice["verCode"]) : std::nullopt;
   if (!ver || *ver <= run().APP_VERSION_CODE) return false;
   run().keyVerCode = static_cast<long long>(*ver);
   auto* network = find<PomeloNetworker>();
@@ -395,7 +376,7 @@ void LoadingScene::applyPriceList(const json& prices) {
   if (!prices.is_object() || !prices.contains("avatarCost")) return;
   auto field = [&](const char* key) { return prices.contains(key) ? prices[key] : json(); };
   if (auto* profile = find<ProfileManager>()) {
-    auto maxLife = numeric(field("maxLife"));
+    auto maxLife = fields::number(field("maxLife"));
     profile->setHeartsCount(maxLife ? json(*maxLife) : json());
     profile->setAddsShownFrom(field("adds"));
   }
@@ -449,7 +430,7 @@ void LoadingScene::connectStep() {
     localtime_r(&now, &local);
     profile->setDay(local.tm_mday);
   }
-  if (!isSimulator() && !probeDone_) {
+  if (!engine::isSimulator() && !probeDone_) {
     arm(retry_, kStatusDelayMs, [](LoadingScene& s) {
       setText("Checking internet connection...");
       s.arm(s.retry_, kRetryDelayMs, [](LoadingScene& s2) { s2.connectStep(); });

@@ -59,8 +59,8 @@ void DisplayObject::changed() {
 
 #define PICTORIO_SETTER(fn, field)   \
   void DisplayObject::fn(double v) { \
-    if (field == v) return;          \
-    field = v;                       \
+    if ((field) == v) return;        \
+    (field) = v;                     \
     changed();                       \
   }
 PICTORIO_SETTER(setX, x_)

@@ -1,5 +1,6 @@
 #include "scripts/class/anim/wordGuess.hpp"
 
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 
 #include "CustomConfig.hpp"
@@ -49,7 +50,7 @@ std::shared_ptr<wordGuess> wordGuess::create(const nlohmann::json& params,
 void wordGuess::showWord() {
   auto* tm = find<textureManager>();
   const double h = visibleHeight();
-  const bool tallIos = engine::Runtime::current().options().platform == "ios" && h >= 2000;
+  const bool tallIos = engine::isIOS() && h >= 2000;
   const double divisor = guessed_ ? (tallIos ? 1.8 : 1.7) : (tallIos ? 2.3 : 2.5);
   engine::display::TextOptions o;
   o.parent = group;

@@ -32,7 +32,7 @@ class ConnectionHandler : public client::ObjectBase,
   using Callbacks = std::map<std::string, Callback>;  // by "onc", "odis", "err", "cls"
 
   static std::shared_ptr<ConnectionHandler> create(Callbacks callbacks);
-  ~ConnectionHandler();
+  ~ConnectionHandler() override;
 
   // Empty (absent), "so" or "sc".
   const std::string& getConnectionState() const { return _currConState; }

@@ -22,7 +22,7 @@ class GateConnecter : public client::ObjectBase,
   static constexpr int REQUEST_ID = 4;
 
   GateConnecter();
-  ~GateConnecter();
+  ~GateConnecter() override;
 
   void getHostAddress(Callback callback, const std::string& host, std::optional<int> port);
   void parseTheHost(const Bytes& messageBytes);

@@ -14,7 +14,7 @@ class HeartbeatHandler : public client::ObjectBase,
  public:
   explicit HeartbeatHandler(Sender sender)
       : ObjectBase("HeartbeatHandler"), _sender(std::move(sender)) {}
-  ~HeartbeatHandler();
+  ~HeartbeatHandler() override;
 
   void handle();
   void updateTimeout();

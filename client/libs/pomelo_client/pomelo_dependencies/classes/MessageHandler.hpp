@@ -20,7 +20,7 @@ class MessageHandler : public client::ObjectBase {
   using Callback = std::function<void(const nlohmann::json& body)>;
 
   explicit MessageHandler(Sender sender);
-  ~MessageHandler();
+  ~MessageHandler() override;
 
   // One received WebSocket message.
   void handle(const SocketReport& message);

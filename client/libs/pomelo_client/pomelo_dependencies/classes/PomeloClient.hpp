@@ -22,7 +22,7 @@ class PomeloClient : public client::ObjectBase, public std::enable_shared_from_t
 
   // options: "hst", "prt", "sec", "uG", "auc"; listeners: the "lsn" map.
   static std::shared_ptr<PomeloClient> create(const nlohmann::json& options, Listeners listeners);
-  ~PomeloClient();
+  ~PomeloClient() override;
 
   void connect();
   void disconnect();

@@ -26,7 +26,7 @@ class PomeloWebSocket : public client::ObjectBase,
   using Listener = std::function<void(const SocketReport&)>;
 
   explicit PomeloWebSocket(Listener listener);
-  ~PomeloWebSocket();
+  ~PomeloWebSocket() override;
 
   void connect(const ConnectOptions& options);
   bool send(std::string_view text);

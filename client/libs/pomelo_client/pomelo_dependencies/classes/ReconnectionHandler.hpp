@@ -18,7 +18,7 @@ class ReconnectionHandler : public client::ObjectBase,
   static constexpr double kSpreadWindow = 20000;
 
   ReconnectionHandler() : ObjectBase("ReconnectionHandler") {}
-  ~ReconnectionHandler();
+  ~ReconnectionHandler() override;
 
   void call(Step step);
   static double getTimer();

@@ -37,7 +37,7 @@ class WebSocket : public client::ObjectBase, public std::enable_shared_from_this
 
   explicit WebSocket(Callbacks callbacks)
       : ObjectBase("WebSocket"), _callbacks(std::move(callbacks)) {}
-  ~WebSocket();
+  ~WebSocket() override;
 
   // With `secure`: "wss://" and the TLS parameters `sslParams` (null: the client settings'
   // default {"protocol": "tlsv1"}); the server's certificate is verified.
