@@ -7,10 +7,13 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <chrono>
 #include <cstdio>
 #include <engine/core/Runtime.hpp>
+#include <engine/core/Timers.hpp>
 #include <engine/net/IoService.hpp>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +78,45 @@ void BM_ClientStack(benchmark::State& state) {
   pomelo::Dictionary::instance().clean();
 }
 
+// The same round trip inside the real loop at its 30 passes per second: the reply's callback
+// runs when it arrives (the loop waits in the network between passes), not at the next pass.
+void BM_ClientInLoop(benchmark::State& state) {
+  engine::RuntimeOptions o;
+  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-bench-roundtrip";
+  engine::Runtime rt(o);
+  bool connected = false;
+  auto client = pomelo::PomeloClient::create(
+      {{"hst", "127.0.0.1"}, {"prt", server().port()}, {"uG", false}, {"auc", false}},
+      {{"onc", [&](const pomelo::EventRecord&) { connected = true; }}});
+  client->connect();
+  for (int i = 0; i < 200000 && !connected; ++i)
+    rt.runPass();
+  if (!connected) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  const std::uint64_t passesBefore = rt.passCount();
+  const auto t0 = std::chrono::steady_clock::now();
+  std::function<void()> next = [&] {
+    if (!state.KeepRunning()) {
+      rt.quit();
+      return;
+    }
+    client->request(kRoute, kBody, [&](const json& reply) {
+      benchmark::DoNotOptimize(reply);
+      next();
+    });
+  };
+  rt.timers().performWithDelay(0, [&](const engine::TimerEvent&) { next(); });
+  rt.run();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  state.counters["passes_per_s"] = static_cast<double>(rt.passCount() - passesBefore) / seconds;
+  client->clean();
+  rt.runPass();
+  pomelo::Dictionary::instance().clean();
+}
+
 void BM_BareBeast(benchmark::State& state) {
   namespace beast = boost::beast;
   namespace asio = boost::asio;
@@ -102,6 +144,7 @@ void BM_BareBeast(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ClientStack)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ClientInLoop)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BareBeast)->UseRealTime()->MinTime(2.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -122,10 +165,16 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto full = gNsPerOp.find("BM_ClientStack");
+  const auto loop = gNsPerOp.find("BM_ClientInLoop");
   const auto bare = gNsPerOp.find("BM_BareBeast");
   if (full != gNsPerOp.end() && bare != gNsPerOp.end() && bare->second > 0) {
     std::printf("round trip: client stack %.1f us, bare Beast %.1f us, ratio %.2f (goal <= 1.3)\n",
                 full->second / 1000, bare->second / 1000, full->second / bare->second);
+  }
+  if (loop != gNsPerOp.end() && bare != gNsPerOp.end() && bare->second > 0) {
+    std::printf(
+        "round trip inside the real loop: %.1f us, ratio to bare Beast %.2f (goal <= 1.3)\n",
+        loop->second / 1000, loop->second / bare->second);
   }
   server().stop();
   benchmark::Shutdown();

@@ -152,12 +152,19 @@ int Runtime::run() {
       runPass();
     }
     next += frame;
+    if (options_.virtualClock) continue;
+    // Until the next pass is due: asleep, but network callbacks run as they arrive.
     double wait = next - now();
-    if (wait > 0 && !options_.virtualClock) {
-      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
-    } else if (wait < -frame * 4) {
-      next = now();  // fell far behind: do not try to catch up in a burst
+    while (wait > 0 && !quitting_) {
+      if (idleWait_) {
+        auto waitFor = idleWait_;  // the waiter may replace itself
+        waitFor(wait);
+      } else {
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
+      }
+      wait = next - now();
     }
+    if (wait < -frame * 4) next = now();  // fell far behind: do not try to catch up in a burst
   }
   return exitCode_;
 }

@@ -3,6 +3,9 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <system_error>
@@ -10,6 +13,8 @@
 #include <vector>
 
 #include "engine/core/Runtime.hpp"
+#include "engine/net/IoService.hpp"
+#include "net/IoServiceImpl.hpp"
 
 namespace engine::net {
 namespace {
@@ -40,16 +45,35 @@ struct Http::Impl {
     char errorBuffer[CURL_ERROR_SIZE] = {};
   };
 
+  // curl's sockets and its timer live in the loop's io_context, so the loop's wait between
+  // passes wakes for them too and a transfer moves on as soon as its socket is ready.
+  struct Watch {
+    boost::asio::posix::stream_descriptor descriptor;
+    int what = 0;
+    bool reading = false, writing = false;
+    explicit Watch(boost::asio::io_context& ioc) : descriptor(ioc) {}
+  };
+
   Runtime& runtime;
+  boost::asio::io_context& ioc;
   CURLM* multi = nullptr;
   Runtime::HookId hook = 0;
   RequestId nextId = 1;
   std::unordered_map<RequestId, std::unique_ptr<Request>> requests;
   std::unordered_map<CURL*, RequestId> byHandle;
+  std::unordered_map<curl_socket_t, std::unique_ptr<Watch>> watches;
+  boost::asio::steady_timer timer;
+  std::shared_ptr<int> alive = std::make_shared<int>(0);  // handlers queued after us find it gone
 
-  explicit Impl(Runtime& rt) : runtime(rt) {
+  Impl(Runtime& rt, boost::asio::io_context& io) : runtime(rt), ioc(io), timer(io) {
     globalInit();
     multi = curl_multi_init();
+    if (multi) {
+      curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
+      curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+      curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
+      curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    }
   }
 
   ~Impl() {
@@ -57,6 +81,85 @@ struct Http::Impl {
       release(*req, true);
     requests.clear();
     if (multi) curl_multi_cleanup(multi);
+    for (auto& [fd, w] : watches)
+      w->descriptor.release();  // curl owns and closes its sockets
+    watches.clear();
+    timer.cancel();
+  }
+
+  static int onSocket(CURL*, curl_socket_t s, int what, void* user, void*) {
+    auto& self = *static_cast<Impl*>(user);
+    if (what == CURL_POLL_REMOVE) {
+      self.forget(s);
+      return 0;
+    }
+    auto it = self.watches.find(s);
+    if (it == self.watches.end()) {
+      auto w = std::make_unique<Watch>(self.ioc);
+      boost::system::error_code ec;
+      w->descriptor.assign(s, ec);
+      if (ec) return -1;
+      it = self.watches.emplace(s, std::move(w)).first;
+    }
+    it->second->what = what;
+    self.arm(s);
+    return 0;
+  }
+
+  static int onTimer(CURLM*, long timeoutMs, void* user) {
+    auto& self = *static_cast<Impl*>(user);
+    self.timer.cancel();
+    if (timeoutMs < 0) return 0;
+    self.timer.expires_after(std::chrono::milliseconds(timeoutMs));
+    std::weak_ptr<int> token = self.alive;
+    self.timer.async_wait([&self, token](const boost::system::error_code& ec) {
+      if (ec || token.expired()) return;
+      self.act(CURL_SOCKET_TIMEOUT, 0);
+    });
+    return 0;
+  }
+
+  void forget(curl_socket_t s) {
+    auto it = watches.find(s);
+    if (it == watches.end()) return;
+    it->second->descriptor.release();  // cancels its waits; curl closes the socket
+    watches.erase(it);
+  }
+
+  void arm(curl_socket_t s) {
+    auto it = watches.find(s);
+    if (it == watches.end()) return;
+    Watch& w = *it->second;
+    std::weak_ptr<int> token = alive;
+    using Wait = boost::asio::posix::stream_descriptor;
+    if ((w.what & CURL_POLL_IN) && !w.reading) {
+      w.reading = true;
+      w.descriptor.async_wait(Wait::wait_read,
+                              [this, s, token](const boost::system::error_code& e) {
+                                if (!token.expired()) ready(s, true, e);
+                              });
+    }
+    if ((w.what & CURL_POLL_OUT) && !w.writing) {
+      w.writing = true;
+      w.descriptor.async_wait(Wait::wait_write,
+                              [this, s, token](const boost::system::error_code& e) {
+                                if (!token.expired()) ready(s, false, e);
+                              });
+    }
+  }
+
+  void ready(curl_socket_t s, bool read, const boost::system::error_code& ec) {
+    auto it = watches.find(s);
+    if (it != watches.end()) (read ? it->second->reading : it->second->writing) = false;
+    if (!ec) act(s, read ? CURL_CSELECT_IN : CURL_CSELECT_OUT);
+  }
+
+  // One socket (or the timer) is ready: curl moves its transfers on, finished ones report.
+  void act(curl_socket_t s, int events) {
+    int running = 0;
+    curl_multi_socket_action(multi, s, events, &running);
+    if (s != CURL_SOCKET_TIMEOUT) arm(s);
+    deliver();
   }
 
   static std::size_t onData(char* data, std::size_t size, std::size_t count, void* user) {
@@ -154,9 +257,9 @@ struct Http::Impl {
       req->headers = curl_slist_append(req->headers, (name + ": " + value).c_str());
     }
     if (req->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, req->headers);
-    curl_multi_add_handle(multi, e);
     byHandle.emplace(e, id);
     requests.emplace(id, std::move(req));
+    curl_multi_add_handle(multi, e);
     return id;
   }
 
@@ -209,10 +312,8 @@ struct Http::Impl {
 
   static int fsyncFile(std::FILE* f) { return ::fsync(fileno(f)); }
 
-  void poll() {
+  void deliver() {
     if (!multi || requests.empty()) return;
-    int running = 0;
-    curl_multi_perform(multi, &running);
     // Collect first: callbacks may start or cancel requests.
     std::vector<std::pair<RequestId, HttpResult>> done;
     int left = 0;
@@ -236,8 +337,11 @@ struct Http::Impl {
   }
 };
 
-Http::Http(Runtime& runtime) : impl_(std::make_unique<Impl>(runtime)) {
-  impl_->hook = runtime.addHook(Runtime::Stage::Network, [this] { impl_->poll(); });
+Http::Http(Runtime& runtime)
+    : impl_(std::make_unique<Impl>(runtime, runtime.service<IoService>().impl().ioc)) {
+  // Transfers move on in the io_context's handlers (polled in the Network stage, waited on
+  // between passes); this picks up any result they left.
+  impl_->hook = runtime.addHook(Runtime::Stage::Network, [this] { impl_->deliver(); });
 }
 
 Http::~Http() {

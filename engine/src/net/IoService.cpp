@@ -9,9 +9,11 @@ namespace engine::net {
 
 IoService::IoService(Runtime& runtime) : runtime_(runtime), impl_(std::make_unique<Impl>()) {
   hook_ = runtime_.addHook(Runtime::Stage::Network, [this] { poll(); });
+  runtime_.setIdleWait([this](double maxMs) { runOneFor(maxMs); });
 }
 
 IoService::~IoService() {
+  runtime_.setIdleWait(nullptr);
   runtime_.removeHook(hook_);
   impl_->guard.reset();
 }

@@ -77,6 +77,12 @@ class Runtime {
   HookId addFrameListener(std::function<void(double timeMs)> fn);
   void removeFrameListener(HookId id) { removeHook(id); }
 
+  // How the real-time loop waits between passes: it hands the time left until the next pass to
+  // this (the network's io_context runs callbacks as they arrive, sleeping in the kernel), and
+  // sleeps plainly when none is set. The waiter returns early after running a callback.
+  using IdleWait = std::function<void(double maxMs)>;
+  void setIdleWait(IdleWait wait) { idleWait_ = std::move(wait); }
+
   // Work to run at the end of the current pass (scene switches, releases).
   void defer(std::function<void()> fn);
 
@@ -121,6 +127,7 @@ class Runtime {
   Timers timers_;
   Console console_;
   ErrorListener errorListener_;
+  IdleWait idleWait_;
   std::vector<std::shared_ptr<Hook>> hooks_;
   std::vector<std::function<void()>> deferred_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;

@@ -31,8 +31,8 @@ struct HttpOptions {
   std::filesystem::path caFile;  // HTTPS: trust these certificates instead of the system's
 };
 
-// HTTP(S) GET and downloads on libcurl's multi interface, polled by the loop; results are
-// delivered on the loop in the order they complete.
+// HTTP(S) GET and downloads on libcurl's multi interface, its sockets waited on in the loop's
+// io_context; results are delivered on the loop in the order they complete.
 class Http {
  public:
   using RequestId = std::uint64_t;

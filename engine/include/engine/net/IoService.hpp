@@ -9,9 +9,10 @@ class Runtime;
 
 namespace engine::net {
 
-// The one Asio io_context shared by the socket facilities (WebSocket, TCP probe). It is polled
-// once per loop pass in the Network stage and never run on a thread of its own; a work guard
-// keeps poll() from stopping it while it is idle.
+// The one Asio io_context shared by the socket facilities (WebSocket, TCP probe, HTTP). It is
+// polled once per loop pass in the Network stage, and between passes the real-time loop waits in
+// it, so callbacks run as their sockets become ready; never on a thread of its own. A work guard
+// keeps it from stopping while it is idle.
 class IoService {
  public:
   explicit IoService(Runtime& runtime);
@@ -21,8 +22,7 @@ class IoService {
 
   // Runs every ready handler; the loop calls it, tests may call it between passes.
   void poll();
-  // Waits up to maxMs for one ready handler and runs it. Never called by the loop (which must not
-  // block); a benchmark uses it to wait in the kernel as a blocking client would.
+  // Waits up to maxMs for one ready handler and runs it (the loop's wait between passes).
   void runOneFor(double maxMs);
 
   struct Impl;  // holds the io_context; only the engine's own sources see its definition
