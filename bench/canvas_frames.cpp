@@ -104,8 +104,8 @@ struct Canvas {
 
 void timeFrames(benchmark::State& state, Runtime& rt, const std::string& name) {
   auto& d = rt.service<display::Display>();
-  d.setRenderEveryPass(true);
-  rt.advance(200);  // settle: finished strokes join the canvas picture
+  d.setRenderEveryPass(true, true);  // time every frame, still ones included
+  rt.advance(200);                   // settle: finished strokes join the canvas picture
   auto& samples = gSamples[name];
   samples.clear();
   for (auto _ : state) {

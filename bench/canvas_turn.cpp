@@ -191,7 +191,7 @@ double timePass(Runtime& rt) {
 void turn(int points, Phases& out) {
   Runtime rt(benchOptions());
   auto& d = rt.service<display::Display>();
-  d.setRenderEveryPass(true);
+  d.setRenderEveryPass(true, true);  // time every frame, still ones included
   Canvas canvas(d);
   for (int i = 0; i < 10; ++i)
     timePass(rt);
@@ -236,7 +236,7 @@ void turn(int points, Phases& out) {
 int settleFrames(int points) {
   Runtime rt(benchOptions());
   auto& d = rt.service<display::Display>();
-  d.setRenderEveryPass(true);
+  d.setRenderEveryPass(true, true);  // time every frame, still ones included
   Canvas canvas(d);
   rt.advance(1000.0 / 30);
   canvas.draw(points);

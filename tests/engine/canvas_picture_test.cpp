@@ -86,7 +86,8 @@ Canvas buildCanvas(double x, double y, int strokes = 10) {
 // place a shape up to half a pixel away from where drawing it directly would.
 double differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& ref) {
   if (a.size() != ref.size() || a.empty()) return 1;
-  const int w = 1080, h = static_cast<int>(a.size() / w);
+  const int w = static_cast<int>(display::current().pixelWidth());
+  const int h = static_cast<int>(a.size() / static_cast<std::size_t>(w));
   auto close = [](std::uint32_t p, std::uint32_t q) {
     for (int shift : {0, 8, 16}) {
       const int d = static_cast<int>((p >> shift) & 255) - static_cast<int>((q >> shift) & 255);

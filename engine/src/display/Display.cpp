@@ -66,7 +66,13 @@ Display::Display(Runtime& runtime) : runtime_(runtime), headless_(runtime.option
   overlay_->setName("overlay");
   stage_->pinOnTop(overlay_);
   drawHook_ = runtime_.addHook(Runtime::Stage::Draw, [this] {
-    if (!headless_ || renderEveryPass_) renderFrame(true);
+    if (headless_ && !renderEveryPass_) return;
+    // Nothing changed since the last frame: the window keeps showing it.
+    if (!headless_) layout();
+    const bool same = !dirty_ && !redrawUnchanged_ && stage_->revision() == drawnRevision_ &&
+                      scale_ == drawnScale_ && offsetX_ == drawnOffsetX_ &&
+                      offsetY_ == drawnOffsetY_ && !renderer_->needsRedraw();
+    if (!same) renderFrame(true);
   });
   endHook_ = runtime_.addHook(Runtime::Stage::EndOfPass, [this] {
     // Objects removed during the pass are released here, after every dispatch has returned.
@@ -145,6 +151,7 @@ std::shared_ptr<Texture> Display::loadTexture(const std::string& file, BaseDir d
   data->w = s->w;
   data->h = s->h;
   data->path = path;
+  data->opaque = detail::opaqueSurface(s);
   data->texture = detail::SdlTexture(renderer_->createTexture(s), renderer_->token());
   SDL_FreeSurface(s);
   if (!data->texture) {
@@ -199,6 +206,11 @@ void Display::renderFrame() {
 
 void Display::renderFrame(bool budgeted) {
   if (!headless_) layout();
+  dirty_ = false;
+  drawnRevision_ = stage_->revision();
+  drawnScale_ = scale_;
+  drawnOffsetX_ = offsetX_;
+  drawnOffsetY_ = offsetY_;
   renderer_->drawFrame(*stage_,
                        Affine::translate(offsetX_, offsetY_) * Affine::scale(scale_, scale_),
                        background_, budgeted);

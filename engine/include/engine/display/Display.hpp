@@ -138,7 +138,10 @@ class Display {
   void setDefaultTextureFilter(const std::string& filter);
   const std::string& defaultTextureFilter() const { return filter_; }
   // Background colour the frame is cleared with.
-  void setBackground(Color c) { background_ = c; }
+  void setBackground(Color c) {
+    background_ = c;
+    dirty_ = true;
+  }
 
   // Resolves a file name against a base directory.
   std::filesystem::path pathFor(const std::string& file, BaseDir dir) const;
@@ -158,9 +161,15 @@ class Display {
   bool screenshot(const std::filesystem::path& file);
   // Saves one object (and its subtree) cropped to its bounds as PNG.
   bool save(DisplayObject& object, const std::filesystem::path& file);
-  // Headless renders only when asked unless this is set (benchmarks time real frames).
-  void setRenderEveryPass(bool on) { renderEveryPass_ = on; }
+  // Headless renders only when asked unless this is set (benchmarks time real frames). Either
+  // way a loop pass in which nothing changed keeps the last frame, unless `evenUnchanged`.
+  void setRenderEveryPass(bool on, bool evenUnchanged = false) {
+    renderEveryPass_ = on;
+    redrawUnchanged_ = evenUnchanged;
+  }
   std::uint64_t framesRendered() const { return framesRendered_; }
+  // Something the tree does not show changed (a texture's pixels arrived): draw the next pass.
+  void markDirty() { dirty_ = true; }
 
   // Objects removed during this pass, kept alive until the end of the pass.
   void keepUntilEndOfPass(std::shared_ptr<DisplayObject> obj);
@@ -182,6 +191,10 @@ class Display {
   std::string filter_ = "nearest";
   Color background_{0, 0, 0, 1};
   bool renderEveryPass_ = false;
+  bool redrawUnchanged_ = false;
+  bool dirty_ = true;
+  std::uint64_t drawnRevision_ = 0;
+  double drawnScale_ = 0, drawnOffsetX_ = 0, drawnOffsetY_ = 0;
   std::uint64_t framesRendered_ = 0;
   std::shared_ptr<Group> stage_;
   std::shared_ptr<Group> overlay_;

@@ -114,9 +114,31 @@ Renderer::Renderer(Display& display, bool headless, int pixelW, int pixelH)
     if (!renderer_) print(std::string("ERROR : offscreen renderer failed: ") + SDL_GetError());
   }
   if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  if (window_) SDL_AddEventWatch(&Renderer::watchWindow, this);
+}
+
+int Renderer::watchWindow(void* self, SDL_Event* e) {
+  if (e->type == SDL_WINDOWEVENT) {
+    switch (e->window.event) {
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_RESIZED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        static_cast<Renderer*>(self)->exposed_ = true;
+        break;
+      default:
+        break;
+    }
+  } else if (e->type == SDL_RENDER_TARGETS_RESET || e->type == SDL_RENDER_DEVICE_RESET) {
+    static_cast<Renderer*>(self)->exposed_ = true;
+  }
+  return 1;
 }
 
 Renderer::~Renderer() {
+  if (window_) SDL_DelEventWatch(&Renderer::watchWindow, this);
   alive_.reset();  // textures still held by objects must not be freed after this
   for (auto& [key, f] : fonts_)
     TTF_CloseFont(f);
@@ -155,7 +177,7 @@ TTF_Font* Renderer::font(const std::string& path, int pointSize) {
   return f;
 }
 
-SDL_Surface* Renderer::renderText(const Text& text, double pixelScale) {
+SDL_Surface* Renderer::renderText(const Text& text, double pixelScale, Color colour) {
   if (text.text().empty()) return nullptr;
   std::string path = text.font().empty()
                          ? std::string(kSystemFont)
@@ -170,8 +192,9 @@ SDL_Surface* Renderer::renderText(const Text& text, double pixelScale) {
   if (text.align() == TextAlign::Right) align = TTF_WRAPPED_ALIGN_RIGHT;
   TTF_SetFontWrappedAlign(f, align);
   const auto wrap = static_cast<Uint32>(std::max(0.0, std::floor(text.wrapWidth() * pixelScale)));
-  SDL_Surface* s =
-      TTF_RenderUTF8_Blended_Wrapped(f, text.text().c_str(), SDL_Color{255, 255, 255, 255}, wrap);
+  SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(
+      f, text.text().c_str(),
+      SDL_Color{channel(colour.r), channel(colour.g), channel(colour.b), 255}, wrap);
   if (!s) return nullptr;
   SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(s);
@@ -188,6 +211,8 @@ void Renderer::drawFrame(Group& stage, const Affine& view, Color bg, bool budget
   ++frame_;
   budgeted_ = budgeted;
   budgetStart_ = std::chrono::steady_clock::now();
+  cut_ = false;
+  exposed_ = false;
   currentTarget_ = nullptr;
   SDL_SetRenderTarget(renderer_, nullptr);
   int w = 0, h = 0;
@@ -310,9 +335,45 @@ std::vector<std::uint32_t> Renderer::drawToPixels(DisplayObject& o, const Affine
   return px;
 }
 
+namespace {
+
+// Whether an object (or a small group) surely draws nothing inside `clip`: lists in a clipping
+// container skip what is scrolled out of view. Big groups are not measured (that costs more than
+// it saves); their children are.
+// Grows `b` by what an object may cover in pixels; answers false once `budget` nodes are spent.
+bool growCover(const DisplayObject& x, const Affine& xm, Bounds& b, bool& any, int& budget) {
+  if (--budget < 0) return false;
+  if (!x.isVisible()) return true;
+  if (x.kind() == Kind::Group) {
+    for (const auto& c : static_cast<const Group&>(x).children()) {
+      if (!growCover(*c, xm * c->localTransform(), b, any, budget)) return false;
+    }
+    return true;
+  }
+  const Bounds l = x.localBounds();  // a container clips its children to its box
+  const double pad = x.kind() == Kind::Container ? 0 : x.strokeWidth() / 2 + 1;
+  growBounds(b, any, xm, {l.xMin - pad, l.yMin - pad, l.xMax + pad, l.yMax + pad});
+  return true;
+}
+
+// Whether an object (or a small group) surely draws nothing inside `clip`: lists in a clipping
+// container skip what is scrolled out of view. Big groups are not measured (that would cost
+// more than it saves); their children are.
+bool outside(const DisplayObject& o, const Affine& m, const SDL_Rect& clip) {
+  Bounds b;
+  bool any = false;
+  int budget = 32;
+  if (!growCover(o, m, b, any, budget)) return false;
+  if (!any) return true;
+  return b.xMax < clip.x || b.yMax < clip.y || b.xMin > clip.x + clip.w || b.yMin > clip.y + clip.h;
+}
+
+}  // namespace
+
 void Renderer::draw(DisplayObject& o, const Ctx& parent) {
   if (!o.isVisible() || o.alpha() <= 0) return;
   Ctx ctx{parent.m * o.localTransform(), parent.alpha * o.alpha(), parent.clip};
+  if (outside(o, ctx.m, ctx.clip)) return;
   if (o.mask() || striped(o)) {
     drawMasked(o, ctx);
   } else {
@@ -376,6 +437,7 @@ void Renderer::drawChildren(Group& g, const Ctx& ctx, std::size_t from) {
     // never inside a picture being made (it would keep the cut).
     if (tail_ > 0 && budgeted_ && joining_ == 0 && offscreenDepth_ == 0 &&
         std::chrono::steady_clock::now() > tailDeadline_) {
+      cut_ = true;
       return;
     }
     auto child = kids[i];
@@ -863,24 +925,47 @@ void Renderer::drawMasked(DisplayObject& o, const Ctx& ctx) {
   SDL_RenderCopy(renderer_, t, nullptr, &dst);
 }
 
-void Renderer::fillPolygon(const std::vector<SDL_FPoint>& pts, Color c, double alpha) {
+void Renderer::fillPolygon(const std::vector<SDL_FPoint>& pts, Color c, double alpha,
+                           const SDL_Rect& clip) {
   if (pts.size() < 3) return;
   const double a = c.a * alpha;
   if (a <= 0) return;
-  SDL_Color col{channel(c.r), channel(c.g), channel(c.b), channel(a)};
-  std::vector<SDL_Vertex> v(pts.size());
-  for (std::size_t i = 0; i < pts.size(); ++i)
-    v[i] = SDL_Vertex{pts[i], col, SDL_FPoint{0, 0}};
-  std::vector<int> idx;
-  idx.reserve((pts.size() - 2) * 3);
-  for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
-    idx.push_back(0);
-    idx.push_back(static_cast<int>(i));
-    idx.push_back(static_cast<int>(i + 1));
+  // Convex shapes (every caller's) fill as one span per pixel row: rectangle fills are the
+  // software renderer's fast path, far cheaper than its triangles. A pixel is in when its centre
+  // is, as with triangles.
+  float top = pts[0].y, bottom = pts[0].y;
+  for (const auto& p : pts) {
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
   }
-  SDL_SetRenderDrawBlendMode(renderer_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(),
-                     static_cast<int>(idx.size()));
+  const int y0 = std::max(clip.y, static_cast<int>(std::ceil(top - 0.5f)));
+  const int y1 = std::min(clip.y + clip.h, static_cast<int>(std::ceil(bottom - 0.5f)));
+  if (y1 <= y0) return;
+  std::vector<SDL_Rect>& rows = spans_;
+  rows.clear();
+  const std::size_t n = pts.size();
+  for (int y = y0; y < y1; ++y) {
+    const double yc = y + 0.5;
+    double left = 1e300, right = -1e300;
+    for (std::size_t i = 0; i < n; ++i) {
+      const SDL_FPoint& p = pts[i];
+      const SDL_FPoint& q = pts[(i + 1) % n];
+      if ((p.y <= yc && q.y > yc) || (q.y <= yc && p.y > yc)) {
+        const double x = p.x + (yc - p.y) * (q.x - p.x) / (q.y - p.y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    if (right < left) continue;
+    const int x0 = std::max(clip.x, static_cast<int>(std::ceil(left - 0.5)));
+    const int x1 = std::min(clip.x + clip.w, static_cast<int>(std::ceil(right - 0.5)));
+    if (x1 > x0) rows.push_back({x0, y, x1 - x0, 1});
+  }
+  if (rows.empty()) return;
+  const Uint8 ca = channel(a);
+  SDL_SetRenderDrawBlendMode(renderer_, ca == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, channel(c.r), channel(c.g), channel(c.b), ca);
+  SDL_RenderFillRects(renderer_, rows.data(), static_cast<int>(rows.size()));
 }
 
 std::shared_ptr<Texture> Renderer::paintTexture(const Paint& p) {
@@ -915,13 +1000,14 @@ void Renderer::fillPaint(const std::vector<Point>& localPts, const Bounds& local
       }
       SDL_SetTextureColorMod(t, 255, 255, 255);
       SDL_SetTextureAlphaMod(t, 255);
+      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
       SDL_RenderGeometry(renderer_, t, v.data(), static_cast<int>(v.size()), idx.data(),
                          static_cast<int>(idx.size()));
       return;
     }
   }
   // Stripes fill in their colour here; the bands are cut out of the object's picture.
-  fillPolygon(pts, paint.color, ctx.alpha);
+  fillPolygon(pts, paint.color, ctx.alpha, ctx.clip);
 }
 
 void Renderer::strokePolygon(const std::vector<Point>& localPts, bool closed, double width, Color c,
@@ -940,7 +1026,7 @@ void Renderer::strokePolygon(const std::vector<Point>& localPts, bool closed, do
     std::vector<SDL_FPoint> pts;
     for (const auto& p : q)
       pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
-    fillPolygon(pts, c, ctx.alpha);
+    fillPolygon(pts, c, ctx.alpha, ctx.clip);
   }
 }
 
@@ -1018,12 +1104,15 @@ void Renderer::drawLine(Line& l, const Ctx& ctx) {
 }
 
 void Renderer::drawTexture(SDL_Texture* tex, const SDL_Rect& src, const Bounds& local,
-                           const Ctx& ctx, Color tint) {
+                           const Ctx& ctx, Color tint, bool opaque) {
   if (!tex || local.width() <= 0 || local.height() <= 0) return;
   const double a = tint.a * ctx.alpha;
   if (a <= 0) return;
   SDL_SetTextureColorMod(tex, channel(tint.r), channel(tint.g), channel(tint.b));
   SDL_SetTextureAlphaMod(tex, channel(a));
+  // An opaque picture drawn opaque replaces what is below: no blending needed.
+  SDL_SetTextureBlendMode(tex,
+                          opaque && channel(a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const Affine& m = ctx.m;
   if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && m.a > 0 && m.d > 0) {
     const Point p0 = m.apply(local.xMin, local.yMin);
@@ -1078,7 +1167,7 @@ void Renderer::drawImage(Image& img, const Ctx& ctx) {
   SDL_Rect src{static_cast<int>(f.x), static_cast<int>(f.y), static_cast<int>(f.width),
                static_cast<int>(f.height)};
   Color tint = img.fill().color;
-  drawTexture(tex, src, b, ctx, tint);
+  drawTexture(tex, src, b, ctx, tint, img.texture()->data().opaque);
 }
 
 void Renderer::drawText(Text& t, const Ctx& ctx) {
@@ -1092,7 +1181,8 @@ void Renderer::drawText(Text& t, const Ctx& ctx) {
     if (cache.textKey != key || !cache.text) {
       cache.text.reset();
       cache.textKey = std::move(key);
-      SDL_Surface* s = renderText(t, scale);
+      // In its own colour: a plain blended copy is much cheaper than a tinted one.
+      SDL_Surface* s = renderText(t, scale, t.fill().color);
       if (s) {
         cache.textW = s->w;
         cache.textH = s->h;
@@ -1106,7 +1196,7 @@ void Renderer::drawText(Text& t, const Ctx& ctx) {
   if (!cache.text) return;
   SDL_Rect src{0, 0, cache.textW, cache.textH};
   Bounds b = t.localBounds();
-  drawTexture(cache.text.get(), src, b, ctx, t.fill().color);
+  drawTexture(cache.text.get(), src, b, ctx, {1, 1, 1, t.fill().color.a});
 }
 
 }  // namespace engine::display::detail

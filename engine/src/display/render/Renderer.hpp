@@ -42,8 +42,10 @@ class Renderer {
   std::vector<std::uint32_t> drawAlone(DisplayObject& object, const Affine& view, int& w, int& h);
 
   SDL_Texture* createTexture(SDL_Surface* surface);
+  // The last frame left something undrawn (a budget cut) or the window needs painting again.
+  bool needsRedraw() const { return cut_ || exposed_; }
   TTF_Font* font(const std::string& path, int pointSize);
-  SDL_Surface* renderText(const Text& text, double pixelScale);
+  SDL_Surface* renderText(const Text& text, double pixelScale, Color colour = {1, 1, 1, 1});
 
   // Groups with at least this many descendants keep their finished children in one picture.
   static constexpr std::size_t kFlattenThreshold = 128;
@@ -76,8 +78,8 @@ class Renderer {
   void drawText(Text& t, const Ctx& ctx);
   void drawImage(Image& i, const Ctx& ctx);
   void drawTexture(SDL_Texture* tex, const SDL_Rect& src, const Bounds& local, const Ctx& ctx,
-                   Color tint);
-  void fillPolygon(const std::vector<SDL_FPoint>& pts, Color c, double alpha);
+                   Color tint, bool opaque = false);
+  void fillPolygon(const std::vector<SDL_FPoint>& pts, Color c, double alpha, const SDL_Rect& clip);
   void fillPaint(const std::vector<Point>& localPts, const Bounds& local, const Paint& paint,
                  const Ctx& ctx);
   void strokePolygon(const std::vector<Point>& localPts, bool closed, double width, Color c,
@@ -103,6 +105,9 @@ class Renderer {
   std::uint64_t frame_ = 0;          // no flattening while drawing into a picture
   SDL_Rect targetRect_{0, 0, 0, 0};  // pixel area of the current target (offset for pictures)
   bool budgeted_ = false;
+  bool cut_ = false;      // this frame stopped drawing a group's children at its deadline
+  bool exposed_ = false;  // the window was shown, uncovered or resized since the last frame
+  static int watchWindow(void* self, SDL_Event* e);
   std::chrono::steady_clock::time_point budgetStart_;
   int joining_ = 0;  // drawing into a group's picture: masked objects keep no picture of their own
   int tail_ = 0;     // drawing a flattened group's unjoined children: only containers flatten
@@ -111,6 +116,7 @@ class Renderer {
   // Drawing targets reused by masked objects, one per nesting depth, and an upload texture.
   std::vector<SdlTexture> scratch_;
   SdlTexture upload_;
+  std::vector<SDL_Rect> spans_;  // rows of the polygon being filled
   int uploadW_ = 0, uploadH_ = 0;
   // Masked shapes that differ only in where they stand share one picture (a canvas's dots).
   struct Stamp {

@@ -44,6 +44,35 @@ struct TextureData {
   SdlTexture texture;
   int w = 0, h = 0;
   std::string path;
+  bool opaque = false;  // every pixel opaque: drawn without blending
 };
+
+// Whether a surface has no transparent pixel (no alpha channel, or alpha 255 throughout).
+inline bool opaqueSurface(SDL_Surface* s) {
+  if (!s || !s->format) return false;
+  if (SDL_HasColorKey(s)) return false;
+  const SDL_PixelFormat* f = s->format;
+  if (f->palette) {
+    for (int i = 0; i < f->palette->ncolors; ++i)
+      if (f->palette->colors[i].a != 255) return false;
+    return true;
+  }
+  if (f->Amask == 0) return true;
+  if (f->BytesPerPixel != 4) return false;
+  SDL_LockSurface(s);
+  bool opaque = true;
+  for (int y = 0; y < s->h && opaque; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                      static_cast<std::ptrdiff_t>(y) * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      if ((row[x] & f->Amask) != f->Amask) {
+        opaque = false;
+        break;
+      }
+    }
+  }
+  SDL_UnlockSurface(s);
+  return opaque;
+}
 
 }  // namespace engine::display::detail
