@@ -207,12 +207,12 @@ void inter_scoreBoard::buildRow(const json& entry, std::size_t position, double 
   label(*lift, title, 36, 480, -40, kWhite);
   label(*lift, row.playerName, 44, 480, 30, kDark);
   if (guessed) {
-    art(*rg, kAtlas, "txt_guessed", 480, 90);
     art(*rg, kAtlas, "icon_guessed", 330, 90);
+    art(*rg, kAtlas, "txt_guessed", 390, 90)->setAnchorX(0);
   }
   if (drew) {
-    art(*rg, kAtlas, "txt_drew", 480, 90);
     art(*rg, kAtlas, "icon_drew", 330, 90);
+    art(*rg, kAtlas, "txt_drew", 390, 90)->setAnchorX(0);
   }
 
   auto score = label(*rg, scoreText(row.scoreVal) + " pts", 56, 730, 20, kDark);
