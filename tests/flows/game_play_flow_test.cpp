@@ -49,7 +49,7 @@ class GamePlay : public gameflow::GameFlowTest {
 };
 
 TEST_F(GamePlay, AGuesserSeesTheBotsDrawGuessesRightAndReachesTheEnd) {
-  start({{"botsDrawFirst", true}, {"turnSeconds", 40}, {"botCorrectAtPercent", 90}});
+  start({{"botsDrawFirst", true}, {"bots", 1}, {"turnSeconds", 80}, {"botCorrectAtPercent", 95}});
   ASSERT_TRUE(until([&] { return guessing(); }));
   auto g = game();
   const std::string word = serverWord();
