@@ -34,7 +34,9 @@ void Rooms::tick(int id) {
       while (room.botsJoined < s.bots && static_cast<int>(room.players.size()) < s.maxPlayers &&
              room.clock * (s.bots + 1) >= (room.botsJoined + 1) * wait)
         addBot(room);
-      if (room.clock >= s.waitSeconds && room.players.size() >= 2) enterCountdown(room);
+      // A full room starts at once.
+      const bool full = static_cast<int>(room.players.size()) >= s.maxPlayers;
+      if ((room.clock >= s.waitSeconds || full) && room.players.size() >= 2) enterCountdown(room);
       break;
     }
     case Phase::Countdown:

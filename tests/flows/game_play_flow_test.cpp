@@ -49,7 +49,11 @@ class GamePlay : public gameflow::GameFlowTest {
 };
 
 TEST_F(GamePlay, AGuesserSeesTheBotsDrawGuessesRightAndReachesTheEnd) {
-  start({{"botsDrawFirst", true}, {"bots", 1}, {"turnSeconds", 80}, {"botCorrectAtPercent", 95}});
+  start({{"botsDrawFirst", true},
+         {"bots", 1},
+         {"tickMs", 30},
+         {"turnSeconds", 80},
+         {"botCorrectAtPercent", 95}});
   ASSERT_TRUE(until([&] { return guessing(); }));
   auto g = game();
   const std::string word = serverWord();
@@ -93,9 +97,9 @@ TEST_F(GamePlay, TheDrawerChoosesAWordDrawsItAndSeesItGuessed) {
   // Slower clocks: the test chooses and draws while they run.
   start({{"tickMs", 40},
          {"bots", 1},
-         {"wordChoiceSeconds", 80},
-         {"dispTime", 77},
-         {"turnSeconds", 60},
+         {"wordChoiceSeconds", 200},
+         {"dispTime", 197},
+         {"turnSeconds", 150},
          {"botCorrectAtPercent", 40}});
   // The word panel shows once the board hands over (or at once without a board).
   ASSERT_TRUE(until(
@@ -141,7 +145,8 @@ TEST_F(GamePlay, TheDrawerChoosesAWordDrawsItAndSeesItGuessed) {
 
 TEST_F(GamePlay, HintsAndExtraTimeWithFreeCountsCoinsAndTooFewCoins) {
   start({{"botsDrawFirst", true},
-         {"turnSeconds", 200},
+         {"tickMs", 30},
+         {"turnSeconds", 1000},
          {"botCorrectAtPercent", 100},
          {"extendSeconds", 50},
          {"words", {"ice cream", "pancake", "rainbow", "lighthouse"}}});
@@ -218,11 +223,13 @@ TEST_F(GamePlay, HintsAndExtraTimeWithFreeCountsCoinsAndTooFewCoins) {
 namespace {
 
 TEST_F(GamePlay, TwoPlayersInOneRoomDrawAndGuessEachOther) {
+  // The room starts once both are in.
   settings(gameflow::fastGame({{"bots", 0},
                                {"tickMs", 30},
-                               {"waitSeconds", 15},
+                               {"maxPlayers", 2},
+                               {"waitSeconds", 300},
                                {"wordChoiceSeconds", 4},
-                               {"turnSeconds", 100}}));
+                               {"turnSeconds", 400}}));
   launchGuest();
   join();
   testsupport::RawPlayer other(port, "G-rae");

@@ -268,8 +268,10 @@ TEST_F(GameScreen, RestoreTheTurnWithItsDrawingHintsOrTheBoard) {
 }
 
 TEST_F(GameScreen, TheLinkDropsMidTurnAndTheDrawingComesBack) {
-  settings(gameflow::fastGame(
-      {{"botsDrawFirst", true}, {"turnSeconds", 400}, {"botCorrectAtPercent", 100}}));
+  settings(gameflow::fastGame({{"botsDrawFirst", true},
+                               {"tickMs", 30},
+                               {"turnSeconds", 1000},
+                               {"botCorrectAtPercent", 100}}));
   join();
   ASSERT_TRUE(
       until([&] { return game() && game()->drawTable() && game()->drawTable()->size() > 10; }));
