@@ -129,8 +129,10 @@ TEST_F(GamePlay, TheDrawerChoosesAWordDrawsItAndSeesItGuessed) {
   EXPECT_TRUE(g->hintCover()->isVisible());
   auto box = g->canvas()->container()->contentBounds();
   const double x = (box.xMin + box.xMax) / 2, y = (box.yMin + box.yMax) / 2;
-  driver->drag(x - 200, y - 100, x + 200, y + 150, 8);
-  ASSERT_TRUE(until([&] { return sent("connector.gameHandler.draw").size() >= 3; }));
+  ASSERT_TRUE(until([&] {
+    driver->drag(x - 200, y - 100, x + 200, y + 150, 8);
+    return sent("connector.gameHandler.draw").size() >= 3;
+  }));
   ASSERT_TRUE(shot("drawing_turn"));
   // A bot guesses it: input stops on the drawer's canvas too.
   ASSERT_TRUE(until([&] { return feedContains(" have guessed!!"); }));
@@ -156,7 +158,11 @@ TEST_F(GamePlay, HintsAndExtraTimeWithFreeCountsCoinsAndTooFewCoins) {
   ASSERT_GT(word.size(), 2u);
   // A free hint: asked with useHint, spent once the server answers with a letter.
   ASSERT_EQ(profile().getRewards()["hintCount"], 3);
-  ASSERT_TRUE(press(g->hintButton()));
+  // The first press of the turn may land while the last board is still going away.
+  ASSERT_TRUE(until([&] {
+    press(g->hintButton());
+    return !events("gameScene_Hint").empty();
+  }));
   ASSERT_TRUE(until([&] { return g->hintCount() == 1; }))
       << sent("connector.gameHandler.hint").size() << " " << events("gameScene_Hint").size();
   EXPECT_EQ(sent("connector.gameHandler.hint").back()["useHint"], true);
@@ -247,7 +253,10 @@ TEST_F(GamePlay, TwoPlayersInOneRoomDrawAndGuessEachOther) {
   const std::string word = starts.back()["gw"];
   auto box = game()->canvas()->container()->contentBounds();
   const double x = (box.xMin + box.xMax) / 2, y = (box.yMin + box.yMax) / 2;
-  driver->drag(x - 150, y, x + 150, y + 100, 6);
+  until([&] {
+    driver->drag(x - 150, y, x + 150, y + 100, 6);
+    return sent("connector.gameHandler.draw").size() >= 3;
+  });
   ASSERT_TRUE(other.waitFor(
       [](const std::vector<testsupport::RawPlayer::Push>& all) {
         std::size_t items = 0;

@@ -82,7 +82,8 @@ lobbyClass::lobbyClass(const DisplayGroupRef& group) {
 }
 
 lobbyClass::~lobbyClass() {
-  if (timerId) engine::Runtime::current().timers().cancel(timerId);
+  // A room still open when the run ends goes with it.
+  if (auto* rt = engine::Runtime::currentOrNull(); rt && timerId) rt->timers().cancel(timerId);
 }
 
 void lobbyClass::destroy() {
