@@ -27,7 +27,9 @@ class DrawTest : public assets_test::AssetsTest {
  protected:
   static constexpr double kTop = 222;
 
-  DrawTest() {
+  explicit DrawTest(engine::RuntimeOptions options = engine::test::Driver::defaultOptions(),
+                    bool ios = false)
+      : AssetsTest(std::move(options)) {
     profile->setLogSink([](const std::string&) {});
     unlocks->setLogSink([](const std::string&) {});
     profile->initialize();
@@ -38,7 +40,7 @@ class DrawTest : public assets_test::AssetsTest {
     p.group = host;
     p.y = kTop;
     p.sender = sender;
-    p.isIOS = false;
+    p.isIOS = ios;
     canvas = client::drawClass::new_(p);
     dispatch.setCanvas(canvas);
     // The turn start of the drawer.

@@ -14,7 +14,8 @@ const std::vector<std::string> kAll = {"D1", "D2", "D3", "D4", "D5", "D6", "D7",
 
 class Toolbar : public DrawTest {
  protected:
-  void build(bool drawer = true) {
+  using DrawTest::DrawTest;
+  void build(bool drawer = true, bool ios = false) {
     events.clear();
     group = display::newGroup(host);
     subMain = display::newGroup(host);
@@ -26,7 +27,7 @@ class Toolbar : public DrawTest {
     p.draw = [this](const json& item) { dispatch.draw(item); };
     p.openScoreBoard = [this] { ++scoreBoards; };
     p.isDrawer = drawer;
-    p.isIOS = false;
+    p.isIOS = ios;
     bar = client::drawToolbar::create(p);
     events.clear();
   }
@@ -215,6 +216,31 @@ TEST_F(Toolbar, GuessersGetOnlyTheScoreButton) {
   EXPECT_EQ(scoreBoards, 1);
   EXPECT_EQ(events.back().first, "gameScene_scoreboardButton");
   EXPECT_TRUE(sender->sent.empty());
+}
+
+// An iPhone-shaped screen: 540 x 1200 pixels give a content height above 2000.
+engine::RuntimeOptions tallScreen() {
+  auto o = engine::test::Driver::defaultOptions();
+  o.screenWidth = 540;
+  o.screenHeight = 1200;
+  return o;
+}
+
+class TallIosToolbar : public Toolbar {
+ protected:
+  TallIosToolbar() : Toolbar(tallScreen(), true) {}
+};
+
+TEST_F(TallIosToolbar, CanvasStartsLowerAndTheToolsStandOnABlackBar) {
+  ASSERT_GE(display().contentHeight(), 2000);
+  EXPECT_DOUBLE_EQ(canvas->container()->y(), 350);
+  owns(kAll);
+  build(true, true);
+  auto strip = driver.findByName("bottomBar");
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(strip->fillColor(), (display::Color{0, 0, 0, 1}));
+  // The bottom row stands above the bar.
+  EXPECT_LT(bar->toolButton("D1")->contentBounds().yMax, strip->contentBounds().yMin + 1);
 }
 
 }  // namespace
