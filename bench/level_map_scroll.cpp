@@ -54,7 +54,6 @@ struct App {
 
   App() {
     rt.console().setSink([](const std::string&) {});
-    client::resetGlobals();
     auto& state = rt.service<client::AppState>();
     state.makeConfig();
     auto textures = state.modules.require<client::textureManager>(client::textureManager::kPath);

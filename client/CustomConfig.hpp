@@ -55,19 +55,6 @@ class ConfigRef {
 };
 inline constexpr ConfigRef config{};
 
-// Old spellings, kept while other branches move to find<T>() (scripts/Lookup.hpp).
-// A loaded service of `config.class` as a T, or null: no configuration yet, the key absent, or an
-// entry of another kind.
-template <class T>
-T* findService(const std::string& key) {
-  return config ? config->class_.find<T>(key) : nullptr;
-}
-
-// The live instance of a screen, or null: no configuration yet, its module missing, none live.
-inline std::shared_ptr<Module> findScreenInstance(const std::string& key) {
-  return config ? config->ui.instance(key) : nullptr;
-}
-
 // What one run owns beyond the engine: its loaded modules and its configuration object. It lives
 // as a facility of the engine runtime, so each runtime (each test) starts clean.
 class AppState {

@@ -14,6 +14,4 @@ RunState& run() {
   return scratch;
 }
 
-void resetGlobals() {}
-
 }  // namespace client

@@ -66,7 +66,4 @@ inline RunFlag<&RunState::toMainmenu> toMainmenu;
 inline RunFlag<&RunState::tofriendClass> tofriendClass;
 inline RunFlag<&RunState::popIsActive> popIsActive;
 
-// Old spelling, kept while other branches drop their calls: a fresh runtime starts clean.
-void resetGlobals();
-
 }  // namespace client

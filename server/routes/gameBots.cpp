@@ -178,8 +178,8 @@ std::vector<std::string> botDrawing(const std::string& word) {
   std::vector<std::string> items;
   items.push_back(packDrawMessage(json{{"bh", "D1"}}));
   // Colour pack 1: 2 red, 3 blue, 4 green, 5 yellow, 6 dark grey (1 is the canvas's white).
-  static const std::map<std::string, int> kColours = {
-      {"sun", 5}, {"tree", 4}, {"apple", 2}, {"fish", 3}, {"boat", 3}, {"moon", 5}};
+  static const std::map<std::string, int> kColours = {{"sun", 5},  {"tree", 4}, {"apple", 2},
+                                                      {"fish", 3}, {"boat", 3}, {"moon", 5}};
   auto colour = kColours.find(word);
   items.push_back(
       packDrawMessage(json{{"bh", "DC"}, {"c", colour == kColours.end() ? 6 : colour->second}}));

@@ -36,7 +36,7 @@ int intOf(const json& obj, const char* key, int fallback) {
 
 // Owned ids are kept as JSON texts of arrays, as the data handler stores them.
 json owned(const json& p, const char* key) {
-  const json v = p.value(key, json());
+  json v = p.value(key, json());
   if (v.is_array()) return v;
   if (v.is_string()) {
     json parsed = json::parse(v.get<std::string>(), nullptr, false);

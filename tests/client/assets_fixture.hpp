@@ -23,7 +23,6 @@ class AssetsTest : public ::testing::Test {
   explicit AssetsTest(engine::RuntimeOptions options = engine::test::Driver::defaultOptions())
       : driver(std::move(options)) {
     rt().console().setSink([](const std::string&) {});
-    client::resetGlobals();
     state().makeConfig();
     analytics = client::newClass<client::Firebase>();
     analytics->setStarter([this](const std::string&, bool) {

@@ -122,7 +122,6 @@ struct ChatModule : client::Module, client::ChatPanelModule {
 class BottomPanels : public ::testing::Test {
  protected:
   BottomPanels() {
-    client::resetGlobals();
     driver.runtime().console().setSink([](const std::string&) {});
     modules["SHOP_CLASS"] = &shop;
     modules["FRIENDS_CLASS"] = &friends;

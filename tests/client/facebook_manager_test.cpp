@@ -50,7 +50,6 @@ class FacebookTest : public ::testing::Test {
  protected:
   explicit FacebookTest(engine::RuntimeOptions options = engine::test::Driver::defaultOptions())
       : driver(std::move(options)) {
-    client::resetGlobals();
     rt().console().setSink([](const std::string&) {});
     rt().service<client::AppState>().makeConfig();
   }

@@ -35,7 +35,6 @@ class FrameTest : public ::testing::Test {
       : dir_{testDataDir(::testing::UnitTest::GetInstance()->current_test_info()->name())},
         rt(virtualOptions(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     rt.console().setSink([](const std::string&) {});
-    client::resetGlobals();
   }
 
   const std::vector<std::string>& lines() { return rt.console().lines(); }

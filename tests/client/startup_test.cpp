@@ -43,7 +43,6 @@ struct RecordingScene : engine::scene::Scene {
 class StartUp : public ::testing::Test {
  protected:
   StartUp() {
-    client::resetGlobals();
     rt().console().setSink([](const std::string&) {});
     state().modules.override("scripts/scenes/LoadingScene", sceneModule("LOADING"));
     state().modules.override("scripts/scenes/MainmenuScene", sceneModule("MENU"));

@@ -97,7 +97,6 @@ class AppFlowTest : public ::testing::Test {
   // A new guest on the main menu.
   void launch(const Launch& how = {}) {
     driver.reset();
-    client::resetGlobals();
     engine::RuntimeOptions o = engine::test::Driver::defaultOptions();
     o.dataDir = data.path();
     o.platform = how.platform;

@@ -55,7 +55,6 @@ class StartupFlow : public ::testing::Test {
 
   void launch(const std::function<void()>& beforeStart = nullptr) {
     driver.reset();
-    client::resetGlobals();
     engine::RuntimeOptions o = engine::test::Driver::defaultOptions();
     o.dataDir = data.path();
     o.settings = {{"server", "127.0.0.1:" + std::to_string(gamePort ? gamePort : server->port())},

@@ -30,7 +30,9 @@ AdHost AdHost::fromRuntime() {
 AdHost AdHost::fromConfig() {
   AdHost h = fromRuntime();
   h.developerMode = client::developerMode;
-  h.find = [](const std::string& key) -> AdWrapperBase* { return findService<AdWrapperBase>(key); };
+  h.find = [](const std::string& key) -> AdWrapperBase* {
+    return config ? config->class_.find<AdWrapperBase>(key) : nullptr;
+  };
   auto profile = []() -> ProfileManager* { return client::find<ProfileManager>(); };
   h.removeAds = [profile] {
     auto* p = profile();

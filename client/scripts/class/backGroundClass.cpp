@@ -9,6 +9,7 @@
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/progress_bar.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/fetchProfilePic.hpp"
@@ -283,7 +284,7 @@ void backGroundClass::drawPicture(ed::Group& parent, const json& who, double x, 
   }
   if (unlockManager::amIChooseedMyPicAsAvatar(avatar ? std::optional<std::string_view>(*avatar)
                                                      : std::nullopt)) {
-    auto* pics = findService<fetchProfilePic>("PROFILEPIC_DEALER");
+    auto* pics = find<fetchProfilePic>();
     if (!pics) return;
     fetchProfilePic::Request r;
     r.width = w;

@@ -26,7 +26,8 @@ Module* registryLookup(const std::string& key) {
 }  // namespace
 
 std::shared_ptr<MainMenuPanelHost> liveMenuForPanels() {
-  return std::dynamic_pointer_cast<MainMenuPanelHost>(findScreenInstance(MainMenuPanelHost::kKey));
+  if (!config) return nullptr;
+  return std::dynamic_pointer_cast<MainMenuPanelHost>(config->ui.instance(MainMenuPanelHost::kKey));
 }
 
 // ---- BottomPanelSlide

@@ -8,6 +8,7 @@
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/chatText.hpp"
 
 namespace client::chat_bubbles {
@@ -17,7 +18,7 @@ namespace {
 constexpr double kScrollTop = 50;
 
 textureManager* textures() {
-  return config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
+  return find<textureManager>();
 }
 
 // Splits at line breaks; an empty text gives no line.
@@ -56,11 +57,11 @@ ChatArt defaultChatArt() {
     return font.value_or("data/font/DOSIS-EXTRABOLD.ttf");
   };
   a.playSound = [](const std::string& key) {
-    auto* audio = config ? config->libs.find<AudioManager>("AUDIO_MANAGER") : nullptr;
+    auto* audio = find<AudioManager>();
     if (audio) audio->playSound(key, nlohmann::json::object());
   };
   a.fetchPicture = [](fetchProfilePic::Request r) {
-    if (auto* pics = findService<fetchProfilePic>("PROFILEPIC_DEALER")) pics->fethUrl(std::move(r));
+    if (auto* pics = find<fetchProfilePic>()) pics->fethUrl(std::move(r));
   };
   return a;
 }

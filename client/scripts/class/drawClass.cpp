@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "CustomConfig.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 
 namespace client {
@@ -386,7 +387,7 @@ bool drawClass::saveDrawing() {
   auto g = display::newGroup(main);
   g->insert(_canvas);
   g->toBack();
-  auto* profile = findService<ProfileManager>("PROFILE_MANAGER");
+  auto* profile = find<ProfileManager>();
   const int n = profile ? profile->getPicCount() : 0;
   auto& d = display::current();
   const auto file =

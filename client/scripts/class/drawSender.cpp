@@ -1,6 +1,7 @@
 #include "scripts/class/drawSender.hpp"
 
 #include "CustomConfig.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
 namespace client {
@@ -10,7 +11,7 @@ namespace {
 class facadeSender : public drawSender {
  public:
   void send(const nlohmann::json& message) override {
-    if (auto* net = findService<PomeloNetworker>("POMELO_NETWORKER")) net->notify(kRoute, message);
+    if (auto* net = find<PomeloNetworker>()) net->notify(kRoute, message);
   }
 };
 

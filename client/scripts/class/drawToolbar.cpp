@@ -7,6 +7,7 @@
 #include "libs/custom_libs/AudioManager.hpp"
 #include "libs/custom_libs/textureManager.hpp"
 #include "scripts/Firebase.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/drawClass.hpp"
 #include "scripts/class/drawMessage.hpp"
 #include "scripts/class/unlockManager.hpp"
@@ -151,7 +152,7 @@ std::shared_ptr<display::DisplayObject> drawToolbar::frame(const std::string& at
 }
 
 bool drawToolbar::owned(const std::string& id) const {
-  auto* unlocks = findService<unlockManager>("UNLOCK_MANAGER");
+  auto* unlocks = find<unlockManager>();
   return unlocks && !id.empty() && unlocks->checkDrawingToolsisUnlocked(id);
 }
 
@@ -162,7 +163,7 @@ void drawToolbar::sound(const char* key) const {
 }
 
 void drawToolbar::analytics(const std::string& event) const {
-  if (auto* a = findService<Firebase>("FIREBASE_ANALYTICS")) a->buttonPress(event);
+  if (auto* a = find<Firebase>()) a->buttonPress(event);
 }
 
 void drawToolbar::lockOver(display::DisplayObject& button, display::Group& parent) {

@@ -9,6 +9,7 @@
 
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/Admob.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/anim/wordGuess.hpp"
@@ -340,7 +341,7 @@ void gameClass::timer(const json& body) {
       notice->setVisible(false);
     }
   }
-  if (auto* ads = findService<Admob>("AD_MOB")) ads->hide();
+  if (auto* ads = find<Admob>()) ads->hide();
 }
 
 // ---- Draw items

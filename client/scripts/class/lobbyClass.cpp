@@ -8,6 +8,7 @@
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/progress_bar.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/class/Admob.hpp"
 #include "scripts/class/ProfileManager.hpp"
@@ -314,7 +315,7 @@ void lobbyClass::drawPlayerRow(ed::Group& rows, int position, const json& record
   const json uid = field(record, "uid");
   const std::string uidText = uidOf(uid).value_or("");
   if (unlockManager::amIChooseedMyPicAsAvatar(avatarId)) {
-    if (auto* pics = findService<fetchProfilePic>("PROFILEPIC_DEALER")) {
+    if (auto* pics = find<fetchProfilePic>()) {
       fetchProfilePic::Request r;
       r.width = 163 * 0.84;
       r.height = 164 * 0.84;
@@ -399,7 +400,7 @@ void lobbyClass::sendFriendRequest(int position, const std::string& uid) {
     button->removeSelf();
     if (parent) frame(*parent, "lobby", "friendrequestsent", x, y, 120, 120);
   }
-  auto* db = findService<dbDealer>("DATABASE_HANDLER");
+  auto* db = find<dbDealer>();
   auto* p = profile();
   if (!db) {
     engine::print("lobbyClass: no data-handler client; friend request not sent");
@@ -471,7 +472,7 @@ void lobbyClass::PREGAMESTART(const json& body) {
   json params = body.is_object() ? body : json::object();
   if (timerId) timers().cancel(timerId);
   timerId = {};
-  if (auto* ads = findService<Admob>("AD_MOB")) ads->hide();
+  if (auto* ads = find<Admob>()) ads->hide();
   // Over everything and in no screen's group: it outlives the change of scene.
   auto coverGroup = ed::newGroup(nullptr);
   coverGroup->setName("gameStartCover");

@@ -24,16 +24,16 @@ MenuRun& MenuRun::current() {
 namespace menu {
 
 ProfileManager* profile() {
-  return findService<ProfileManager>("PROFILE_MANAGER");
+  return find<ProfileManager>();
 }
 unlockManager* unlocks() {
-  return findService<unlockManager>("UNLOCK_MANAGER");
+  return find<unlockManager>();
 }
 dbDealer* db() {
-  return findService<dbDealer>("DATABASE_HANDLER");
+  return find<dbDealer>();
 }
 textureManager* textures() {
-  return config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
+  return find<textureManager>();
 }
 std::shared_ptr<TextureObject> atlas(const std::string& key) {
   auto* tm = textures();
@@ -45,12 +45,12 @@ std::string font() {
   return f.value_or("");
 }
 void playSound(const std::string& key) {
-  auto* audio = config ? config->libs.find<AudioManager>("AUDIO_MANAGER") : nullptr;
+  auto* audio = find<AudioManager>();
   if (!audio) return;
   audio->playSound(key == "CLOSE_BTN" ? AudioManager::CLOSE_BTN : key, json{{"volume", 1}});
 }
 void analytics(const std::string& event, const std::optional<json>& value) {
-  if (auto* a = findService<Firebase>("FIREBASE_ANALYTICS")) a->buttonPress(event, value);
+  if (auto* a = find<Firebase>()) a->buttonPress(event, value);
 }
 void log(const std::string& line) {
   engine::print(line);

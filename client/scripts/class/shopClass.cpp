@@ -8,6 +8,7 @@
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/anim/picchangeAnim.hpp"
 #include "scripts/class/fetchProfilePic.hpp"
@@ -203,7 +204,7 @@ void shopClass::createProfile(bool picChange) {
   // 2.
   if (unlockManager::amIChooseedMyPicAsAvatar(id)) {
     _fbProfilegroup = ed::newGroup(*_group);
-    if (auto* pics = findService<fetchProfilePic>("PROFILEPIC_DEALER")) {
+    if (auto* pics = find<fetchProfilePic>()) {
       fetchProfilePic::Request r;
       r.width = fw * 0.9;
       r.height = fh * 0.9;

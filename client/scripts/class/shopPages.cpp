@@ -4,6 +4,7 @@
 
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/anim/titleChangeAnim.hpp"
 #include "scripts/class/backGroundClass.hpp"
@@ -489,7 +490,7 @@ void shopClass::createAvathars() {
     auto frame = menu::image(g, "shopAssests", "avatar_frame", x, y);
     frame->setName("item_" + item.id);
     if (unlockManager::amIChooseedMyPicAsAvatar(item.id)) {
-      if (auto* pics = findService<fetchProfilePic>("PROFILEPIC_DEALER")) {
+      if (auto* pics = find<fetchProfilePic>()) {
         fetchProfilePic::Request r;
         r.width = fw;
         r.height = fh;

@@ -25,15 +25,6 @@ std::optional<std::string_view> view(const std::optional<std::string>& s) {
   return std::string_view(*s);
 }
 
-// An operation a screen offers by name only (screens of other branches of the game).
-void callNamed(const char* key, const char* op, json args = json::object()) {
-  auto s = findScreenInstance(key);
-  if (!s || !s->provides(op)) return;
-  Call c;
-  c.args = std::move(args);
-  s->call(op, c);
-}
-
 std::optional<SocialHost>& installed() {
   static std::optional<SocialHost> h;
   return h;
@@ -133,7 +124,9 @@ SocialHost defaultSocialHost() {
   h.friendsCount = [] {
     if (auto m = find<MainMenuUiScreen>()) m->friendsCount();
   };
-  h.inviteFriends = [] { callNamed("MAINMENU_UI_CLASS", "inviteFriends"); };
+  h.inviteFriends = [] {
+    if (auto m = find<MainMenuUiScreen>()) m->inviteFriends();
+  };
   h.adspaceBottom = [] {
     auto m = liveMenuForPanels();
     return m ? m->adspaceY() + m->adspaceHeight() / 2 : 0.0;
@@ -146,9 +139,9 @@ SocialHost defaultSocialHost() {
       if (done) done();
     }
   };
-  h.partyUp = [] { return findScreenInstance("PARTY_DEALER_CLASS") != nullptr; };
+  h.partyUp = [] { return find<PartyDealer>() != nullptr; };
   h.sendPartyInvite = [](const json& params) {
-    callNamed("PARTY_DEALER_CLASS", "sendPartyInvite", params);
+    if (auto party = find<PartyDealer>()) party->sendPartyInvite(params);
   };
   h.createPopUp = [](const std::string& kind, const json& options) {
     popupuiClass::createPopUp(kind, popUpOptions(options));

@@ -7,6 +7,7 @@
 
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/backGroundClass.hpp"
 #include "scripts/class/menuParts.hpp"
@@ -313,7 +314,7 @@ void treasureAnimClass::scrollItems() {
 void treasureAnimClass::scroll() {
   const Stop* stop = stopFor(_gotTreasure, amountText(_yougotThisMuch));
   if (!stop || !_scrollView) return;
-  if (auto* audio = config ? config->libs.find<AudioManager>("AUDIO_MANAGER") : nullptr) {
+  if (auto* audio = find<AudioManager>()) {
     audio->playSound(AudioManager::TREASURE_SCROLL,
                      json{{"volume", 1}, {"duration", kScrollSoundMs}});
   }

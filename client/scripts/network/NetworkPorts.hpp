@@ -130,6 +130,7 @@ class MainMenuUiScreen {
   // Called by the dialogs and the title effect; a menu without them ignores the call.
   virtual void updateCoinsCount() {}
   virtual void profileNewCount() {}
+  virtual void inviteFriends() {}
   // The treasure chest's calls: the ad-free prize and the coins bubble ({oldCoins, newCoins}).
   virtual void removingAdd() {}
   virtual void _showAddedTrophiesAndCoins(const nlohmann::json& /*counts*/) {}
@@ -188,6 +189,8 @@ class PartyDealer {
   virtual void onActorLeave(const nlohmann::json& uid) = 0;
   virtual void setChat(const nlohmann::json& body) = 0;
   virtual void showPartyPopUp(const nlohmann::json& body) = 0;
+  // From the friends screen's party invite; a party without it ignores the call.
+  virtual void sendPartyInvite(const nlohmann::json& /*params*/) {}
 };
 struct PartyDealerModule : NetScreenModule {
   static constexpr client::ScreenKey kKey{"PARTY_DEALER_CLASS"};

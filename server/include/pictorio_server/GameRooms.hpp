@@ -40,7 +40,7 @@ struct Settings {
   int botGuessEverySeconds = 6;  // a bot's wrong guesses come this often
   int botCorrectAtPercent = 50;  // one bot guesses right after this share of the turn
   int maxPlayers = 7;
-  bool botsDrawFirst = false;  // the drawing order puts the scripted players first
+  bool botsDrawFirst = false;      // the drawing order puts the scripted players first
   std::vector<std::string> words;  // the words offered, in place of the bots' own list
 
   const std::vector<std::string>& wordList() const;

@@ -36,7 +36,6 @@ inline constexpr const char* kDetailsRoute = "connector.dataBaseHandler.fetchDet
 class AppTest : public ::testing::Test {
  protected:
   AppTest() {
-    client::resetGlobals();
     rt().console().setSink([](const std::string&) {});
     for (const char* folder : {"pct2-production", "pct2-development"}) {
       testsupport::HttpReply ok;
