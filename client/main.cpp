@@ -1,9 +1,13 @@
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdlib>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 #include <engine/input/Input.hpp>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -44,9 +48,31 @@ int main(int argc, char** argv) {
   app.add_option("--environment", environment, "Environment")
       ->check(CLI::IsMember({"device", "simulator"}));
   app.add_option("--exit-after", exitAfter, "Quit after MS of run time")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Validator(
+          [](std::string& v) -> std::string {
+            // "nan" and "inf" parse as numbers but would never quit.
+            double ms = 0;
+            std::size_t used = 0;
+            try {
+              ms = std::stod(v, &used);
+            } catch (const std::exception&) {
+              return "not a number: " + v;
+            }
+            if (used != v.size() || !std::isfinite(ms) || ms < 0)
+              return "expected a finite number of milliseconds, 0 or more: " + v;
+            return {};
+          },
+          "MS"));
   app.add_option("--screenshot", screenshot, "Save the last frame as PNG when quitting");
   CLI11_PARSE(app, argc, argv);
+  if (!screenshot.empty()) {
+    // Better to refuse now than after the whole run.
+    auto dir = std::filesystem::absolute(screenshot).parent_path();
+    if (!std::filesystem::is_directory(dir) || ::access(dir.c_str(), W_OK) != 0) {
+      std::cerr << "--screenshot: cannot write into " << dir.string() << "\n";
+      return 2;
+    }
+  }
 
   engine::RuntimeOptions options;
   options.headless = headless;
@@ -82,6 +108,7 @@ int main(int argc, char** argv) {
   runtime.guard("entry", [&] { client::runEntryModule(runtime); });
   const int code = runtime.run();
   if (!screenshot.empty() && !runtime.service<engine::display::Display>().screenshot(screenshot)) {
+    std::cerr << "--screenshot: the last frame could not be saved to " << screenshot << "\n";
     return code == 0 ? 1 : code;
   }
   return code;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <engine/core/Runtime.hpp>
 #include <filesystem>
 #include <string>
@@ -37,7 +38,7 @@ class FrameTest : public ::testing::Test {
     rt.console().setSink([](const std::string&) {});
   }
 
-  const std::vector<std::string>& lines() { return rt.console().lines(); }
+  const std::deque<std::string>& lines() { return rt.console().lines(); }
   bool printed(const std::string& line) {
     const auto& l = lines();
     return std::find(l.begin(), l.end(), line) != l.end();

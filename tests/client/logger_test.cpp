@@ -97,7 +97,7 @@ TEST_F(LoggerTest, ReturnedFunctionsHonourTheirDisableOptions) {
 TEST_F(LoggerTest, OutputFormats) {
   auto& logger = startLogger(nlohmann::json{{"ul", 1}});
   logger.alert(1, {"a", "b"});
-  const std::vector<std::string> alert = {
+  const std::deque<std::string> alert = {
       "", "B~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~ALERT~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~B", " a b",
       "E~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~E"};
   EXPECT_EQ(lines(), alert);

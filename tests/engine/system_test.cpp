@@ -117,3 +117,17 @@ TEST(System, RecordsWhatTheGameAsksOfThePlatform) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConsoleLines, OnlyTheMostRecentAreKept) {
+  engine::Console console;
+  console.setSink([](const std::string&) {});
+  for (std::size_t i = 0; i < engine::Console::kKeptLines + 5; ++i)
+    console.print("line " + std::to_string(i));
+  ASSERT_EQ(console.lines().size(), engine::Console::kKeptLines);
+  EXPECT_EQ(console.lines().front(), "line 5");
+  EXPECT_EQ(console.lines().back(), "line " + std::to_string(engine::Console::kKeptLines + 4));
+}
+
+}  // namespace

@@ -8,6 +8,7 @@ namespace engine {
 
 void Console::write(const std::string& line) {
   lines_.push_back(line);
+  if (lines_.size() > kKeptLines) lines_.pop_front();
   if (sink_) {
     sink_(line);
   } else {

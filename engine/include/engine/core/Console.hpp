@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace engine {
 
@@ -21,14 +22,16 @@ class Console {
   void write(const std::string& line);
   void setSink(Sink sink) { sink_ = std::move(sink); }
 
-  const std::vector<std::string>& lines() const { return lines_; }
+  // The most recent lines, at most kKeptLines of them (a long run must not grow without end).
+  static constexpr std::size_t kKeptLines = 20000;
+  const std::deque<std::string>& lines() const { return lines_; }
   void clearLines() { lines_.clear(); }
   bool contains(const std::string& fragment) const;
 
  private:
   Hook hook_;
   Sink sink_;
-  std::vector<std::string> lines_;
+  std::deque<std::string> lines_;
 };
 
 // Prints through the current runtime's console, or to stderr when no runtime exists.
