@@ -7,6 +7,7 @@
 #include <engine/input/Input.hpp>
 #include <engine/system/System.hpp>
 
+#include <engine/core/JsonText.hpp>
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "scripts/Firebase.hpp"
@@ -127,8 +128,9 @@ const char* levelForCustomName(const std::string& name) {
 std::optional<engine::notify::NotificationEvent> launchNotification() {
   for (const auto& arg : run().launchArgs) {
     if (arg.rfind(kLaunchNotificationArg, 0) != 0) continue;
-    auto record = nlohmann::json::parse(arg.substr(std::string(kLaunchNotificationArg).size()),
-                                        nullptr, false);
+    auto parsed = engine::parseJson(arg.substr(std::string(kLaunchNotificationArg).size()),
+                                    "the launch notification");
+    nlohmann::json record = parsed ? std::move(*parsed) : nlohmann::json();
     if (!record.is_object()) {
       note("launch notification unreadable; ignored");
       return std::nullopt;

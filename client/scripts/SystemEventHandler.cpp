@@ -5,6 +5,7 @@
 #include <engine/system/System.hpp>
 #include <stdexcept>
 
+#include <engine/core/JsonText.hpp>
 #include "CustomConfig.hpp"
 #include "libs/others/JsonFields.hpp"
 #include "scripts/Lookup.hpp"
@@ -76,7 +77,7 @@ std::optional<double> SystemEventHandler::livesNow() {
   if (!details.is_object() || !details.contains("life")) return std::nullopt;
   nlohmann::json life = details["life"];
   if (life.is_string()) {
-    life = nlohmann::json::parse(life.get<std::string>(), nullptr, false);
+    life = engine::parseJson(life.get<std::string>(), "the lives record").value_or(nullptr);
   }
   if (!life.is_object() || !life.contains("count")) {
     log(1, "lives record unreadable; no notification");

@@ -210,6 +210,15 @@ TEST_F(StartupFlow, MandatoryUpdateShowsOnlyTheUpdateDialog) {
   EXPECT_TRUE(client::canExitApp);
 }
 
+TEST_F(StartupFlow, HostileStartupFilesAreRefusedAndThePlayerStillReachesTheMenu) {
+  // One bad file on the storage host, and one in the data dir, must not brick the client.
+  storage.setFile(kProd, "maintenance.txt",
+                  "{\"mMode\":" + std::string(200000, '[') + std::string(200000, ']') + "}");
+  launch();
+  ASSERT_TRUE(reach("MAINMENU_SCENE", 15000)) << status();
+  EXPECT_FALSE(client::mandateUpdate);
+}
+
 TEST_F(StartupFlow, BanNoticeOverTheMenu) {
   auto original = server->routes().find(kDetails);
   ASSERT_TRUE(original);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <engine/core/JsonText.hpp>
 #include "CustomConfig.hpp"
 #include "libs/others/UtilBase.hpp"
 #include "scripts/Firebase.hpp"
@@ -85,12 +86,8 @@ std::optional<int> SheetDefinition::getFrameIndex(const std::string& name) const
 std::shared_ptr<const SheetDefinition> SheetDefinition::load(const std::string& dataPath) {
   auto& rt = engine::Runtime::current();
   const std::string text = readFile(rt.resourceDir() / (dataPath + ".json"));
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text, nullptr, false);
-  } catch (const nlohmann::json::exception&) {
-    doc = nlohmann::json::value_t::discarded;
-  }
+  nlohmann::json doc = engine::parseJson(text, "sheet definition " + dataPath)
+                           .value_or(nlohmann::json(nlohmann::json::value_t::discarded));
   auto bad = [&](const std::string& why) {
     engine::print("sheet definition " + dataPath + " unusable: " + why);
     return nullptr;

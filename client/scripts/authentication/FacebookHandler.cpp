@@ -2,6 +2,7 @@
 
 #include <engine/core/Console.hpp>
 
+#include <engine/core/JsonText.hpp>
 #include "CustomConfig.hpp"
 #include "libs/others/Secrets.hpp"
 #include "scripts/Lookup.hpp"
@@ -55,7 +56,8 @@ void FacebookHandler::login(SignInSuccess cb, SignInFailure eb) {
       attempt->fail();
       return;
     }
-    const json me = json::parse(event->response, nullptr, false);
+    const json me = engine::parseJson(event->response, "the Graph answer")
+                        .value_or(json(json::value_t::discarded));
     if (me.is_discarded() || !me.is_object()) {
       note("the Graph answer is not a JSON object");
       attempt->fail();

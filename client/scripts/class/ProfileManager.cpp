@@ -6,6 +6,7 @@
 #include <ctime>
 #include <engine/core/Console.hpp>
 
+#include <engine/core/JsonText.hpp>
 #include "CustomConfig.hpp"
 #include "libs/others/JsonFields.hpp"
 #include "libs/others/Secrets.hpp"
@@ -129,8 +130,6 @@ bool conform(json& value, Kind kind) {
   return false;
 }
 
-struct DepthExceeded {};
-
 }  // namespace
 
 json defaults() {
@@ -209,19 +208,9 @@ std::vector<std::string> fillIn(json& record) {
 }
 
 std::optional<json> parse(const std::string& text) {
-  try {
-    json::parser_callback_t limit = [](int depth, json::parse_event_t, json&) {
-      if (depth > 64) throw DepthExceeded{};
-      return true;
-    };
-    json value = json::parse(text, limit, /*allow_exceptions=*/false);
-    if (value.is_discarded() || !value.is_object()) return std::nullopt;
-    return value;
-  } catch (const DepthExceeded&) {
-    return std::nullopt;
-  } catch (const json::exception&) {
-    return std::nullopt;
-  }
+  auto value = engine::parseJson(text, "the stored profile record");
+  if (!value || !value->is_object()) return std::nullopt;
+  return value;
 }
 
 std::string serialise(const json& record) {
@@ -254,9 +243,8 @@ std::string numberText(double v) {
 // Decodes a JSON text from the server under a guard; a value that is not text is returned as is.
 json decodeText(const json& value) {
   if (!value.is_string()) return value;
-  json decoded = json::parse(value.get_ref<const std::string&>(), nullptr, false);
-  if (decoded.is_discarded()) return nullptr;
-  return decoded;
+  return engine::parseJson(value.get_ref<const std::string&>(), "a JSON text in a server reply")
+      .value_or(nullptr);
 }
 
 bool startsWith(const std::optional<std::string>& s, char c) {
@@ -338,7 +326,7 @@ void ProfileManager::initialize() {
   key_.reset();
   keyUid_.reset();
   if (storedSecret_) {
-    json pair = json::parse(*storedSecret_, nullptr, false);
+    json pair = engine::parseJson(*storedSecret_, "the stored key").value_or(nullptr);
     if (pair.is_object() && pair.contains("sK") && pair["sK"].is_string()) {
       std::optional<std::string> uid;
       if (pair.contains("uid") && pair["uid"].is_string()) uid = pair["uid"].get<std::string>();

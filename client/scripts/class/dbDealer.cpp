@@ -11,6 +11,7 @@
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 
+#include <engine/core/JsonText.hpp>
 #include "scripts/class/NetRequester.hpp"
 #include "scripts/class/ProfileManager.hpp"
 
@@ -30,12 +31,8 @@ constexpr std::array<const char*, 4> kReplyOrder{"friends", "blocked", "pending"
 // A JSON text from the server, decoded under a guard; other values pass as they are.
 json decoded(const json& value) {
   if (!value.is_string()) return value;
-  try {
-    json v = json::parse(value.get_ref<const std::string&>(), nullptr, false);
-    return v.is_discarded() ? json() : v;
-  } catch (const json::exception&) {
-    return json();
-  }
+  return engine::parseJson(value.get_ref<const std::string&>(), "a JSON text in a server reply")
+      .value_or(json());
 }
 
 json field(const json& obj, const char* key) {

@@ -7,6 +7,7 @@
 #include <engine/input/Input.hpp>
 #include <engine/transition/Transition.hpp>
 
+#include <engine/core/JsonText.hpp>
 #include "Globals.hpp"
 #include "libs/others/JsonFields.hpp"
 #include "scripts/class/popupText.hpp"
@@ -68,8 +69,8 @@ std::optional<json> lifeRecord(const json& details) {
   const json* life = fields::field(details, "life");
   if (!life || life->is_null()) return std::nullopt;
   if (life->is_string()) {
-    json decoded = json::parse(life->get<std::string>(), nullptr, false);
-    if (decoded.is_discarded() || !decoded.is_object()) return std::nullopt;
+    auto decoded = engine::parseJson(life->get<std::string>(), "the lives record");
+    if (!decoded || !decoded->is_object()) return std::nullopt;
     return decoded;
   }
   if (life->is_object()) return *life;

@@ -8,6 +8,7 @@
 #include <engine/core/Runtime.hpp>
 #include <optional>
 
+#include <engine/core/JsonText.hpp>
 #include "libs/others/JsonFields.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
@@ -288,7 +289,8 @@ struct PushDispatch {
     json life = field(data, "life");
     if (life.is_null()) return;
     if (life.is_string()) {
-      life = json::parse(life.get<std::string>(), nullptr, false);
+      life = engine::parseJson(life.get<std::string>(), "the lives record")
+                 .value_or(json(json::value_t::discarded));
       if (life.is_discarded()) {
         logSkip("party invitation with an unreadable life record");
         return;
@@ -420,7 +422,9 @@ struct PushDispatch {
     auto g = game();
     if (!g || !present(body, "data")) return;
     const json data = body["data"];
-    json list = data.is_string() ? json::parse(data.get<std::string>(), nullptr, false) : json();
+    json list = data.is_string()
+                    ? engine::parseJson(data.get<std::string>(), "draw data").value_or(json())
+                    : json();
     if (!list.is_array()) {
       logSkip("draw data that is not a JSON list");
       return;

@@ -13,6 +13,7 @@
 #include <engine/system/System.hpp>
 #include <random>
 
+#include <engine/core/JsonText.hpp>
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
@@ -58,12 +59,8 @@ engine::Runtime& rt() {
 // A file's JSON object, or null when the response is unusable.
 json decodeObject(const engine::net::HttpResult& r) {
   if (r.isError || r.status != 200 || r.response.empty()) return nullptr;
-  try {
-    json v = json::parse(r.response, nullptr, false);
-    return v.is_object() ? v : json();
-  } catch (const json::exception&) {
-    return nullptr;
-  }
+  auto v = engine::parseJson(r.response, "a start-up file");
+  return v && v->is_object() ? std::move(*v) : json();
 }
 
 bool isTrueText(const json& o, const char* key) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include "engine/core/JsonText.hpp"
 
 namespace engine {
 namespace {
@@ -42,7 +43,8 @@ void loadProviderSettings(RuntimeOptions& options, Console& console) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
+  auto read = parseJson(text.str(), file.string());
+  nlohmann::json parsed = read ? std::move(*read) : nlohmann::json();
   if (!parsed.is_object()) {
     console.print("WARNING : " + file.string() + " is not a JSON object; providers use defaults");
     return;

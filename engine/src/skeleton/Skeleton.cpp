@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include "engine/core/JsonText.hpp"
 
 namespace engine::skeleton {
 
@@ -170,12 +171,7 @@ const Animation* SkeletonData::findAnimation(const std::string& n) const {
 
 std::shared_ptr<SkeletonData> SkeletonData::parse(const std::string& source,
                                                   std::shared_ptr<Atlas> atlas, double scale) {
-  json root;
-  try {
-    root = json::parse(source, nullptr, false);
-  } catch (const json::exception& e) {
-    fail(std::string("skeleton JSON: ") + e.what());
-  }
+  json root = parseJson(source, "a skeleton").value_or(json(json::value_t::discarded));
   if (root.is_discarded() || !root.is_object()) fail("skeleton JSON is malformed");
   auto data = std::make_shared<SkeletonData>();
   data->atlas = std::move(atlas);

@@ -1,23 +1,10 @@
 #include "libs/pomelo_client/pomelo_dependencies/SafeJson.hpp"
 
-namespace pomelo {
-namespace {
-constexpr int kMaxDepth = 128;
-}
+#include <engine/core/JsonText.hpp>
 
+namespace pomelo {
 std::optional<nlohmann::json> parseJson(std::string_view text) {
-  bool tooDeep = false;
-  auto limit = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-    if (depth > kMaxDepth) tooDeep = true;
-    return !tooDeep;
-  };
-  try {
-    auto value = nlohmann::json::parse(text.begin(), text.end(), limit, false);
-    if (tooDeep || value.is_discarded()) return std::nullopt;
-    return value;
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
-  }
+  return engine::parseJson(text, "a message from the game server");
 }
 
 std::string dumpJson(const nlohmann::json& value) {
