@@ -376,6 +376,8 @@ void Renderer::draw(DisplayObject& o, const Ctx& parent) {
   if (outside(o, ctx.m, ctx.clip)) return;
   if (o.mask() || striped(o)) {
     drawMasked(o, ctx);
+  } else if (o.fill().type == Paint::Type::Image && drawStamp(o, ctx)) {
+    // A textured shape drawn many times over (a crayon's dots) shares one picture.
   } else {
     drawOwn(o, ctx);
   }
@@ -782,9 +784,14 @@ std::string stampKey(const DisplayObject& o, const Affine& m) {
   if (o.kind() != Kind::Circle && o.kind() != Kind::Rect) return {};
   const Paint& f = o.fill();
   const Paint& s = o.stroke();
-  if (f.type == Paint::Type::Image || f.periods.size() > 8 || s.periods.size() > 8) return {};
+  if (f.periods.size() > 8 || s.periods.size() > 8) return {};
   std::string key;
   key.reserve(256);
+  if (f.type == Paint::Type::Image) {
+    key += f.file;
+    key += static_cast<char>('0' + static_cast<int>(f.dir));
+    key += '\0';
+  }
   auto put = [&key](double v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
   put(static_cast<double>(o.kind()));
   put(o.width());
@@ -1167,7 +1174,55 @@ void Renderer::drawImage(Image& img, const Ctx& ctx) {
   SDL_Rect src{static_cast<int>(f.x), static_cast<int>(f.y), static_cast<int>(f.width),
                static_cast<int>(f.height)};
   Color tint = img.fill().color;
-  drawTexture(tex, src, b, ctx, tint, img.texture()->data().opaque);
+  TextureData& data = img.texture()->data();
+  if (SDL_Texture* tinted = tintedTexture(data, tex, tint)) {
+    drawTexture(tinted, src, b, ctx, {1, 1, 1, tint.a}, false);
+    return;
+  }
+  drawTexture(tex, src, b, ctx, tint, data.opaque);
+}
+
+// A small texture drawn with one tint again and again (a crayon's stamps) keeps a tinted copy:
+// a plain blended copy costs much less than a tinted one in the software renderer.
+SDL_Texture* Renderer::tintedTexture(TextureData& data, SDL_Texture* tex, Color tint) {
+  const Uint8 r = channel(tint.r), g = channel(tint.g), b = channel(tint.b);
+  if ((r & g & b) == 255 || data.w * data.h > 256 * 256 || data.w <= 0 || data.h <= 0) {
+    return nullptr;
+  }
+  const std::uint32_t key = (static_cast<std::uint32_t>(r) << 16) | (g << 8) | b;
+  for (auto& [k, t] : data.tinted) {
+    if (k == key && t) return t.get();
+  }
+  if (data.tinted.size() >= 16) data.tinted.erase(data.tinted.begin());
+  SDL_Texture* copy = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_TARGET, data.w, data.h);
+  if (!copy) return nullptr;
+  SDL_Texture* previous = currentTarget_;
+  SDL_Rect clip;
+  SDL_RenderGetClipRect(renderer_, &clip);
+  const bool hadClip = SDL_RenderIsClipEnabled(renderer_);
+  SDL_SetRenderTarget(renderer_, copy);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(tex, r, g, b);
+  SDL_SetTextureAlphaMod(tex, 255);
+  SDL_RenderCopy(renderer_, tex, nullptr, nullptr);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetRenderTarget(renderer_, previous);
+  if (hadClip) {
+    SDL_RenderSetClipRect(renderer_, &clip);
+  } else {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+  }
+  SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(copy, display_.defaultTextureFilter() == "linear" ? SDL_ScaleModeLinear
+                                                                            : SDL_ScaleModeNearest);
+  data.tinted.emplace_back(key, SdlTexture(copy, token_));
+  return copy;
 }
 
 void Renderer::drawText(Text& t, const Ctx& ctx) {

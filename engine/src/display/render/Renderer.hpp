@@ -77,6 +77,7 @@ class Renderer {
   void drawLine(Line& l, const Ctx& ctx);
   void drawText(Text& t, const Ctx& ctx);
   void drawImage(Image& i, const Ctx& ctx);
+  SDL_Texture* tintedTexture(TextureData& data, SDL_Texture* tex, Color tint);
   void drawTexture(SDL_Texture* tex, const SDL_Rect& src, const Bounds& local, const Ctx& ctx,
                    Color tint, bool opaque = false);
   void fillPolygon(const std::vector<SDL_FPoint>& pts, Color c, double alpha, const SDL_Rect& clip);

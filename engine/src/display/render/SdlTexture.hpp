@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine::display::detail {
 
@@ -45,6 +47,8 @@ struct TextureData {
   int w = 0, h = 0;
   std::string path;
   bool opaque = false;  // every pixel opaque: drawn without blending
+  // Tinted copies of a small texture, by tint (0xRRGGBB).
+  std::vector<std::pair<std::uint32_t, SdlTexture>> tinted;
 };
 
 // Whether a surface has no transparent pixel (no alpha channel, or alpha 255 throughout).
