@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,8 +90,83 @@ TEST(Preferences, UnwritableLocationIsReportedNotFatal) {
   std::filesystem::create_directories(dir / "preferences.db");  // a directory in the way
   KeyValueStore store(dir / "preferences.db");
   EXPECT_FALSE(store.ok());
-  EXPECT_FALSE(store.set("k", "v"));
+  // The run goes on in memory and keeps retrying; the thing in the way is never moved.
+  EXPECT_TRUE(store.set("k", "v"));
+  EXPECT_EQ(store.get("k"), "v");
+  EXPECT_TRUE(store.remove("k"));
   EXPECT_FALSE(store.get("k"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "preferences.db"));
+}
+
+// Writes past this many bytes of any file fail as on a full disk (EFBIG instead of ENOSPC).
+struct FileSizeLimit {
+  rlimit old{};
+  void (*oldHandler)(int) = nullptr;
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old);
+    oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old;
+    lim.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+  }
+};
+
+TEST(Preferences, AFullDiskNeverMovesAHealthyStoreAsideAndSavingResumes) {
+  testsupport::TempDir tmp("prefs-full");
+  const auto file = tmp.path() / "preferences.db";
+  { KeyValueStore(file).set("account", "G42"); }
+  {
+    KeyValueStore store(file);
+    {
+      FileSizeLimit full(64 * 1024);
+      EXPECT_TRUE(store.set("big", std::string(200 * 1024, 'b')));
+      EXPECT_TRUE(store.set("account", "G43"));
+      EXPECT_EQ(store.get("account"), "G43");
+      EXPECT_EQ(store.get("big")->size(), 200u * 1024);
+      // A start on the same full disk reads the healthy file and keeps it.
+      KeyValueStore second(file);
+      EXPECT_EQ(second.get("account"), "G42");
+    }
+    EXPECT_TRUE(store.set("later", "x"));  // the retry writes what was kept in memory
+  }
+  for (auto& e : std::filesystem::directory_iterator(tmp.path()))
+    EXPECT_EQ(e.path().filename().string().find("unreadable"), std::string::npos);
+  KeyValueStore reopened(file);
+  EXPECT_EQ(reopened.get("account"), "G43");
+  EXPECT_EQ(reopened.get("big")->size(), 200u * 1024);
+  EXPECT_EQ(reopened.get("later"), "x");
+}
+
+// A file whose header is sound but whose later pages are garbage opens; SQLite's integrity
+// check tells it is damaged, so it is kept aside instead of failing every read and write.
+TEST(Preferences, DamagedPagesAreFoundByTheIntegrityCheckAndKeptAside) {
+  testsupport::TempDir tmp("prefs-pages");
+  const auto file = tmp.path() / "preferences.db";
+  {
+    KeyValueStore store(file);
+    for (int i = 0; i < 50; ++i)
+      store.set("k" + std::to_string(i), std::string(1000, 'v'));
+  }
+  {
+    // Closing the last connection folded the log into the file: the damage hits real pages.
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4096);
+    f << std::string(4096, 'G');
+  }
+  KeyValueStore store(file);
+  EXPECT_TRUE(store.ok());
+  EXPECT_FALSE(store.get("k1"));
+  EXPECT_TRUE(store.set("k", "v"));
+  int aside = 0;
+  for (auto& e : std::filesystem::directory_iterator(tmp.path()))
+    aside += e.path().filename().string().rfind("preferences.db.unreadable-", 0) == 0;
+  EXPECT_EQ(aside, 1);
+  KeyValueStore reopened(file);
+  EXPECT_EQ(reopened.get("k"), "v");
 }
 
 // A value carries its round number and a body derived from it, so a torn write shows.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <system_error>
 
 #include "engine/core/Console.hpp"
@@ -36,6 +37,10 @@ struct KeyValueStore::Impl {
   sqlite3_stmt* getStmt = nullptr;
   sqlite3_stmt* setStmt = nullptr;
   sqlite3_stmt* removeStmt = nullptr;
+  // While the file cannot be written (a full disk, a busy or read-only file) the run goes on
+  // with the values here; nullopt stands for a removed key. Saving is retried.
+  std::map<std::string, std::optional<std::string>> pending;
+  bool inMemory = false;
 
   ~Impl() { closeDb(); }
 
@@ -50,6 +55,7 @@ struct KeyValueStore::Impl {
   std::string name() const { return file.filename().string(); }
 
   void report(const std::string& what) const {
+    if (inMemory) return;  // said once when the run went on in memory
     // Only the store's file name and SQLite's message: never a key's value.
     engine::print("WARNING : store " + name() + ": " + what +
                   (db ? std::string(" (") + sqlite3_errmsg(db) + ")" : std::string()));
@@ -97,11 +103,36 @@ struct KeyValueStore::Impl {
     return true;
   }
 
-  void open() {
-    if (tryOpen()) return;
-    // An unreadable file is kept aside (nothing is deleted) and the store starts empty.
+  // SQLite's own verdict on the file: only a failed integrity check (or a file that is no
+  // database at all) is corruption; a failed open or write is not.
+  bool isCorrupt() {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    sqlite3* check = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &check, SQLITE_OPEN_READONLY, nullptr);
+    bool corrupt = false;
+    if (rc == SQLITE_OK) {
+      sqlite3_busy_timeout(check, 2000);
+      sqlite3_stmt* stmt = nullptr;
+      rc = sqlite3_prepare_v2(check, "PRAGMA quick_check(1)", -1, &stmt, nullptr);
+      if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+          const unsigned char* verdict = sqlite3_column_text(stmt, 0);
+          corrupt = !verdict || std::string(reinterpret_cast<const char*>(verdict)) != "ok";
+          rc = SQLITE_OK;
+        }
+      }
+      sqlite3_finalize(stmt);
+    }
+    int primary = rc & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) corrupt = true;
+    sqlite3_close_v2(check);
+    return corrupt;
+  }
+
+  void moveAside() {
+    std::error_code ec;
     auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::system_clock::now().time_since_epoch())
                      .count();
@@ -117,7 +148,75 @@ struct KeyValueStore::Impl {
       std::filesystem::rename(side, sideAside, ec);
     }
     report("moved an unreadable file aside to " + aside.filename().string());
-    tryOpen();
+  }
+
+  // Reads what it can while the file cannot be written.
+  void openForReading() {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT v FROM kv WHERE k=?1", -1, &getStmt, nullptr) != SQLITE_OK) {
+      closeDb();
+    }
+  }
+
+  void goInMemory() {
+    if (!inMemory) {
+      engine::print("WARNING : store " + name() +
+                    ": cannot be written; this run keeps its values in memory and retries saving");
+      inMemory = true;
+    }
+  }
+
+  void open() {
+    if (tryOpen()) {
+      if (!isCorrupt()) return;
+      closeDb();
+    } else if (!isCorrupt()) {
+      openForReading();
+      goInMemory();
+      return;
+    }
+    // An unreadable file is kept aside (nothing is deleted) and the store starts empty.
+    moveAside();
+    if (!tryOpen()) goInMemory();
+  }
+
+  // Writes what the run kept in memory, in one transaction; false while the file still fails.
+  bool flush() {
+    if (!setStmt) {
+      closeDb();
+      if (!tryOpen()) {
+        openForReading();
+        return false;
+      }
+    }
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    for (const auto& [key, value] : pending) {
+      auto* stmt = value ? setStmt : removeStmt;
+      sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+      if (value)
+        sqlite3_bind_blob(stmt, 2, value->data(), static_cast<int>(value->size()),
+                          SQLITE_TRANSIENT);
+      if (!step(stmt)) {
+        exec("ROLLBACK");
+        return false;
+      }
+    }
+    if (!exec("COMMIT")) {
+      exec("ROLLBACK");
+      return false;
+    }
+    pending.clear();
+    if (inMemory) {
+      inMemory = false;
+      engine::print("store " + name() + ": saved again; the values kept in memory are written");
+    }
+    return true;
+  }
+
+  bool keep(const std::string& key, const std::string* value) {
+    pending[key] = value ? std::optional<std::string>(*value) : std::nullopt;
+    if (!flush()) goInMemory();
+    return true;
   }
 
   bool step(sqlite3_stmt* stmt) {
@@ -128,10 +227,10 @@ struct KeyValueStore::Impl {
   }
 
   bool write(sqlite3_stmt* stmt, const std::string& key, const std::string* value) {
-    if (!db) return false;
+    if (inMemory || !stmt) return keep(key, value);
     if (!exec("BEGIN IMMEDIATE")) {
       report("cannot begin a write");
-      return false;
+      return keep(key, value);
     }
     sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (value) {
@@ -140,12 +239,12 @@ struct KeyValueStore::Impl {
     if (!step(stmt)) {
       report("cannot write");
       exec("ROLLBACK");
-      return false;
+      return keep(key, value);
     }
     if (!exec("COMMIT")) {
       report("cannot commit");
       exec("ROLLBACK");
-      return false;
+      return keep(key, value);
     }
     return true;
   }
@@ -161,7 +260,8 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& file, bool ownerOnly)
 KeyValueStore::~KeyValueStore() = default;
 
 std::optional<std::string> KeyValueStore::get(const std::string& key) const {
-  if (!impl_->db) return std::nullopt;
+  if (auto it = impl_->pending.find(key); it != impl_->pending.end()) return it->second;
+  if (!impl_->db || !impl_->getStmt) return std::nullopt;
   auto* stmt = impl_->getStmt;
   sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   std::optional<std::string> out;
