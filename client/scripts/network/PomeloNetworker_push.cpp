@@ -10,6 +10,8 @@
 
 #include <engine/core/JsonText.hpp>
 #include "libs/others/JsonFields.hpp"
+#include "scripts/class/chatText.hpp"
+#include "scripts/class/popupText.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
 using nlohmann::json;
@@ -52,6 +54,25 @@ std::string keyOf(const json& uid) {
 json listOf(const json& store, const char* key) {
   if (store.is_object() && store.contains(key) && store[key].is_array()) return store[key];
   return json::array();
+}
+
+// What a relay may store of another player's text: the bytes the chat screens keep.
+std::string relayText(const std::string& text) {
+  return client::popup_text::cutUtf8(text, client::chat_text::kUnbrokenKeep);
+}
+
+// A relayed friend event keeps its plain fields only (the screens read ids, names and counts);
+// a nested value from another player is dropped before it reaches the stored record.
+json plainEvent(const json& event) {
+  json out = json::object();
+  for (auto it = event.begin(); it != event.end(); ++it) {
+    if (it->is_string()) {
+      out[it.key()] = relayText(it->get_ref<const std::string&>());
+    } else if (it->is_primitive()) {
+      out[it.key()] = *it;
+    }
+  }
+  return out;
 }
 
 bool holdsUid(const json& list, const json& uid) {
@@ -154,9 +175,15 @@ struct PushDispatch {
       logSkip("chat message names no conversation of this player");
       return;
     }
+    const json msg = field(body, "msg");
+    if (!msg.is_string()) {
+      logSkip("chat message whose text is not text");
+      return;
+    }
     if (auto m = menu()) m->recentChatFun(json{{"fuid", partner}});
-    json message = {
-        {"friendUid", friendUid}, {"msg", field(body, "msg")}, {"uidOfMsgToDisplay", partner}};
+    json message = {{"friendUid", friendUid},
+                    {"msg", relayText(msg.get_ref<const std::string&>())},
+                    {"uidOfMsgToDisplay", partner}};
     const std::string key = keyOf(partner);
     if (profile) {
       json table = profile->getMsgTable();
@@ -225,8 +252,10 @@ struct PushDispatch {
   }
 
   void friendRequest(const json& body) {
-    const json event = field(body, "event");
-    if (!event.is_object() || !event.contains("uid")) return;
+    const json raw = field(body, "event");
+    if (!raw.is_object()) return;
+    const json event = plainEvent(raw);
+    if (!event.contains("uid")) return;
     NetProfile* profile = ports().profile.get();
     if (profile) {
       json store = profile->getfriends();
@@ -243,7 +272,8 @@ struct PushDispatch {
 
   void friendAccepted(const json& body) {
     if (!present(body, "event")) return;
-    const json event = field(body, "event");
+    const json raw = field(body, "event");
+    const json event = raw.is_object() ? plainEvent(raw) : raw;
     NetProfile* profile = ports().profile.get();
     if (profile && event.is_object() && event.contains("uid")) {
       json store = profile->getfriends();

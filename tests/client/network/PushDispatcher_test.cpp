@@ -368,6 +368,35 @@ TEST_F(Dispatcher, FriendStoreRelays) {
             (json::array({{{"uid", "G3"}}, {{"uid", "G4"}}})));
 }
 
+// Another player's message or friend event is what lands in the victim's stored record: a
+// message that is not text is dropped, long texts are cut to what the chat keeps (at a
+// character boundary), and nested event fields never reach the store.
+TEST_F(Dispatcher, HostileRelaysNeverReachTheStoreWhole) {
+  net.setGameCallBack();
+  json deep = "x";
+  for (int i = 0; i < 120; ++i)
+    deep = json{{"a", deep}};
+  for (const json& bad : {deep, json(7), json::array({"hi"}), json(nullptr)}) {
+    push({{"msgType", "m"}, {"uid", "G7"}, {"friendUid", "G100"}, {"msg", bad}});
+  }
+  EXPECT_FALSE(world.profile->msgTable.contains("G7"));
+  EXPECT_FALSE(world.profile->chatCount.contains("G7"));
+
+  // 199 ASCII bytes then a two-byte letter: the letter would pass 200, so it goes whole.
+  const std::string longText = std::string(199, 'a') + "\xc3\xa9" + std::string(1 << 20, 'b');
+  push({{"msgType", "m"}, {"uid", "G7"}, {"friendUid", "G100"}, {"msg", longText}});
+  ASSERT_EQ(world.profile->msgTable["G7"].size(), 1u);
+  EXPECT_EQ(world.profile->msgTable["G7"][0]["msg"], std::string(199, 'a'));
+
+  push({{"msgType", "fr"},
+        {"event", {{"uid", "G5"}, {"name", std::string(300, 'n')}, {"deep", deep}}}});
+  push({{"msgType", "af"}, {"event", {{"uid", "G6"}, {"currentAvatar", 3}, {"deep", deep}}}});
+  EXPECT_EQ(world.profile->friendsStore["pending"],
+            (json::array({{{"uid", "G5"}, {"name", std::string(200, 'n')}}})));
+  EXPECT_EQ(world.profile->friendsStore["friends"],
+            (json::array({{{"uid", "G6"}, {"currentAvatar", 3}}})));
+}
+
 TEST_F(Dispatcher, AcceptedFriendOnAFriendLevelUpdatesTheMapLater) {
   net.setGameCallBack();
   open({"BACKGROUND_CLASS"});
