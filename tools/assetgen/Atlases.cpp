@@ -678,6 +678,12 @@ void writeAtlases(const Context& ctx) {
     }
 
     Canvas canvas(a.width, a.height, ctx.fonts);
+    // Sheets of path art only are opaque to the last pixel, so the map's tiles copy unblended.
+    const std::string key(a.key);
+    if (key == "texture1" || key == "texture2" || key == "texture3") {
+      const Color ground{40, 90, 40, 255};
+      canvas.verticalGradient({0, 0, a.width, a.height}, ground, ground);
+    }
     nlohmann::ordered_json sheet, frameList = nlohmann::ordered_json::array();
     nlohmann::ordered_json index = nlohmann::ordered_json::object();
     for (std::size_t i = 0; i < frames.size(); ++i) {

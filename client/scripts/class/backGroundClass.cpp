@@ -170,8 +170,11 @@ void backGroundClass::build(const std::shared_ptr<ed::Group>& parent, const json
   for (int i = 0; i < layout::kTiles; ++i) {
     const int n = layout::kTiles - i;
     const double y = (tile + scrolY) + i * tile;
-    tiles_.push_back(
-        menu::image(content, tileAtlas(n), "path" + std::to_string(n), W / 2, y, W, tile));
+    const std::string frame = "path" + std::to_string(n);
+    // At its own height (a pixel more or less than a tile) the art is copied, not stretched.
+    auto [fw, fh] = menu::frameSize(tileAtlas(n), frame);
+    auto img = menu::image(content, tileAtlas(n), frame, W / 2, y, W, fh > 0 ? fh : tile);
+    tiles_.push_back(img);
   }
   // 5. Open slots with their numbers.
   for (int level = 1; level <= 50; ++level) {

@@ -249,7 +249,6 @@ std::optional<int> backGroundClass::chestDue(int to, int openedCount) {
 
 void backGroundClass::walkTo(double x, double y) {
   if (!profileGroup) return;
-  menu::playSound(AudioManager::MAINMENU_PHOTO_MOVE);
   for (const auto& child : profileGroup->children()) {
     const std::string& id = child->id();
     double ty = y;

@@ -73,6 +73,7 @@ void ScrollView::place() {
     hitArea_->setHitTestable(true);
     insert(0, hitArea_);
     content_ = std::make_shared<Group>();
+    content_->setFlattenable(false);
     insert(content_);
   }
   hitArea_->setSize(width(), height());
@@ -137,7 +138,7 @@ void ScrollView::onFrame(double now) {
       emit("stopped");
       if (done) done();
     }
-  } else if (flinging_) {
+  } else if (flinging_ && dt > 0) {
     const double keep = std::pow(std::clamp(friction_, 0.0, 1.0), dt / kFrameMs);
     velX_ *= keep;
     velY_ *= keep;
@@ -173,7 +174,7 @@ bool ScrollView::onTouch(const input::TouchEvent& e) {
     dragging_ = true;
     lastX_ = e.x;
     lastY_ = e.y;
-    lastTime_ = e.time;
+    lastTime_ = runtime_ ? runtime_->now() : e.time;
     velX_ = velY_ = 0;
     input::current().setFocus(shared_from_this(), e.id);
     emit("began");
@@ -184,8 +185,9 @@ bool ScrollView::onTouch(const input::TouchEvent& e) {
   const double sx = xScale() != 0 ? xScale() : 1, sy = yScale() != 0 ? yScale() : 1;
   const double dx = horizontalOff_ ? 0 : (e.x - lastX_) / sx;
   const double dy = verticalOff_ ? 0 : (e.y - lastY_) / sy;
+  const double now = runtime_ ? runtime_->now() : e.time;
   if (e.phase == "moved") {
-    const double dt = e.time - lastTime_;
+    const double dt = now - lastTime_;
     setContentPosition(posX_ + dx, posY_ + dy);
     if (dt > 0) {
       // Smoothed so one late event does not decide the fling.
@@ -194,7 +196,7 @@ bool ScrollView::onTouch(const input::TouchEvent& e) {
     }
     lastX_ = e.x;
     lastY_ = e.y;
-    lastTime_ = e.time;
+    lastTime_ = now;
     emit("moved");
     return true;
   }

@@ -240,6 +240,11 @@ class Group : public DisplayObject {
   // Keeps one child above every other child, whatever is inserted later (the stage's overlay).
   void pinOnTop(const std::shared_ptr<DisplayObject>& child);
 
+  // Whether the renderer may draw the group from one picture of its children. A group that
+  // moves every frame (a scroll view's content) is better drawn child by child.
+  bool flattenable() const { return flattenable_; }
+  void setFlattenable(bool on) { flattenable_ = on; }
+
  protected:
   void markRemoved() override;
 
@@ -249,6 +254,7 @@ class Group : public DisplayObject {
   void restorePinned();
   std::vector<std::shared_ptr<DisplayObject>> children_;
   std::weak_ptr<DisplayObject> pinned_;
+  bool flattenable_ = true;
 };
 
 // A group that clips its children to width x height. Its anchor places the box; the children's

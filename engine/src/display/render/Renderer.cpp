@@ -157,7 +157,12 @@ void Renderer::outputSize(int& w, int& h) const {
 
 SDL_Texture* Renderer::createTexture(SDL_Surface* surface) {
   if (!renderer_ || !surface) return nullptr;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface);
+  // In the frame's own format a copy needs no conversion per pixel.
+  SDL_Surface* same = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                          ? nullptr
+                          : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, same ? same : surface);
+  if (same) SDL_FreeSurface(same);
   if (t) {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, display_.defaultTextureFilter() == "linear" ? SDL_ScaleModeLinear
@@ -535,7 +540,7 @@ void Renderer::copyPicture(SDL_Texture* from, SDL_Texture* to, int w, int h) {
 // drawn on top of what it holds; a move of the group only shifts it; removing the last joined
 // child restores the copy kept before it; any other change inside the run starts it again.
 bool Renderer::drawFlattened(Group& g, const Ctx& ctx, const SDL_Rect& frame) {
-  if (offscreenDepth_ > 0 || joining_ > 0) return false;
+  if (offscreenDepth_ > 0 || joining_ > 0 || !g.flattenable()) return false;
   // Under a flattened group only a clipping container (a canvas) keeps a picture of its own: a
   // picture per stroke would cost a canvas-sized picture per stroke.
   if (tail_ > 0 && g.kind() != Kind::Container) return false;
@@ -1126,6 +1131,12 @@ void Renderer::drawTexture(SDL_Texture* tex, const SDL_Rect& src, const Bounds& 
     SDL_Rect dst{static_cast<int>(std::lround(p0.x)), static_cast<int>(std::lround(p0.y)),
                  static_cast<int>(std::lround(local.width() * m.a)),
                  static_cast<int>(std::lround(local.height() * m.d))};
+    // A pixel off its own size (a content scale a hair from 1) is drawn at its own size: a
+    // stretched copy costs several times a plain one.
+    if (std::abs(dst.w - src.w) <= 1 && std::abs(dst.h - src.h) <= 1) {
+      dst.w = src.w;
+      dst.h = src.h;
+    }
     SDL_RenderCopy(renderer_, tex, &src, &dst);
     return;
   }
