@@ -2,11 +2,15 @@
 // start-up files) over loopback sockets.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <engine/core/Runtime.hpp>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <testing/Driver.hpp>
+#include <thread>
 
 #include "AppEntry.hpp"
 #include "CustomConfig.hpp"
@@ -73,6 +77,21 @@ class StartupFlow : public ::testing::Test {
   bool reach(const std::string& key, double realMs = 8000) {
     return testsupport::pumpUntil(
         rt(), [&] { return scene() == key; }, realMs);
+  }
+  // The virtual clock kept in step with the wall clock, for tests whose stand-in delays are in
+  // real time: the client's time-outs then never outrun them.
+  bool reachPaced(const std::string& key, double realMs = 15000) {
+    using Clock = std::chrono::steady_clock;
+    const auto begin = Clock::now();
+    auto last = begin;
+    while (scene() != key) {
+      const auto now = Clock::now();
+      if (now - begin > std::chrono::duration<double, std::milli>(realMs)) return false;
+      driver->advance(std::chrono::duration<double, std::milli>(now - last).count());
+      last = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
   bool pump(const std::function<bool()>& done, double realMs = 8000) {
     return testsupport::pumpUntil(rt(), done, realMs);
@@ -241,11 +260,37 @@ TEST_F(StartupFlow, OptionalUpdateAfterTheEntryReplyStillReachesTheMenu) {
   launch();
   ASSERT_TRUE(pump([] { return !client::optionalUpdate; })) << status();
   EXPECT_GE(sent(kEntry).size(), 1u);
-  ASSERT_TRUE(reach("MAINMENU_SCENE", 15000)) << status();
+  ASSERT_TRUE(reachPaced("MAINMENU_SCENE")) << status();
   EXPECT_EQ(client::run().keyVerCode, 1030);
   EXPECT_EQ(sent(kGuest).size(), 1u);
   EXPECT_GE(sent(kEntry).size(), 2u);
   EXPECT_TRUE(textShown("Update Available!"));
+}
+
+// Each start-up request swallowed once by the stand-in (never answered): the time-out drops the
+// link, connects again and the second try reaches the menu.
+TEST_F(StartupFlow, StartUpRequestsNeverAnsweredOnceStillReachTheMenu) {
+  for (const char* route : {kEntry, kDetails}) {
+    SCOPED_TRACE(route);
+    auto original = server->routes().find(route);
+    ASSERT_TRUE(original);
+    auto swallowed = std::make_shared<std::atomic<int>>(0);
+    server->routes().add(route, [original, swallowed](pictorio::server::Request& req) {
+      if (swallowed->fetch_add(1) == 0) return std::optional<json>();
+      return original(req);
+    });
+    server->clearReceived();
+    launch();
+    // Virtual time a frame at a time, so the link's traffic gets through between frames.
+    for (int frame = 0; frame < 3000 && scene() != "MAINMENU_SCENE"; ++frame) {
+      driver->advance(50);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(scene(), "MAINMENU_SCENE") << status();
+    EXPECT_GE(swallowed->load(), 2);
+    EXPECT_GE(sent(kEntry).size(), 2u);
+    server->routes().add(route, original);
+  }
 }
 
 }  // namespace

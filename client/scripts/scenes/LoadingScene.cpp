@@ -438,9 +438,10 @@ void LoadingScene::connectStep() {
     return;
   }
   attempt_ = true;
+  joined_ = false;
   setText("Connecting to server...");
   arm(watchdog_, kWatchdogMs, [](LoadingScene& s) {
-    if (!s.attempt_) return;
+    if (s.joined_) return;
     if (auto* n = find<PomeloNetworker>()) n->disconnect();
     s.connectStep();
   });
@@ -471,6 +472,7 @@ void LoadingScene::restartAttempt() {
 
 void LoadingScene::onJoin(const json& reply) {
   attempt_ = false;
+  joined_ = true;
   if (auto* audio = find<AudioManager>()) {
     audio->playSound(AudioManager::CONNECTED, json{{"volume", 1}});
   }
@@ -571,6 +573,12 @@ void LoadingScene::fetchStep() {
     note("no data-handler client; details not fetched");
     return;
   }
+  // An unanswered details request must not hold the scene for ever.
+  arm(watchdog_, kDetailsStallMs, [](LoadingScene& s) {
+    if (s.leaving_) return;
+    note("details not fetched in time; connecting again");
+    s.restartAttempt();
+  });
   std::weak_ptr<Token> weak = hookToken_;
   db->fetchDetails([this, weak](const json&) {
     auto t = weak.lock();

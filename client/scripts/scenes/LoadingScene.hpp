@@ -35,6 +35,7 @@ class LoadingScene : public engine::scene::Scene {
   static constexpr double kToMenuDelayMs = 500;   // details fetched -> main menu
   static constexpr double kGuestRetryMs = 3000;   // a guest reply without a user id
   static constexpr double kGuestStallMs = 20000;  // guest creation or updateUID unanswered
+  static constexpr double kDetailsStallMs = 20000;  // fetchDetailsNeedAtStart unanswered
   static constexpr double kStatusTextSize = 33;
   static constexpr double kStatusBottomGap = 35;
   static constexpr double kSpinnerAboveText = 200;
@@ -60,6 +61,7 @@ class LoadingScene : public engine::scene::Scene {
   bool alive() const { return static_cast<bool>(hook_); }
   bool probeDone() const { return probeDone_; }
   bool attempting() const { return attempt_; }
+  bool joined() const { return joined_; }
   std::shared_ptr<engine::display::Text> statusText() const { return status_.lock(); }
   std::shared_ptr<engine::display::Group> layer() const { return layer_.lock(); }
 
@@ -102,6 +104,10 @@ class LoadingScene : public engine::scene::Scene {
   bool probeDone_ = false;
   bool attempt_ = true;
   bool leaving_ = false;
+  // The entry of the current attempt was answered. The watchdog keys on this, not on attempt_:
+  // a loss or a status ends attempt_, yet the facade's own reconnect may send an entry that is
+  // never answered either.
+  bool joined_ = false;
   // One retry slot and one watchdog slot: every connect step cancels and re-arms them.
   engine::TimerHandle retry_;
   engine::TimerHandle watchdog_;

@@ -264,6 +264,49 @@ TEST_F(Loading, UpdateUidThatNeverAnswersIsRetried) {
   EXPECT_EQ(profile().getUserID(), "G2");
 }
 
+TEST_F(Loading, EntryNeverAnsweredAfterALossStillDropsAndConnectsAgain) {
+  start();
+  ASSERT_TRUE(waitForProbe());
+  ASSERT_TRUE(pumpUntil([&] { return connects() == 1; }, 4000));
+  rec->take();
+  // Each period the link is lost and the facade connects again by itself, yet no entry is
+  // ever answered: the watchdog still drops the link and starts over, once per period.
+  for (int period = 1; period <= 4; ++period) {
+    binding().socketOpen = true;
+    binding().lose();
+    driver.advance(LoadingScene::kWatchdogMs + LoadingScene::kLateRetryMs / 4);
+    EXPECT_GE(rec->count("binding0.destroy"), static_cast<std::size_t>(period)) << period;
+  }
+  EXPECT_LE(rec->count("binding0.destroy"), 6u);
+  binding().join(json::object());
+  EXPECT_EQ(sent(kGuestRoute).size(), 1u);
+}
+
+TEST_F(Loading, DetailsNeverAnsweredConnectsAgainAndFetchesAgain) {
+  startAndJoin();
+  ASSERT_TRUE(answer(kGuestRoute, {{"uid", "G8"}, {"sK", "k8"}}));
+  ASSERT_TRUE(answer(kUpdateUidRoute, json::object()));
+  ASSERT_EQ(sent(kDetailsRoute).size(), 1u);
+  rec->take();
+  const int before = connects();
+  driver.advance(LoadingScene::kDetailsStallMs - 1000);
+  EXPECT_EQ(connects(), before);
+  EXPECT_EQ(rec->count("binding0.destroy"), 0u);
+  driver.advance(1200);
+  EXPECT_EQ(rec->count("binding0.destroy"), 1u);
+  EXPECT_EQ(connects(), before + 1);
+  // The stored guest goes straight to the details on the new link.
+  binding().join(json::object());
+  EXPECT_EQ(sent(kGuestRoute).size(), 1u);
+  ASSERT_EQ(sent(kDetailsRoute).size(), 2u);
+  ASSERT_TRUE(answer(kDetailsRoute, {{"profile", {{"nametoview", "Guest8"}}}}));
+  driver.advance(LoadingScene::kToMenuDelayMs + 100);
+  EXPECT_EQ(scene(), "MAINMENU_SCENE");
+  // Gone from the scene, the time-out never fires.
+  driver.advance(2 * LoadingScene::kDetailsStallMs);
+  EXPECT_EQ(rec->count("binding0.destroy"), 1u);
+}
+
 TEST_F(Loading, KeyMismatchWhileLoadingStartsAgainAsANewPlayer) {
   startAndJoin();
   ASSERT_TRUE(answer(kGuestRoute, {{"uid", "G5"}, {"sK", "k"}}));
