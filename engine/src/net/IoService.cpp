@@ -21,8 +21,13 @@ IoService::~IoService() {
 void IoService::poll() {
   auto& ioc = impl_->ioc;
   if (ioc.stopped()) ioc.restart();
-  // A handler that throws leaves poll(); the guard reports it and the next poll goes on.
-  runtime_.guard("network", [&] { ioc.poll(); });
+  // Bounded: under a flood of pushes a full drain would hold timers, input and exit back for as
+  // long as the peer keeps sending. What is left waits for the next pass (or the wait between).
+  // A handler that throws leaves the loop; the guard reports it and the next poll goes on.
+  runtime_.guard("network", [&] {
+    for (int n = 0; n < kMaxHandlersPerPass && ioc.poll_one() > 0; ++n) {
+    }
+  });
 }
 
 void IoService::runOneFor(double maxMs) {
