@@ -249,3 +249,55 @@ TEST(ProfileStore, UnsavableUnreadableEntryIsNeverOverwritten) {
   p.setUserName("x");
   EXPECT_EQ(s.storage->entries[profile_record::kEntryName], "{broken");
 }
+
+// A value from the server the next start would refuse (too deep) or a record past the size
+// bound is never written: the last good record stays, and saving resumes once it is gone.
+TEST(ProfileStore, ARecordTheNextStartWouldRefuseIsNeverWritten) {
+  Store s;
+  auto& p = s.start();
+  p.setUserID(std::string("G12"));
+  const std::string good = s.storage->entries[profile_record::kEntryName];
+
+  json deep = 1;
+  for (int i = 0; i < 100; ++i)
+    deep = json::array({deep});
+  p.setprofiledata(json{{"life", deep}});
+  EXPECT_EQ(s.storage->entries[profile_record::kEntryName], good);
+  p.setprofiledata(json::object());
+  p.setMsgTable(json{{"G7", std::string(profile_record::kMaxRecordBytes, 'x')}});
+  EXPECT_NE(s.storage->entries[profile_record::kEntryName].find("G12"), std::string::npos);
+  EXPECT_EQ(s.storage->stored()["msgTable"], json::object());
+  EXPECT_EQ(std::count_if(s.logs.begin(), s.logs.end(),
+                          [](const std::string& l) {
+                            return l.find("the profile was not saved") != std::string::npos;
+                          }),
+            2);
+
+  p.setMsgTable(json::object());
+  p.setUserName(std::string("kept"));
+  auto& again = s.start();
+  EXPECT_EQ(again.getUserID(), "G12");
+  EXPECT_EQ(again.getUserName(), "kept");
+}
+
+// The protected {uid, key} pair anchors the account: a record that is lost, unreadable or left
+// with a temporary id takes the account id back, so the start never makes a new guest.
+TEST(ProfileStore, ALostRecordTakesTheAccountIdBackFromTheProtectedPair) {
+  for (const char* lost : {"", "{bad", R"({"userID": "tabcd"})"}) {
+    SCOPED_TRACE(lost);
+    Store s;
+    auto& p = s.start();
+    p.setUserID(std::string("G42"));
+    p.setsecretKey(std::string("k-42"));
+    s.storage->entries.clear();
+    if (*lost) s.storage->entries[profile_record::kEntryName] = lost;
+    auto& again = s.start();
+    EXPECT_EQ(again.getUserID(), "G42");
+    EXPECT_EQ(again.getsecretKey(), "k-42");
+    EXPECT_EQ(s.storage->stored()["userID"], "G42");
+  }
+  // A temporary id in the pair is no anchor.
+  Store s;
+  s.storage->secrets[profile_record::kSecretEntry] = R"({"uid": "tq", "sK": "k"})";
+  EXPECT_FALSE(s.start().getUserID());
+}

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <engine/core/Console.hpp>
-
 #include <engine/core/JsonText.hpp>
+
 #include "CustomConfig.hpp"
 #include "libs/others/JsonFields.hpp"
 #include "libs/others/Secrets.hpp"
@@ -251,6 +251,11 @@ bool startsWith(const std::optional<std::string>& s, char c) {
   return s && !s->empty() && (*s)[0] == c;
 }
 
+// A guest ("G") or provider ("P") account id, as opposed to a temporary one.
+bool isAccountId(const std::optional<std::string>& uid) {
+  return startsWith(uid, 'G') || startsWith(uid, 'P');
+}
+
 }  // namespace
 
 ProfileManager::ProfileManager(std::shared_ptr<ProfileStorage> storage)
@@ -330,6 +335,12 @@ void ProfileManager::initialize() {
     if (pair.is_object() && pair.contains("sK") && pair["sK"].is_string()) {
       std::optional<std::string> uid;
       if (pair.contains("uid") && pair["uid"].is_string()) uid = pair["uid"].get<std::string>();
+      // The pair is the account's anchor: a lost or unreadable record gets its id back.
+      if (!isAccountId(recordUid) && isAccountId(uid)) {
+        record["userID"] = *uid;
+        recordUid = uid;
+        logLine("the profile had no user id; it was taken back from the protected store");
+      }
       if (uid == recordUid) {
         key_ = pair["sK"].get<std::string>();
         keyUid_ = uid;
@@ -380,7 +391,18 @@ void ProfileManager::save() {
       logLine("the per-user key could not be written to the protected store");
     }
   }
-  if (!storage_->setEntry(profile_record::kEntryName, profile_record::serialise(record_))) {
+  // A record the next start would refuse costs the account: the last good one stays instead.
+  if (!engine::readableBack(record_)) {
+    logLine("the profile was not saved: it is nested deeper than a start reads back");
+    return;
+  }
+  std::string text = profile_record::serialise(record_);
+  if (text.size() > profile_record::kMaxRecordBytes) {
+    logLine("the profile was not saved: its record passes " +
+            std::to_string(profile_record::kMaxRecordBytes) + " bytes");
+    return;
+  }
+  if (!storage_->setEntry(profile_record::kEntryName, text)) {
     logLine("the profile could not be saved");
   }
 }

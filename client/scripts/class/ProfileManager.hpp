@@ -54,6 +54,8 @@ namespace profile_record {
 inline constexpr const char* kEntryName = "new_ProfileData";
 // Entry of the per-user key in the protected store.
 inline constexpr const char* kSecretEntry = "profile.secretKey";
+// The largest record text that is written; a larger one keeps the last good record stored.
+inline constexpr std::size_t kMaxRecordBytes = 8 * 1024 * 1024;
 
 // A fresh copy of the default record.
 nlohmann::json defaults();
