@@ -12,6 +12,7 @@ void registerGameRoutes(RouteTable& table);
 void registerGameResultRoutes(RouteTable& table);
 void registerLevelProgressRoutes(RouteTable& table);
 void registerTreasureRoutes(RouteTable& table);
+void registerLivesRoutes(RouteTable& table);
 
 void registerBuiltinRoutes(RouteTable& table) {
   registerEntryRoutes(table);
@@ -23,6 +24,7 @@ void registerBuiltinRoutes(RouteTable& table) {
   registerGameResultRoutes(table);
   registerLevelProgressRoutes(table);
   registerTreasureRoutes(table);
+  registerLivesRoutes(table);
 }
 
 }  // namespace pictorio::server

@@ -388,11 +388,18 @@ const std::map<std::string, Handler>& table() {
                a["adTime"] = nowSeconds();
                return json::object();
              })},
-      // The rewarded ad comes back 10 minutes after the last one.
+      // The rewarded ad comes back 10 minutes after the last one, or after
+      // state["ads"]["cooldownSeconds"].
       {std::string(kDb) + "getTimeLastHePlayedAd",
        keyed(Who::Session,
-             [](const json&, Context&, json& a) {
-               double left = a.value("adTime", 0.0) + 600 - nowSeconds();
+             [](const json&, Context& ctx, json& a) {
+               double cooldown = 600;
+               if (ctx.state.contains("ads") && ctx.state["ads"].is_object() &&
+                   ctx.state["ads"].contains("cooldownSeconds") &&
+                   ctx.state["ads"]["cooldownSeconds"].is_number()) {
+                 cooldown = ctx.state["ads"]["cooldownSeconds"].get<double>();
+               }
+               double left = a.value("adTime", 0.0) + cooldown - nowSeconds();
                if (left <= 0) return json{{"showAdd", true}};
                int s = static_cast<int>(left);
                return json{{"showAdd", false}, {"m", s / 60}, {"s", s % 60}};

@@ -1,0 +1,412 @@
+// What the menu's action controls do: Play, invite, the leaderboard, the free treasure with its
+// cooldown, and the banner hook.
+#include <engine/core/Runtime.hpp>
+#include <engine/plugins/providers/ShareSheet.hpp>
+#include <engine/transition/Transition.hpp>
+
+#include "CustomConfig.hpp"
+#include "libs/custom_libs/AudioManager.hpp"
+#include "scripts/authentication/AuthHandler.hpp"
+#include "scripts/authentication/GameCenter.hpp"
+#include "scripts/authentication/GoogleManager.hpp"
+#include "scripts/class/Admob.hpp"
+#include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/dbDealer.hpp"
+#include "scripts/class/loginClass.hpp"
+#include "scripts/class/mainMenuParts.hpp"
+#include "scripts/class/mainMenuPorts.hpp"
+#include "scripts/class/mainMenuUiClass.hpp"
+#include "scripts/class/popupuiClass.hpp"
+#include "scripts/class/spinnerClass.hpp"
+#include "scripts/class/unityAds.hpp"
+#include "scripts/network/PomeloNetworker.hpp"
+
+namespace client {
+
+using nlohmann::json;
+namespace tr = engine::transition;
+
+namespace {
+
+engine::Timers& timers() {
+  return engine::Runtime::current().timers();
+}
+
+std::function<void()> spinnerRemover(const std::shared_ptr<spinnerClass>& spinner) {
+  std::weak_ptr<spinnerClass> weak = spinner;
+  return [weak] {
+    if (auto s = weak.lock()) s->removeSelf();
+  };
+}
+
+std::shared_ptr<spinnerClass> newSpinner() {
+  return spinnerModule::get().new_();
+}
+
+std::string inviteLink() {
+  const json& settings = engine::Runtime::current().options().settings;
+  if (settings.is_object() && settings.contains(mainMenuUiClass::kInviteLinkSetting) &&
+      settings[mainMenuUiClass::kInviteLinkSetting].is_string()) {
+    return settings[mainMenuUiClass::kInviteLinkSetting].get<std::string>();
+  }
+  return mainMenuUiClass::kDefaultInviteLink;
+}
+
+void setOutsideActivity(bool on) {
+  if (auto* p = menu::profile()) p->setFaceNGmailIsLive(on);
+}
+
+}  // namespace
+
+// ---- Play
+
+void mainMenuUiClass::playGame() {
+  // 1.
+  menu::buttonPress("mainmenu_PlayButton");
+  auto removeSpinner = spinnerRemover(newSpinner());
+  // 2. No party state counts as not in a party.
+  auto party = menu::party();
+  bool inParty = party && party->isInParty();
+  if (inParty && party->getNumberOfUsers() == 0) {
+    party->leaveParty();
+    inParty = party->isInParty();
+  }
+  if (!inParty) {
+    // 3.
+    removeSpinner();
+    auto* p = menu::profile();
+    if (!p || p->getLifeCount() < 1) {
+      popupuiClass::createPopUp("outOfLifes", popUpOptions(json::object()));
+    } else if (auto* n = menu::network()) {
+      n->callJoinRoomFunction();
+    } else {
+      menu::note("no network facade; Play does nothing");
+    }
+  } else {
+    // 4. After Yes the spinner stays until the waiting room removes it, the server refuses the
+    // start, or the server never answers.
+    std::weak_ptr<mainMenuUiClass> weak = weak_from_this();
+    popUpOptions o(json{{"startParty", true}});
+    o.yesFun = DialogFn([weak, removeSpinner](bool fillWithRandom) {
+      auto self = weak.lock();
+      auto state = menu::party();
+      if (!state) {
+        removeSpinner();
+        return;
+      }
+      auto done = [removeSpinner](bool started) {
+        if (!started) removeSpinner();
+      };
+      if (fillWithRandom) {
+        state->migrateToNormal(done);
+      } else {
+        state->startPartyGame(done);
+      }
+      if (self && self->alive_) {
+        timers().cancel(self->partyTimeoutTimer_);
+        self->partyTimeoutTimer_ = self->later(
+            kStartPartyTimeoutMs, [removeSpinner](mainMenuUiClass&) { removeSpinner(); });
+      } else {
+        timers().performWithDelay(kStartPartyTimeoutMs,
+                                  [removeSpinner](const engine::TimerEvent&) { removeSpinner(); });
+      }
+    });
+    o.noFun = DialogFn([removeSpinner] { removeSpinner(); });
+    popupuiClass::createPopUp("popups", o);
+  }
+  // 5.
+  lock();
+}
+
+// ---- Invite
+
+void mainMenuUiClass::inviteFriends() {
+  auto& sheet = engine::Runtime::current().service<engine::providers::ShareSheet>();
+  const std::string link = inviteLink();
+  if (menu::isIOS()) {
+    sheet.showActivity({{"string", kInviteMessage}, {"url", link}});
+    return;
+  }
+  setOutsideActivity(true);
+  sheet.showSocialPopup("facebook", kInviteMessage, "", {link}, [] { setOutsideActivity(false); });
+}
+
+void mainMenuUiClass::pressInvite() {
+  menu::buttonPress("mainmenu_inviteBtn");
+  auto* p = menu::profile();
+  if (p && p->isLoggedinUser()) {
+    inviteFriends();
+    return;
+  }
+  auto* module = config && config->ui.has("LOGIN_CLASS")
+                     ? dynamic_cast<LoginClassModule*>(config->ui.find("LOGIN_CLASS"))
+                     : nullptr;
+  if (!module) return menu::note("no account popup; invite does nothing");
+  LoginCreateOptions o;
+  o.group = topBar_;
+  o.callingFrom = "endGameCalss";
+  o.msg = kGuestInviteText;
+  auto popup = std::dynamic_pointer_cast<loginClass>(module->create(o));
+  if (popup) popup->loginPageFromEndGame(json::object(), [] {});
+}
+
+// ---- Leaderboard
+
+void mainMenuUiClass::pressLeaderboard() {
+  // 1.
+  auto removeSpinner = spinnerRemover(newSpinner());
+  menu::buttonPress("mainmenu_leaderBoardBtn");
+  setOutsideActivity(true);
+  disableEnableButtons(false);
+  if (menu::isIOS()) {
+    // 2.
+    if (auto* gc = findService<GameCenter>("GAME_CENTER")) gc->showLeaderBoard();
+    removeSpinner();
+  } else if (auto* auth = findService<AuthHandler>("AUTH_HANDLER")) {
+    // 3.
+    auth->google(
+        [removeSpinner](const json&) {
+          if (auto* gm = findService<GoogleManager>("GOOGLE_MANAGER")) gm->showLeaderBoard();
+          removeSpinner();
+        },
+        [removeSpinner](const json&) { removeSpinner(); });
+  } else {
+    menu::note("no sign-in handler; no leaderboard");
+    removeSpinner();
+  }
+  // 4.
+  timers().cancel(leaderboardTimer_);
+  leaderboardTimer_ = later(kLeaderboardHoldMs, [](mainMenuUiClass& m) {
+    m.disableEnableButtons(true);
+    setOutsideActivity(false);
+  });
+}
+
+// ---- Banner
+
+void mainMenuUiClass::_showBanner() {
+  auto* p = menu::profile();
+  if (p && p->getRemoveAdd()) return;
+  double delay = p ? p->getAd_time() : 1000;
+  if (!(delay >= 0)) delay = 1000;
+  timers().performWithDelay(delay, [](const engine::TimerEvent&) {
+    if (auto* ads = findService<Admob>("AD_MOB"))
+      ads->showBanner([](const json&) {}, [](const json&) {});
+  });
+}
+
+// ---- Free treasure
+
+void mainMenuUiClass::pressFreeTreasure() {
+  if (treasure_) treasure_->play();
+  // 5.
+  menu::buttonPress("mainmenu_getFreeTresure");
+  lock();
+}
+
+MenuFreeTreasure::MenuFreeTreasure(mainMenuUiClass& menu, ed::Group& topBar, double x, double y,
+                                   std::function<void()> onPress)
+    : menu_(menu.weak_from_this()) {
+  holder_ = ed::newGroup(topBar);
+  holder_->setName("freeTreasure");
+  holder_->setPosition(x, y);
+  button_ = std::make_unique<MenuButton>(*holder_, "rewardBtn", "rewardedadup", "rewardedaddown", 0,
+                                         0, AudioManager::ALL_BUTTON, std::move(onPress));
+  // The light sweep: clipped by its mask, it crosses the button every 4000 ms.
+  shine_ = menu::art(*button_->group(), "rewardadshine", -200, 0);
+  shine_->setMask(ed::newMask("images/mask/watchadmask.jpg"));
+  std::weak_ptr<ed::DisplayObject> weakShine = shine_;
+  sweepTimer_ = engine::Runtime::current().timers().performWithDelay(
+      4000,
+      [weakShine](const engine::TimerEvent&) {
+        auto s = weakShine.lock();
+        if (!s || !s->exists()) return;
+        s->setX(-200);
+        s->setMaskX(200);
+        tr::Props p;
+        p.x = 200;
+        p.maskX = -200;
+        tr::Options o;
+        o.time = 2000;
+        o.delay = 2000;
+        tr::to(s, p, o);
+      },
+      engine::Timers::kForever, shine_);
+  claimed_ = menu::art(*holder_, "rewardedadclaimed", 0, 0);
+  text_ = menu::label(*holder_, "00:00", 40, 0, 30);
+  text_->setName("cooldownText");
+  auto* p = menu::profile();
+  const bool over = !p || p->getAdPlayTimerOver();
+  button_->setVisible(over);
+  claimed_->setVisible(!over);
+  text_->setVisible(!over);
+}
+
+MenuFreeTreasure::~MenuFreeTreasure() {
+  if (engine::Runtime::currentOrNull()) {
+    stop();
+    engine::Runtime::current().timers().cancel(sweepTimer_);
+  }
+}
+
+void MenuFreeTreasure::startPolling() {
+  poll();
+  auto& t = engine::Runtime::current().timers();
+  t.cancel(pollTimer_);
+  std::weak_ptr<mainMenuUiClass> weak = menu_;
+  pollTimer_ = t.performWithDelay(
+      kPollMs,
+      [this, weak](const engine::TimerEvent&) {
+        auto m = weak.lock();
+        if (!m || !m->alive()) {
+          engine::Runtime::current().timers().cancel(pollTimer_);
+          return;
+        }
+        poll();
+      },
+      engine::Timers::kForever, holder_);
+}
+
+void MenuFreeTreasure::stop() {
+  auto& t = engine::Runtime::current().timers();
+  t.cancel(pollTimer_);
+  stopCountdown();
+}
+
+bool MenuFreeTreasure::polling() const {
+  return engine::Runtime::current().timers().pending(pollTimer_);
+}
+bool MenuFreeTreasure::counting() const {
+  return engine::Runtime::current().timers().pending(countdownTimer_);
+}
+
+void MenuFreeTreasure::poll() {
+  auto* db = menu::data();
+  if (!db) return;
+  std::weak_ptr<mainMenuUiClass> weak = menu_;
+  db->getTimeLastHePlayedAd(json::object(), [weak](const json&) {
+    auto m = weak.lock();
+    if (m && m->alive() && m->freeTreasure()) m->freeTreasure()->refresh();
+  });
+}
+
+void MenuFreeTreasure::refresh() {
+  // 1.
+  auto* p = menu::profile();
+  const bool over = !p || p->getAdPlayTimerOver();
+  stopCountdown();
+  if (over) {
+    // 2.
+    button_->setVisible(true);
+    claimed_->setVisible(false);
+    text_->setVisible(false);
+    engine::Runtime::current().timers().cancel(pollTimer_);
+    return;
+  }
+  // 3.
+  button_->setVisible(false);
+  claimed_->setVisible(true);
+  text_->setVisible(true);
+  json left = p->getAndSetTimeRemaningToShowAds();
+  auto m =
+      left.is_object() && left.contains("minute") ? menu::numberOf(left["minute"]) : std::nullopt;
+  auto s =
+      left.is_object() && left.contains("second") ? menu::numberOf(left["second"]) : std::nullopt;
+  if (!m || !s) return;
+  int mi = static_cast<int>(std::max(0.0, *m)), se = static_cast<int>(std::max(0.0, *s));
+  if (se > 0) {
+    --se;
+  } else if (mi > 0) {
+    --mi;
+    se = 59;
+  }
+  p->getAndSetTimeRemaningToShowAds(json{{"minute", mi}, {"second", se}});
+  startCountdown(mi, se);
+}
+
+void MenuFreeTreasure::startCountdown(int m, int s) {
+  stopCountdown();
+  minutes_ = m;
+  seconds_ = s;
+  auto step = [this] {
+    text_->setText(menu::twoDigits(minutes_) + ":" + menu::twoDigits(seconds_));
+    if (seconds_ > 0) {
+      --seconds_;
+    } else if (minutes_ > 0) {
+      --minutes_;
+      seconds_ = 59;
+    }
+  };
+  step();
+  countdownTimer_ = engine::Runtime::current().timers().performWithDelay(
+      kCountdownMs, [step](const engine::TimerEvent&) { step(); }, engine::Timers::kForever,
+      holder_);
+}
+
+void MenuFreeTreasure::stopCountdown() {
+  engine::Runtime::current().timers().cancel(countdownTimer_);
+  countdownTimer_ = {};
+}
+
+void MenuFreeTreasure::play() {
+  auto* db = menu::data();
+  std::weak_ptr<mainMenuUiClass> weak = menu_;
+  // 1. The server records the play before the video shows.
+  if (db) {
+    db->setTimeWhenPlayAd(json::object(), [weak](const json&) {
+      auto m = weak.lock();
+      if (m && m->alive() && m->freeTreasure()) m->freeTreasure()->startPolling();
+    });
+  }
+  // 2.
+  auto* admob = findService<Admob>("AD_MOB");
+  if (admob) admob->hide();
+  // 3.
+  auto* p = menu::profile();
+  const json from = p ? p->getAddsShownFrom() : json();
+  AdWrapperBase* wrapper = nullptr;
+  if (menu::numberOf(from) == 1.0) {
+    wrapper = admob;
+  } else {
+    wrapper = findService<unityAds>("UNITYADS");
+  }
+  if (!wrapper) {
+    menu::note("no ad wrapper; no free treasure");
+    return;
+  }
+  // 4.
+  setOutsideActivity(true);
+  wrapper->showRewarded(
+      [weak](const json&) {
+        engine::Runtime::current().timers().performWithDelay(
+            kAfterAdMs, [weak](const engine::TimerEvent&) {
+              auto* chest = config && config->ui.has(TreasureChestModule::kKey)
+                                ? dynamic_cast<TreasureChestModule*>(
+                                      config->ui.find(TreasureChestModule::kKey))
+                                : nullptr;
+              if (!chest) return menu::note("no treasure chest yet; the reward is not shown");
+              chest->new_(json{{"isReward", true}, {"isPurchase", true}}, [weak] {
+                if (auto m = weak.lock(); m && m->alive()) m->_showBanner();
+              });
+            });
+        setOutsideActivity(false);
+      },
+      [weak](const json&) {
+        setOutsideActivity(false);
+        engine::Runtime::current().timers().performWithDelay(
+            kAfterAdMs, [weak](const engine::TimerEvent&) {
+              if (auto m = weak.lock(); m && m->alive()) m->_showBanner();
+            });
+      });
+}
+
+void MenuFreeTreasure::slideBy(double dy, double ms) {
+  if (!holder_ || !holder_->exists()) return;
+  tr::Props p;
+  p.y = holder_->y() + dy;
+  tr::Options o;
+  o.time = ms;
+  tr::to(holder_, p, o);
+}
+
+}  // namespace client
