@@ -172,6 +172,7 @@ void mainMenuUiClass::build(const CreateParams& params) {
   // 14.
   if (auto* m = menuModule()) {
     m->live = shared_from_this();
+    menu::note("menu built");
   } else {
     menu::note("menu module not in the registry; the menu is not reachable");
   }
