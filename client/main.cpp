@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Pictorio 2"};
   bool headless = false;
   std::string dataDir, server, storageUrl, platform = "android", environment = "device";
-  std::string screenshot;
+  std::string screenshot, analyticsLog;
   double exitAfter = -1;
   app.add_flag("--headless", headless, "No window and no sound device");
   app.add_option("--data-dir", dataDir, "Documents and preferences folder");
@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
           },
           "MS"));
   app.add_option("--screenshot", screenshot, "Save the last frame as PNG when quitting");
+  app.add_option("--analytics-log", analyticsLog,
+                 "Append each analytics event as a JSON line to this file in the data dir");
   CLI11_PARSE(app, argc, argv);
   if (!screenshot.empty()) {
     // Better to refuse now than after the whole run.
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
     options.settings["server"] = host + ":" + std::to_string(port);
   }
   if (!storageUrl.empty()) options.settings["storageUrl"] = storageUrl;
+  if (!analyticsLog.empty()) options.settings["analyticsLogFile"] = analyticsLog;
   if (headless) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -18,6 +18,7 @@
 #include "scripts/class/mainMenuUiClass.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/spinnerClass.hpp"
+#include "scripts/class/treasureAnimClass.hpp"
 #include "scripts/class/unityAds.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
@@ -53,7 +54,7 @@ std::string inviteLink() {
 }
 
 void setOutsideActivity(bool on) {
-  if (auto* p = menu::profile()) p->setFaceNGmailIsLive(on);
+  if (auto* p = menuui::profile()) p->setFaceNGmailIsLive(on);
 }
 
 }  // namespace
@@ -62,10 +63,10 @@ void setOutsideActivity(bool on) {
 
 void mainMenuUiClass::playGame() {
   // 1.
-  menu::buttonPress("mainmenu_PlayButton");
+  menuui::buttonPress("mainmenu_PlayButton");
   auto removeSpinner = spinnerRemover(newSpinner());
   // 2. No party state counts as not in a party.
-  auto party = menu::party();
+  auto party = menuui::party();
   bool inParty = party && party->isInParty();
   if (inParty && party->getNumberOfUsers() == 0) {
     party->leaveParty();
@@ -74,13 +75,13 @@ void mainMenuUiClass::playGame() {
   if (!inParty) {
     // 3.
     removeSpinner();
-    auto* p = menu::profile();
+    auto* p = menuui::profile();
     if (!p || p->getLifeCount() < 1) {
       popupuiClass::createPopUp("outOfLifes", popUpOptions(json::object()));
-    } else if (auto* n = menu::network()) {
+    } else if (auto* n = menuui::network()) {
       n->callJoinRoomFunction();
     } else {
-      menu::note("no network facade; Play does nothing");
+      menuui::note("no network facade; Play does nothing");
     }
   } else {
     // 4. After Yes the spinner stays until the waiting room removes it, the server refuses the
@@ -89,7 +90,7 @@ void mainMenuUiClass::playGame() {
     popUpOptions o(json{{"startParty", true}});
     o.yesFun = DialogFn([weak, removeSpinner](bool fillWithRandom) {
       auto self = weak.lock();
-      auto state = menu::party();
+      auto state = menuui::party();
       if (!state) {
         removeSpinner();
         return;
@@ -123,7 +124,7 @@ void mainMenuUiClass::playGame() {
 void mainMenuUiClass::inviteFriends() {
   auto& sheet = engine::Runtime::current().service<engine::providers::ShareSheet>();
   const std::string link = inviteLink();
-  if (menu::isIOS()) {
+  if (menuui::isIOS()) {
     sheet.showActivity({{"string", kInviteMessage}, {"url", link}});
     return;
   }
@@ -132,8 +133,8 @@ void mainMenuUiClass::inviteFriends() {
 }
 
 void mainMenuUiClass::pressInvite() {
-  menu::buttonPress("mainmenu_inviteBtn");
-  auto* p = menu::profile();
+  menuui::buttonPress("mainmenu_inviteBtn");
+  auto* p = menuui::profile();
   if (p && p->isLoggedinUser()) {
     inviteFriends();
     return;
@@ -141,7 +142,7 @@ void mainMenuUiClass::pressInvite() {
   auto* module = config && config->ui.has("LOGIN_CLASS")
                      ? dynamic_cast<LoginClassModule*>(config->ui.find("LOGIN_CLASS"))
                      : nullptr;
-  if (!module) return menu::note("no account popup; invite does nothing");
+  if (!module) return menuui::note("no account popup; invite does nothing");
   LoginCreateOptions o;
   o.group = topBar_;
   o.callingFrom = "endGameCalss";
@@ -155,10 +156,10 @@ void mainMenuUiClass::pressInvite() {
 void mainMenuUiClass::pressLeaderboard() {
   // 1.
   auto removeSpinner = spinnerRemover(newSpinner());
-  menu::buttonPress("mainmenu_leaderBoardBtn");
+  menuui::buttonPress("mainmenu_leaderBoardBtn");
   setOutsideActivity(true);
   disableEnableButtons(false);
-  if (menu::isIOS()) {
+  if (menuui::isIOS()) {
     // 2.
     if (auto* gc = findService<GameCenter>("GAME_CENTER")) gc->showLeaderBoard();
     removeSpinner();
@@ -171,7 +172,7 @@ void mainMenuUiClass::pressLeaderboard() {
         },
         [removeSpinner](const json&) { removeSpinner(); });
   } else {
-    menu::note("no sign-in handler; no leaderboard");
+    menuui::note("no sign-in handler; no leaderboard");
     removeSpinner();
   }
   // 4.
@@ -185,7 +186,7 @@ void mainMenuUiClass::pressLeaderboard() {
 // ---- Banner
 
 void mainMenuUiClass::_showBanner() {
-  auto* p = menu::profile();
+  auto* p = menuui::profile();
   if (p && p->getRemoveAdd()) return;
   double delay = p ? p->getAd_time() : 1000;
   if (!(delay >= 0)) delay = 1000;
@@ -200,7 +201,7 @@ void mainMenuUiClass::_showBanner() {
 void mainMenuUiClass::pressFreeTreasure() {
   if (treasure_) treasure_->play();
   // 5.
-  menu::buttonPress("mainmenu_getFreeTresure");
+  menuui::buttonPress("mainmenu_getFreeTresure");
   lock();
 }
 
@@ -212,30 +213,33 @@ MenuFreeTreasure::MenuFreeTreasure(mainMenuUiClass& menu, ed::Group& topBar, dou
   holder_->setPosition(x, y);
   button_ = std::make_unique<MenuButton>(*holder_, "rewardBtn", "rewardedadup", "rewardedaddown", 0,
                                          0, AudioManager::ALL_BUTTON, std::move(onPress));
-  // The light sweep: clipped by its mask, it crosses the button every 4000 ms.
-  shine_ = menu::art(*button_->group(), "rewardadshine", -200, 0);
-  shine_->setMask(ed::newMask("images/mask/watchadmask.jpg"));
+  // The light sweep crosses the button every 4000 ms, clipped to the button's face. A clip
+  // rectangle rather than the mask image: a mask moving every frame is recomputed on the CPU
+  // each frame, and the window renderer then drops the rest of the menu from such frames.
+  const auto& face = button_->group()->children().front();
+  const double w = face ? face->contentWidth() : 200, h = face ? face->contentHeight() : 120;
+  auto clip = ed::newContainer(*button_->group(), w, h);
+  clip->setName("sweep");
+  shine_ = menuui::art(*clip, "rewardadshine", -w, 0);
   std::weak_ptr<ed::DisplayObject> weakShine = shine_;
   sweepTimer_ = engine::Runtime::current().timers().performWithDelay(
       4000,
-      [weakShine](const engine::TimerEvent&) {
+      [weakShine, w](const engine::TimerEvent&) {
         auto s = weakShine.lock();
         if (!s || !s->exists()) return;
-        s->setX(-200);
-        s->setMaskX(200);
+        s->setX(-w);
         tr::Props p;
-        p.x = 200;
-        p.maskX = -200;
+        p.x = w;
         tr::Options o;
         o.time = 2000;
         o.delay = 2000;
         tr::to(s, p, o);
       },
       engine::Timers::kForever, shine_);
-  claimed_ = menu::art(*holder_, "rewardedadclaimed", 0, 0);
-  text_ = menu::label(*holder_, "00:00", 40, 0, 30);
+  claimed_ = menuui::art(*holder_, "rewardedadclaimed", 0, 0);
+  text_ = menuui::label(*holder_, "00:00", 40, 0, 30);
   text_->setName("cooldownText");
-  auto* p = menu::profile();
+  auto* p = menuui::profile();
   const bool over = !p || p->getAdPlayTimerOver();
   button_->setVisible(over);
   claimed_->setVisible(!over);
@@ -281,7 +285,7 @@ bool MenuFreeTreasure::counting() const {
 }
 
 void MenuFreeTreasure::poll() {
-  auto* db = menu::data();
+  auto* db = menuui::data();
   if (!db) return;
   std::weak_ptr<mainMenuUiClass> weak = menu_;
   db->getTimeLastHePlayedAd(json::object(), [weak](const json&) {
@@ -292,7 +296,7 @@ void MenuFreeTreasure::poll() {
 
 void MenuFreeTreasure::refresh() {
   // 1.
-  auto* p = menu::profile();
+  auto* p = menuui::profile();
   const bool over = !p || p->getAdPlayTimerOver();
   stopCountdown();
   if (over) {
@@ -309,9 +313,9 @@ void MenuFreeTreasure::refresh() {
   text_->setVisible(true);
   json left = p->getAndSetTimeRemaningToShowAds();
   auto m =
-      left.is_object() && left.contains("minute") ? menu::numberOf(left["minute"]) : std::nullopt;
+      left.is_object() && left.contains("minute") ? menuui::numberOf(left["minute"]) : std::nullopt;
   auto s =
-      left.is_object() && left.contains("second") ? menu::numberOf(left["second"]) : std::nullopt;
+      left.is_object() && left.contains("second") ? menuui::numberOf(left["second"]) : std::nullopt;
   if (!m || !s) return;
   int mi = static_cast<int>(std::max(0.0, *m)), se = static_cast<int>(std::max(0.0, *s));
   if (se > 0) {
@@ -329,7 +333,7 @@ void MenuFreeTreasure::startCountdown(int m, int s) {
   minutes_ = m;
   seconds_ = s;
   auto step = [this] {
-    text_->setText(menu::twoDigits(minutes_) + ":" + menu::twoDigits(seconds_));
+    text_->setText(menuui::twoDigits(minutes_) + ":" + menuui::twoDigits(seconds_));
     if (seconds_ > 0) {
       --seconds_;
     } else if (minutes_ > 0) {
@@ -349,7 +353,7 @@ void MenuFreeTreasure::stopCountdown() {
 }
 
 void MenuFreeTreasure::play() {
-  auto* db = menu::data();
+  auto* db = menuui::data();
   std::weak_ptr<mainMenuUiClass> weak = menu_;
   // 1. The server records the play before the video shows.
   if (db) {
@@ -362,16 +366,16 @@ void MenuFreeTreasure::play() {
   auto* admob = findService<Admob>("AD_MOB");
   if (admob) admob->hide();
   // 3.
-  auto* p = menu::profile();
+  auto* p = menuui::profile();
   const json from = p ? p->getAddsShownFrom() : json();
   AdWrapperBase* wrapper = nullptr;
-  if (menu::numberOf(from) == 1.0) {
+  if (menuui::numberOf(from) == 1.0) {
     wrapper = admob;
   } else {
     wrapper = findService<unityAds>("UNITYADS");
   }
   if (!wrapper) {
-    menu::note("no ad wrapper; no free treasure");
+    menuui::note("no ad wrapper; no free treasure");
     return;
   }
   // 4.
@@ -380,14 +384,13 @@ void MenuFreeTreasure::play() {
       [weak](const json&) {
         engine::Runtime::current().timers().performWithDelay(
             kAfterAdMs, [weak](const engine::TimerEvent&) {
-              auto* chest = config && config->ui.has(TreasureChestModule::kKey)
-                                ? dynamic_cast<TreasureChestModule*>(
-                                      config->ui.find(TreasureChestModule::kKey))
-                                : nullptr;
-              if (!chest) return menu::note("no treasure chest yet; the reward is not shown");
-              chest->new_(json{{"isReward", true}, {"isPurchase", true}}, [weak] {
+              treasureAnimClass::Params chest;
+              chest.isReward = true;
+              chest.isPurchase = true;
+              chest.showBanner = [weak] {
                 if (auto m = weak.lock(); m && m->alive()) m->_showBanner();
-              });
+              };
+              treasureAnimClass::new_(chest);
             });
         setOutsideActivity(false);
       },

@@ -24,7 +24,7 @@ void drop(std::shared_ptr<ed::Group>& badge) {
 
 // Every member's user id, the player's own included; none without a party state.
 std::size_t partyMembers() {
-  auto party = menu::party();
+  auto party = menuui::party();
   if (!party) return 0;
   json ids = party->getCurrentPartyUserIDs();
   return ids.is_array() ? ids.size() : 0;
@@ -61,16 +61,16 @@ static std::shared_ptr<ed::Group> drawBadge(ed::Group& menuGroup, MenuButton* bu
   auto g = ed::newGroup(menuGroup);
   const double x = button ? button->group()->x() + 60 : 0;
   const double y = button ? button->group()->y() - 60 : 0;
-  auto img = menu::art(*g, "menunotification", x, y);
+  auto img = menuui::art(*g, "menunotification", x, y);
   img->setXScale(stretch);
-  menu::label(*g, text, size, x, y)->setName("badgeText");
+  menuui::label(*g, text, size, x, y)->setName("badgeText");
   return g;
 }
 
 void mainMenuUiClass::friendsCount() {
   if (!alive_) return;
   drop(friendsBadge_);
-  auto* p = menu::profile();
+  auto* p = menuui::profile();
   if (!p) return;
   p->setFriendCount(false);
   const json& store = p->getfriends();
@@ -88,14 +88,14 @@ void mainMenuUiClass::friendsCount() {
 void mainMenuUiClass::destroyFrndsChatCoount() {
   if (!friendsBadge_) return;
   drop(friendsBadge_);
-  if (auto* p = menu::profile()) p->setFriendCount(false);
+  if (auto* p = menuui::profile()) p->setFriendCount(false);
 }
 
 void mainMenuUiClass::partyCount() {
   if (!alive_) return;
   drop(partyBadge_);
   partyBadgeText_.reset();
-  auto* p = menu::profile();
+  auto* p = menuui::profile();
   int n = p ? p->getPartyChatCount() : 0;
   if (partyMembers() > 1) ++n;
   if (n > 0) {
@@ -115,7 +115,7 @@ void mainMenuUiClass::destroyPartyCount() {
   if (!partyBadge_) return;
   drop(partyBadge_);
   partyBadgeText_.reset();
-  if (auto* p = menu::profile()) p->setPartyChatCount(false);
+  if (auto* p = menuui::profile()) p->setPartyChatCount(false);
 }
 
 void mainMenuUiClass::profileNewCount() {
@@ -134,7 +134,7 @@ void mainMenuUiClass::recentChatFun(const json& params) {
 }
 
 void mainMenuUiClass::recentChatFun(const json& params, const std::function<void()>& callBack) {
-  auto* p = menu::profile();
+  auto* p = menuui::profile();
   if (!p) {
     if (callBack) callBack();
     return;
@@ -158,7 +158,7 @@ void mainMenuUiClass::recentChatFun(const json& params, const std::function<void
       const std::string& uid = f["uid"].get_ref<const std::string&>();
       if (!counts.is_object() || !counts.contains(uid)) continue;
       const json& c = counts[uid];
-      auto n = c.is_object() && c.contains("count") ? menu::numberOf(c["count"]) : std::nullopt;
+      auto n = c.is_object() && c.contains("count") ? menuui::numberOf(c["count"]) : std::nullopt;
       if (n && *n > 0) changed = toFront(recent, f["uid"]) || changed;
     }
   }

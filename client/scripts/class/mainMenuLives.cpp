@@ -30,7 +30,7 @@ engine::Timers& timers() {
 }
 
 std::string refillText(int m, int s) {
-  return "Refills in  " + menu::twoDigits(m) + ":" + menu::twoDigits(s);
+  return "Refills in  " + menuui::twoDigits(m) + ":" + menuui::twoDigits(s);
 }
 
 // The heart-fill effect over a heart, in the hearts' group.
@@ -43,7 +43,7 @@ void effectOver(const std::shared_ptr<ed::Group>& group, const progress_bar& hea
 
 // A count of lives from the server: a whole number, never below 0.
 int livesOf(const json& v) {
-  auto n = menu::numberOf(v);
+  auto n = menuui::numberOf(v);
   if (!n || *n < 0) return 0;
   return static_cast<int>(std::min(std::floor(*n), 1e6));
 }
@@ -58,11 +58,11 @@ MenuLives::MenuLives(mainMenuUiClass& menu, ed::Group& parent, int maxLives, std
   // The refill row, shown until the first reply.
   row_ = ed::newGroup(group_);
   row_->setName("refillRow");
-  menu::art(*row_, "lifetimer", w / 2, h - kRowAbove);
-  text_ = menu::label(*row_, refillText(0, 0), kTextSize, w / 2, h - kRowAbove);
+  menuui::art(*row_, "lifetimer", w / 2, h - kRowAbove);
+  text_ = menuui::label(*row_, refillText(0, 0), kTextSize, w / 2, h - kRowAbove);
   text_->setName("refillText");
   // The hearts, spread evenly over their base and centred on it.
-  menu::art(*group_, "heartsbase", w / 2, h - kHeartsAbove);
+  menuui::art(*group_, "heartsbase", w / 2, h - kHeartsAbove);
   auto* tm = config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
   const double gap = (kBaseW - 40) / max_;
   const double first = w / 2 - gap * (max_ - 1) / 2;
@@ -91,7 +91,7 @@ void MenuLives::start() {
       kPollMs,
       [this](const engine::TimerEvent&) {
         stopCountdown();
-        auto* n = menu::network();
+        auto* n = menuui::network();
         if (n && n->isConnected()) poll();
       },
       engine::Timers::kForever, group_);
@@ -113,7 +113,7 @@ bool MenuLives::counting() const {
 }
 
 void MenuLives::poll() {
-  auto* n = menu::network();
+  auto* n = menuui::network();
   if (!n) return;
   json body{
       {"uid", uid_},
@@ -128,7 +128,7 @@ void MenuLives::poll() {
 
 void MenuLives::onReply(const json& reply) {
   if (!reply.is_object() || !reply.contains("param") || !reply["param"].is_object()) {
-    menu::note("lives reply without param; ignored");
+    menuui::note("lives reply without param; ignored");
     return;
   }
   const json& param = reply["param"];
@@ -136,12 +136,12 @@ void MenuLives::onReply(const json& reply) {
   const int M = max_;
   const int CL = livesOf(field("CL"));
   const int PL = livesOf(field("PL"));
-  auto mNum = menu::numberOf(field("min"));
-  auto sNum = menu::numberOf(field("sec"));
+  auto mNum = menuui::numberOf(field("min"));
+  auto sNum = menuui::numberOf(field("sec"));
   const bool timed = mNum && sNum;
   const int m = timed ? static_cast<int>(std::clamp(*mNum, 0.0, 1e6)) : 0;
   const int s = timed ? static_cast<int>(std::clamp(*sNum, 0.0, 59.0)) : 0;
-  auto* profile = menu::profile();
+  auto* profile = menuui::profile();
   // 3.
   if (CL < M) {
     ordinaryFill(CL);
@@ -174,8 +174,8 @@ void MenuLives::onReply(const json& reply) {
   }
   // 7.
   if (CL < M) {
-    auto perc = menu::numberOf(field("perc"));
-    auto ttp = menu::numberOf(field("tTP"));
+    auto perc = menuui::numberOf(field("perc"));
+    auto ttp = menuui::numberOf(field("tTP"));
     if (perc) {
       const double target = std::clamp(*perc, 0.0, 100.0);
       const double time = std::max(0.0, ttp.value_or(0));

@@ -16,7 +16,7 @@
 #include "scripts/network/PomeloNetworker.hpp"
 
 namespace client {
-namespace menu {
+namespace menuui {
 
 using nlohmann::json;
 
@@ -133,7 +133,7 @@ std::optional<double> numberOf(const json& v) {
   return std::nullopt;
 }
 
-}  // namespace menu
+}  // namespace menuui
 
 // ---- MenuButton
 
@@ -143,8 +143,8 @@ MenuButton::MenuButton(ed::Group& parent, const std::string& name, const std::st
   group_ = ed::newGroup(parent);
   group_->setPosition(x, y);
   group_->setName(name);
-  auto upImg = menu::art(*group_, up, 0, 0);
-  auto downImg = menu::art(*group_, down, 0, 0);
+  auto upImg = menuui::art(*group_, up, 0, 0);
+  auto downImg = menuui::art(*group_, down, 0, 0);
   downImg->setVisible(false);
   std::weak_ptr<ed::Group> weakG = group_;
   std::weak_ptr<ed::DisplayObject> weakDown = downImg;
@@ -156,7 +156,7 @@ MenuButton::MenuButton(ed::Group& parent, const std::string& name, const std::st
     if (e.phase == "began") {
       if (!*enabled) return true;
       if (downObj) downObj->setVisible(true);
-      if (!sound.empty()) menu::playSound(sound);
+      if (!sound.empty()) menuui::playSound(sound);
       engine::input::current().setFocus(e.target, e.id);
     } else if (e.phase == "ended" || e.phase == "cancelled") {
       if (downObj) downObj->setVisible(false);

@@ -25,7 +25,7 @@ class PartyState;
 
 namespace ed = engine::display;
 
-namespace menu {
+namespace menuui {
 
 ProfileManager* profile();
 PomeloNetworker* network();
@@ -49,7 +49,7 @@ std::string twoDigits(int n);
 // A number or numeric text as a number; nothing for anything else.
 std::optional<double> numberOf(const nlohmann::json& v);
 
-}  // namespace menu
+}  // namespace menuui
 
 // An image button of the menu: its up frame at rest, the down frame while held, its sound on
 // press and its action on release inside it, while enabled.

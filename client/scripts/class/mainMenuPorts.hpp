@@ -1,9 +1,8 @@
 #pragma once
 
-// What the main menu needs of modules that other parts of the game bring: the party state and
-// the treasure chest. The menu looks them up in the screen registry at each use (the module
-// under kKey, cross-cast to the interface) and skips the step, with a console line, while one is
-// absent.
+// What the main menu needs of the party state, which another part of the game brings. The menu
+// looks it up in the screen registry at each use (the module under kKey, cross-cast to the
+// interface) and treats an absent one as "not in a party".
 
 #include <functional>
 #include <memory>
@@ -32,14 +31,6 @@ struct PartyStateModule {
   virtual std::shared_ptr<PartyState> getInstance() = 0;
   // A fresh party state (outside any party), replacing the old one.
   virtual std::shared_ptr<PartyState> new_() = 0;
-};
-
-// One treasure chest opened on the screen.
-struct TreasureChestModule {
-  static constexpr const char* kKey = "TREASURE_ANIM_CLASS";
-  virtual ~TreasureChestModule() = default;
-  // options: {isReward, isPurchase}; showBanner runs when the chest closes.
-  virtual void new_(const nlohmann::json& options, std::function<void()> showBanner) = 0;
 };
 
 }  // namespace client

@@ -33,7 +33,7 @@ std::string countText(const std::optional<long long>& n) {
 
 double numberIn(const json& counts, const char* key) {
   if (!counts.is_object() || !counts.contains(key)) return 0;
-  return menu::numberOf(counts[key]).value_or(0);
+  return menuui::numberOf(counts[key]).value_or(0);
 }
 
 void slide(const std::shared_ptr<ed::DisplayObject>& obj, double dy) {
@@ -77,15 +77,15 @@ void mainMenuUiClass::_createTrophiesAndCoins_Btn() {
 
   const double w = ed::contentWidth();
   const double base = adspace_ ? adspace_->y() + adspace_->height() / 2 : 0;
-  auto* p = menu::profile();
+  auto* p = menuui::profile();
   auto weak = weak_from_this();
   auto& g = *topBar_;
 
   // Left: trophies, free treasure, invite.
-  trophyBase_ = menu::art(g, "trophybase", 235, base + 70);
-  trophyIcon_ = menu::art(g, "trophy", 75, base + 70);
-  trophyText_ =
-      menu::label(g, countText(p ? p->getTrophyCount() : std::nullopt), kCountSize, 255, base + 70);
+  trophyBase_ = menuui::art(g, "trophybase", 235, base + 70);
+  trophyIcon_ = menuui::art(g, "trophy", 75, base + 70);
+  trophyText_ = menuui::label(g, countText(p ? p->getTrophyCount() : std::nullopt), kCountSize, 255,
+                              base + 70);
   treasure_ = std::make_unique<MenuFreeTreasure>(*this, g, 140, base + 210, [weak] {
     if (auto self = weak.lock(); self && self->alive_) self->pressFreeTreasure();
   });
@@ -95,16 +95,16 @@ void mainMenuUiClass::_createTrophiesAndCoins_Btn() {
                                                 self->pressInvite();
                                             });
   // Right: coins with the shop "+", the leaderboard.
-  coinBase_ = menu::art(g, "coinbase", w - 265, base + 70);
-  coinIcon_ = menu::art(g, "coin", w - 375, base + 70);
+  coinBase_ = menuui::art(g, "coinbase", w - 265, base + 70);
+  coinIcon_ = menuui::art(g, "coin", w - 375, base + 70);
   std::string coins = countText(p ? p->getCoinsCount() : std::nullopt);
   coinText_ =
-      menu::label(g, coins, coins.size() > 5 ? kLongCountSize : kCountSize, w - 245, base + 70);
+      menuui::label(g, coins, coins.size() > 5 ? kLongCountSize : kCountSize, w - 245, base + 70);
   shopMoreBtn_ = std::make_unique<MenuButton>(g, "shopMoreBtn", "shoppplusup", "shoppplusdown",
                                               w - 80, base + 70, AudioManager::ALL_BUTTON, [weak] {
                                                 auto self = weak.lock();
                                                 if (!self || !self->alive_) return;
-                                                menu::buttonPress("mainmenu_shopMoreBtn");
+                                                menuui::buttonPress("mainmenu_shopMoreBtn");
                                                 self->toggleShop();
                                                 self->lock();
                                               });
@@ -120,7 +120,7 @@ void mainMenuUiClass::_createTrophiesAndCoins_Btn() {
 
 void mainMenuUiClass::updateCoinsCount() {
   if (!coinText_ || !coinText_->exists()) return;
-  auto* p = menu::profile();
+  auto* p = menuui::profile();
   std::string coins = countText(p ? p->getCoinsCount() : std::nullopt);
   coinText_->setText(coins);
   // Back to 50 only when the top bar is built again.
@@ -152,11 +152,11 @@ void mainMenuUiClass::_showAddedTrophiesAndCoins(const json& counts) {
                     const std::shared_ptr<ed::DisplayObject>& icon) {
     const double x = under ? under->x() : 0;
     const double y = (under ? under->y() + under->height() : 0) + 10;
-    menu::art(*bubbles_, "popup", x, y);
+    menuui::art(*bubbles_, "popup", x, y);
     if (icon) icon->toFront();
     const long long d = static_cast<long long>(gain);
-    auto plus = menu::label(*bubbles_, d > 99 ? "+ " : "+", 40, x - 40, y, kGreen);
-    auto value = menu::label(*bubbles_, std::to_string(d), 40, x + 20, y, kGreen);
+    auto plus = menuui::label(*bubbles_, d > 99 ? "+ " : "+", 40, x - 40, y, kGreen);
+    auto value = menuui::label(*bubbles_, std::to_string(d), 40, x + 20, y, kGreen);
     plus->setName("gainPlus");
     value->setName("gainValue");
     for (const auto& t : {plus, value}) {
@@ -212,7 +212,7 @@ void mainMenuUiClass::_showAddedTrophiesAndCoins(const json& counts) {
 }
 
 void mainMenuUiClass::removingAdd() {
-  auto* p = menu::profile();
+  auto* p = menuui::profile();
   if (!alive_ || !p || !p->getRemoveAdd() || !adspace_) return;
   adspace_->setY(-adspace_->y());
   _createTrophiesAndCoins_Btn();

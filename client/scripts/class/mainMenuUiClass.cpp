@@ -71,12 +71,12 @@ mainMenuUiClass::~mainMenuUiClass() = default;
 std::shared_ptr<mainMenuUiClass> mainMenuUiClass::create(const CreateParams& params) {
   // 1. 2. Scheduled before anything is built; the music plays whatever happens meanwhile.
   timers().performWithDelay(kMusicDelayMs, [](const engine::TimerEvent&) {
-    menu::playSound(AudioManager::MAINMENU_THEME, json{{"volume", 1}});
+    menuui::playSound(AudioManager::MAINMENU_THEME, json{{"volume", 1}});
   });
   // 3.
   auto self = std::make_shared<mainMenuUiClass>();
   self->later(kUserPropertiesDelayMs, [](mainMenuUiClass&) {
-    auto* p = menu::profile();
+    auto* p = menuui::profile();
     if (!p) return;
     auto count = [](const json& list) { return list.is_array() ? list.size() : 0; };
     const json& stats = p->getStats();
@@ -84,22 +84,22 @@ std::shared_ptr<mainMenuUiClass> mainMenuUiClass::create(const CreateParams& par
       return stats.is_object() && stats.contains(k) ? stats[k] : json();
     };
     auto opt = [](const auto& o) { return o ? json(*o) : json(); };
-    menu::setUserProperty("username", opt(p->getUserName()));
-    menu::setUserProperty("trophy", opt(p->getTrophyCount()));
-    menu::setUserProperty("coins", opt(p->getCoinsCount()));
-    menu::setUserProperty("title_current", opt(p->getcurrentTitle()));
-    menu::setUserProperty("title_count", count(p->getTitles()));
-    menu::setUserProperty("location", p->getLocation());
-    menu::setUserProperty("level", p->getLevel());
-    menu::setUserProperty("guesses_correct_count", stat("guessCount"));
-    menu::setUserProperty("games_won_count", stat("gamewonCount"));
-    menu::setUserProperty("games_count", stat("gamesCount"));
-    menu::setUserProperty("friends_count", stat("friendsCount"));
-    menu::setUserProperty("firebase_last_notification", p->getNotificationToken());
-    menu::setUserProperty("drawings_count", stat("drawCount"));
-    menu::setUserProperty("avatar_current", opt(p->getcurrentavatar()));
-    menu::setUserProperty("avatar_count", count(p->getavatar()));
-    menu::setUserProperty("appreciations_count", stat("appreciationsCount"));
+    menuui::setUserProperty("username", opt(p->getUserName()));
+    menuui::setUserProperty("trophy", opt(p->getTrophyCount()));
+    menuui::setUserProperty("coins", opt(p->getCoinsCount()));
+    menuui::setUserProperty("title_current", opt(p->getcurrentTitle()));
+    menuui::setUserProperty("title_count", count(p->getTitles()));
+    menuui::setUserProperty("location", p->getLocation());
+    menuui::setUserProperty("level", p->getLevel());
+    menuui::setUserProperty("guesses_correct_count", stat("guessCount"));
+    menuui::setUserProperty("games_won_count", stat("gamewonCount"));
+    menuui::setUserProperty("games_count", stat("gamesCount"));
+    menuui::setUserProperty("friends_count", stat("friendsCount"));
+    menuui::setUserProperty("firebase_last_notification", p->getNotificationToken());
+    menuui::setUserProperty("drawings_count", stat("drawCount"));
+    menuui::setUserProperty("avatar_current", opt(p->getcurrentavatar()));
+    menuui::setUserProperty("avatar_count", count(p->getavatar()));
+    menuui::setUserProperty("appreciations_count", stat("appreciationsCount"));
   });
   self->build(params);
   return self;
@@ -118,37 +118,37 @@ engine::TimerHandle mainMenuUiClass::later(double ms, std::function<void(mainMen
 }
 
 void mainMenuUiClass::build(const CreateParams& params) {
-  if (!params.group) menu::note("no group given; the menu goes on the stage");
+  if (!params.group) menuui::note("no group given; the menu goes on the stage");
   _group = ed::newGroup(params.group);
   _group->setName("mainMenuUiClass");
   group_forFriendCls_ = ed::newGroup(_group);
   alive_ = true;
   // 4. One to five hearts: the display has five slots.
-  auto* p = menu::profile();
+  auto* p = menuui::profile();
   int hearts = p ? p->getHeartsCount() : 5;
   maxLives_ = hearts < 1 ? 5 : std::min(hearts, MenuLives::kSlots);
-  menu::buttonPress("action_mainMenu");
+  menuui::buttonPress("action_mainMenu");
   // 5. The menu always starts outside any party on the client side.
   if (config && config->ui.has(PartyStateModule::kKey)) {
     if (auto* m = dynamic_cast<PartyStateModule*>(config->ui.find(PartyStateModule::kKey))) {
       m->new_();
     }
   } else {
-    menu::note("no party state yet");
+    menuui::note("no party state yet");
   }
   // 6.
   uid_ = p ? p->getUserID().value_or(std::string()) : std::string();
   // 7.
   buildAdStrip();
-  menu::art(*group_forFriendCls_, "bottombar", ed::contentWidth() / 2,
-            ed::contentHeight() - 179 / 2.0, ed::contentWidth(), 179);
+  menuui::art(*group_forFriendCls_, "bottombar", ed::contentWidth() / 2,
+              ed::contentHeight() - 179 / 2.0, ed::contentWidth(), 179);
   // 8.
   _createTrophiesAndCoins_Btn();
   // 9.
   json oldT = params.oldtrophy, oldC = params.oldCoins;
   bubblesTimer_ = later(kGainBubblesDelayMs, [oldT, oldC](mainMenuUiClass& m) {
     if (!m.topBar_ || !m.topBar_->exists()) return;
-    auto* pr = menu::profile();
+    auto* pr = menuui::profile();
     json trophies = pr && pr->getTrophyCount() ? json(*pr->getTrophyCount()) : json(0);
     json coins = pr && pr->getCoinsCount() ? json(*pr->getCoinsCount()) : json(0);
     m._showAddedTrophiesAndCoins(json{{"oldtrophy", oldT.is_null() ? trophies : oldT},
@@ -164,17 +164,17 @@ void mainMenuUiClass::build(const CreateParams& params) {
   // 12.
   buildBottomBar();
   // 13.
-  if (auto* n = menu::network()) {
+  if (auto* n = menuui::network()) {
     n->setGameCallBack();
   } else {
-    menu::note("no network facade: pushes are not dispatched");
+    menuui::note("no network facade: pushes are not dispatched");
   }
   // 14.
   if (auto* m = menuModule()) {
     m->live = shared_from_this();
-    menu::note("menu built");
+    menuui::note("menu built");
   } else {
-    menu::note("menu module not in the registry; the menu is not reachable");
+    menuui::note("menu module not in the registry; the menu is not reachable");
   }
   // 15.
   updateLevelTimer_ = later(kUpdateLevelDelayMs, [](mainMenuUiClass&) {
@@ -190,10 +190,10 @@ void mainMenuUiClass::build(const CreateParams& params) {
 
 void mainMenuUiClass::buildAdStrip() {
   const double w = ed::contentWidth();
-  const bool tall = menu::isIOS() && ed::contentHeight() >= 2000;
+  const bool tall = menuui::isIOS() && ed::contentHeight() >= 2000;
   double top = 0;
   if (tall) {
-    tallTop_ = menu::art(*group_forFriendCls_, "iphone_X", w / 2, 0, w, 266);
+    tallTop_ = menuui::art(*group_forFriendCls_, "iphone_X", w / 2, 0, w, 266);
     tallTop_->setY(tallTop_->height() / 2);
     top = tallTop_->height();
     tallTop_->addTouchListener([weak = weak_from_this()](const engine::input::TouchEvent& e) {
@@ -206,11 +206,11 @@ void mainMenuUiClass::buildAdStrip() {
   if (auto* ads = findService<Admob>("AD_MOB")) {
     if (double banner = ads->getHeight(); banner != 80 && banner > 0) h = banner;
   }
-  adspace_ = menu::art(*group_forFriendCls_, "adspace", w / 2, top + h / 2, w, h);
+  adspace_ = menuui::art(*group_forFriendCls_, "adspace", w / 2, top + h / 2, w, h);
   // Nothing under the strip reacts to a touch on it.
   adspace_->addTouchListener([](const engine::input::TouchEvent&) { return true; });
   adspace_->addTapListener([](const engine::input::TapEvent&) { return true; });
-  auto* p = menu::profile();
+  auto* p = menuui::profile();
   if (p && p->getRemoveAdd()) {
     if (tall) {
       adspace_->setVisible(false);
@@ -249,7 +249,7 @@ void mainMenuUiClass::buildBottomBar() {
                                            AudioManager::MAINMENU_BOTTOM_BTN, [weak] {
                                              auto self = weak.lock();
                                              if (!self || !self->alive_) return;
-                                             menu::buttonPress("mainmenu_shopBtn");
+                                             menuui::buttonPress("mainmenu_shopBtn");
                                              self->toggleShop();
                                              self->lock();
                                            });
@@ -331,15 +331,15 @@ void mainMenuUiClass::toggleShop() {
 }
 
 void mainMenuUiClass::pressParty() {
-  menu::buttonPress("mainmenu_PartyButton");
+  menuui::buttonPress("mainmenu_PartyButton");
   destroyPartyCount();
   panels_.toggleParty(_group);
   lock();
 }
 
 void mainMenuUiClass::pressFriends() {
-  menu::buttonPress("mainmenu_FriendsButton");
-  if (auto* p = menu::profile()) p->setChatCountForMain(false);
+  menuui::buttonPress("mainmenu_FriendsButton");
+  if (auto* p = menuui::profile()) p->setChatCountForMain(false);
   std::weak_ptr<mainMenuUiClass> weak = weak_from_this();
   panels_.toggleFriends(_group, [weak](std::function<void()> open) {
     if (auto self = weak.lock()) self->recentChatFun(json::object(), open);
@@ -350,7 +350,7 @@ void mainMenuUiClass::pressFriends() {
 void mainMenuUiClass::pressProfile() {
   panels_.toggleProfile(_group);
   RemoveProfileNewCount();
-  menu::buttonPress("mainmenu_profileButton");
+  menuui::buttonPress("mainmenu_profileButton");
   lock();
 }
 
@@ -429,6 +429,11 @@ void mainMenuUiClass::exposeOperations() {
   expose("updateCoinsCount", op(&mainMenuUiClass::updateCoinsCount));
   expose("removingAdd", op(&mainMenuUiClass::removingAdd));
   expose("tofrontForFriend", op(&mainMenuUiClass::tofrontForFriend));
+  expose("adspaceBottom", [this](const Call&) {
+    Reply r;
+    r.value = adspaceY() + adspaceHeight() / 2;
+    return r;
+  });
   expose("remove", op(&mainMenuUiClass::remove));
 }
 

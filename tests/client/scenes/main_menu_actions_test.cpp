@@ -7,6 +7,7 @@
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/loginClass.hpp"
 #include "scripts/class/popupuiClass.hpp"
+#include "scripts/class/treasureAnimClass.hpp"
 
 namespace menu_test {
 namespace {
@@ -233,16 +234,15 @@ TEST_F(MenuActions, FreeTreasureRecordsThePlayShowsTheVideoThenTheChest) {
   ASSERT_TRUE(answer(kAdPlayRoute, json::object()));
   EXPECT_EQ(sent(kAdPollRoute).size(), polls + 1);
   EXPECT_TRUE(menu->freeTreasure()->polling());
-  // The video completes: a reward chest 250 ms later.
-  driver.advance(5000);
+  // The video completes: a reward chest, which asks the server for its prize.
+  EXPECT_TRUE(sent(kChestRoute).empty());
+  driver.advance(6000);  // the video, 250 ms, the chest's opening
   EXPECT_FALSE(profile().getFaceNGmailIsLive());
-  EXPECT_EQ(
-      std::count(j.calls.begin(), j.calls.end(), "chest {\"isPurchase\":true,\"isReward\":true}"),
-      1);
-  ASSERT_TRUE(chest->showBanner);
+  EXPECT_EQ(sent(kChestRoute).size(), 1u);
 
   // A video that fails opens no chest; the cooldown still runs.
-  j.calls.clear();
+  driver.advance(client::treasureAnimClass::kReplyTimeoutMs);  // the unanswered chest ends
+  closeDialog();
   engine::ads::AdScript failing;
   failing.outcome = "failed";
   failing.delayMs = 100;
@@ -250,9 +250,7 @@ TEST_F(MenuActions, FreeTreasureRecordsThePlayShowsTheVideoThenTheChest) {
   ASSERT_TRUE(answer(kAdPollRoute, {{"showAdd", true}}));
   ASSERT_TRUE(press("rewardBtn"));
   driver.advance(5000);
-  EXPECT_EQ(std::count_if(j.calls.begin(), j.calls.end(),
-                          [](const std::string& c) { return c.rfind("chest", 0) == 0; }),
-            0);
+  EXPECT_EQ(sent(kChestRoute).size(), 1u);
   EXPECT_FALSE(profile().getFaceNGmailIsLive());
   EXPECT_EQ(sent(kAdPlayRoute).size(), 2u);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The real main menu reached through the loading scene on a scripted link, with recording
-// panels, a recording level map, party state and treasure chest in the screen registry.
+// panels, a recording level map and party state in the screen registry.
 
 #include <engine/display/Display.hpp>
 #include <engine/plugins/Analytics.hpp>
@@ -25,6 +25,7 @@ inline constexpr const char* kLivesRoute = "connector.gameHandler.getLifeCountAn
 inline constexpr const char* kAdPollRoute = "connector.dataBaseHandler.getTimeLastHePlayedAd";
 inline constexpr const char* kAdPlayRoute = "connector.dataBaseHandler.setTimeWhenPlayAd";
 inline constexpr const char* kJoinRoute = "connector.roomHandler.joinRoom";
+inline constexpr const char* kChestRoute = "connector.gameHandler.GiveTreasure";
 
 struct MapRec : client::Module, client::LevelMapScreen, BackGroundScreen {
   Journal& j;
@@ -84,16 +85,6 @@ struct PartyModule : client::ScreenModule, client::PartyStateModule {
   }
 };
 
-struct ChestModule : client::ScreenModule, client::TreasureChestModule {
-  Journal& j;
-  std::function<void()> showBanner;
-  explicit ChestModule(Journal& jj) : j(jj) {}
-  void new_(const json& options, std::function<void()> banner) override {
-    j.add("chest " + options.dump());
-    showBanner = std::move(banner);
-  }
-};
-
 class MainMenuTest : public scenes_test::AppTest {
  protected:
   MainMenuTest() {
@@ -125,10 +116,6 @@ class MainMenuTest : public scenes_test::AppTest {
     m.override("scripts/class/partyClass", [this] {
       party = std::make_shared<PartyModule>(j);
       return party;
-    });
-    m.override("scripts/class/treasureAnimClass", [this] {
-      chest = std::make_shared<ChestModule>(j);
-      return chest;
     });
   }
 
@@ -205,7 +192,6 @@ class MainMenuTest : public scenes_test::AppTest {
   std::shared_ptr<panels_test::ChatModule> chat;
   std::shared_ptr<MapModule> map;
   std::shared_ptr<PartyModule> party;
-  std::shared_ptr<ChestModule> chest;
   std::shared_ptr<client::mainMenuUiClass> menu;
 };
 
