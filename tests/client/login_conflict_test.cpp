@@ -109,6 +109,11 @@ class ConflictDialog : public scenes_test::AppTest {
     EXPECT_TRUE(pumpUntil([&] { return !sent(kDetailsRoute).empty(); }));
     EXPECT_TRUE(answer(kDetailsRoute, {{"profile", {{"level", 7}, {"nametoview", "guest"}}}}));
     EXPECT_TRUE(pumpUntil([&] { return scene() == "MAINMENU_SCENE"; }));
+    // The menu has the level map check the level; its spinner would cover the dialog.
+    driver.advance(2500);
+    const json level{{"level", profile().getLevel()}, {"ld", 0}, {"tc", 2}};
+    while (answer("connector.dataBaseHandler.getLevelDetails", level)) {
+    }
     auto* module = dynamic_cast<loginClassModule*>(client::config->ui.find("LOGIN_CLASS"));
     EXPECT_TRUE(module);
     client::LoginCreateOptions o;

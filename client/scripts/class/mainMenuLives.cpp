@@ -117,7 +117,7 @@ void MenuLives::poll() {
   if (!n) return;
   json body{
       {"uid", uid_},
-      {"version_code", APP_VERSION_CODE},
+      {"version_code", run().APP_VERSION_CODE},
       {"platform", engine::Runtime::current().service<engine::system::System>().environment()}};
   std::weak_ptr<mainMenuUiClass> weak = menu_;
   n->request(kRoute, body, [weak](const json& reply) {
