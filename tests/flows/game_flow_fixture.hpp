@@ -70,10 +70,10 @@ class GameFlowTest : public appflow::AppFlowTest {
   }
   void launchGuest() {
     appflow::Launch how;
+    // The stand-in menu: the real one's polls and level check race these real-time pumps.
     how.overrides = [](client::ModuleLoader& loader) {
-      if (!client::ModuleTable::global().find("scripts/class/mainMenuUiClass"))
-        loader.override("scripts/class/mainMenuUiClass",
-                        [] { return std::make_shared<MenuStandInModule>(); });
+      loader.override("scripts/class/mainMenuUiClass",
+                      [] { return std::make_shared<MenuStandInModule>(); });
     };
     launch(how);
   }
