@@ -6,6 +6,7 @@
 
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/authentication/AuthHandler.hpp"
 #include "scripts/authentication/GameCenter.hpp"
 #include "scripts/authentication/GoogleManager.hpp"
@@ -121,7 +122,7 @@ void mainMenuUiClass::playGame() {
 
 // ---- Invite
 
-void mainMenuUiClass::inviteFriends() {
+void mainMenuUiClass::shareInvite() {
   auto& sheet = engine::Runtime::current().service<engine::providers::ShareSheet>();
   const std::string link = inviteLink();
   if (menuui::isIOS()) {
@@ -136,7 +137,7 @@ void mainMenuUiClass::pressInvite() {
   menuui::buttonPress("mainmenu_inviteBtn");
   auto* p = menuui::profile();
   if (p && p->isLoggedinUser()) {
-    inviteFriends();
+    shareInvite();
     return;
   }
   auto* module = config && config->ui.has("LOGIN_CLASS")
@@ -161,13 +162,13 @@ void mainMenuUiClass::pressLeaderboard() {
   disableEnableButtons(false);
   if (menuui::isIOS()) {
     // 2.
-    if (auto* gc = findService<GameCenter>("GAME_CENTER")) gc->showLeaderBoard();
+    if (auto* gc = find<GameCenter>()) gc->showLeaderBoard();
     removeSpinner();
-  } else if (auto* auth = findService<AuthHandler>("AUTH_HANDLER")) {
+  } else if (auto* auth = find<AuthHandler>()) {
     // 3.
     auth->google(
         [removeSpinner](const json&) {
-          if (auto* gm = findService<GoogleManager>("GOOGLE_MANAGER")) gm->showLeaderBoard();
+          if (auto* gm = find<GoogleManager>()) gm->showLeaderBoard();
           removeSpinner();
         },
         [removeSpinner](const json&) { removeSpinner(); });
@@ -191,8 +192,7 @@ void mainMenuUiClass::_showBanner() {
   double delay = p ? p->getAd_time() : 1000;
   if (!(delay >= 0)) delay = 1000;
   timers().performWithDelay(delay, [](const engine::TimerEvent&) {
-    if (auto* ads = findService<Admob>("AD_MOB"))
-      ads->showBanner([](const json&) {}, [](const json&) {});
+    if (auto* ads = find<Admob>()) ads->showBanner([](const json&) {}, [](const json&) {});
   });
 }
 
@@ -363,7 +363,7 @@ void MenuFreeTreasure::play() {
     });
   }
   // 2.
-  auto* admob = findService<Admob>("AD_MOB");
+  auto* admob = find<Admob>();
   if (admob) admob->hide();
   // 3.
   auto* p = menuui::profile();
@@ -372,7 +372,7 @@ void MenuFreeTreasure::play() {
   if (menuui::numberOf(from) == 1.0) {
     wrapper = admob;
   } else {
-    wrapper = findService<unityAds>("UNITYADS");
+    wrapper = find<unityAds>();
   }
   if (!wrapper) {
     menuui::note("no ad wrapper; no free treasure");

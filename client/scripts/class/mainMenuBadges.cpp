@@ -2,6 +2,7 @@
 #include <engine/display/Display.hpp>
 
 #include "CustomConfig.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/mainMenuParts.hpp"
 #include "scripts/class/mainMenuPorts.hpp"
@@ -143,8 +144,7 @@ void mainMenuUiClass::recentChatFun(const json& params, const std::function<void
   if (params.is_object() && params.contains("fuid") && !params["fuid"].is_null()) {
     if (!toFront(recent, params["fuid"])) return;
     p->setRecentFriendList(recent);
-    if (auto friends =
-            std::dynamic_pointer_cast<FriendsScreen>(findScreenInstance("FRIENDS_CLASS"))) {
+    if (auto friends = find<FriendsScreen>()) {
       friends->friends_list();
     }
     return;

@@ -1,4 +1,5 @@
 #include "scripts/class/mainMenuParts.hpp"
+#include "scripts/Lookup.hpp"
 
 #include <cmath>
 #include <engine/core/Console.hpp>
@@ -21,13 +22,13 @@ namespace menuui {
 using nlohmann::json;
 
 ProfileManager* profile() {
-  return findService<ProfileManager>("PROFILE_MANAGER");
+  return find<ProfileManager>();
 }
 PomeloNetworker* network() {
-  return findService<PomeloNetworker>("POMELO_NETWORKER");
+  return find<PomeloNetworker>();
 }
 dbDealer* data() {
-  return findService<dbDealer>("DATABASE_HANDLER");
+  return find<dbDealer>();
 }
 
 namespace {
@@ -42,13 +43,13 @@ void playSound(const std::string& key, const json& options) {
 }
 
 void buttonPress(const std::string& event, const std::optional<json>& value) {
-  if (auto* analytics = findService<Firebase>("FIREBASE_ANALYTICS")) {
+  if (auto* analytics = find<Firebase>()) {
     analytics->buttonPress(event, value);
   }
 }
 
 void setUserProperty(const std::string& name, const json& value) {
-  if (auto* analytics = findService<Firebase>("FIREBASE_ANALYTICS")) {
+  if (auto* analytics = find<Firebase>()) {
     analytics->setUserProperty(name, value);
   }
 }

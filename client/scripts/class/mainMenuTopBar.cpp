@@ -6,6 +6,7 @@
 
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/Admob.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/mainMenuParts.hpp"
@@ -216,7 +217,7 @@ void mainMenuUiClass::removingAdd() {
   if (!alive_ || !p || !p->getRemoveAdd() || !adspace_) return;
   adspace_->setY(-adspace_->y());
   _createTrophiesAndCoins_Btn();
-  if (auto* ads = findService<Admob>("AD_MOB")) ads->hide();
+  if (auto* ads = find<Admob>()) ads->hide();
 }
 
 }  // namespace client

@@ -1,4 +1,5 @@
 #include "scripts/class/mainMenuUiClass.hpp"
+#include "scripts/Lookup.hpp"
 
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
@@ -178,13 +179,7 @@ void mainMenuUiClass::build(const CreateParams& params) {
   }
   // 15.
   updateLevelTimer_ = later(kUpdateLevelDelayMs, [](mainMenuUiClass&) {
-    auto map = findScreenInstance("BACKGROUND_CLASS");
-    if (!map) return;
-    if (auto typed = std::dynamic_pointer_cast<BackGroundScreen>(map)) {
-      typed->updateLevel();
-    } else if (map->provides("updateLevel")) {
-      map->call("updateLevel");
-    }
+    if (auto map = find<BackGroundScreen>()) map->updateLevel();
   });
 }
 
@@ -203,7 +198,7 @@ void mainMenuUiClass::buildAdStrip() {
     });
   }
   double h = 169 + 25;
-  if (auto* ads = findService<Admob>("AD_MOB")) {
+  if (auto* ads = find<Admob>()) {
     if (double banner = ads->getHeight(); banner != 80 && banner > 0) h = banner;
   }
   adspace_ = menuui::art(*group_forFriendCls_, "adspace", w / 2, top + h / 2, w, h);
@@ -299,12 +294,7 @@ void mainMenuUiClass::lock() {
 }
 
 void mainMenuUiClass::disableEnableButtons(bool enable) {
-  if (auto map = findScreenInstance("BACKGROUND_CLASS");
-      map && map->provides("skipBtn.setEnabled")) {
-    Call c;
-    c.args = json{{"flag", enable}};
-    map->call("skipBtn.setEnabled", c);
-  }
+  if (auto map = find<BackGroundScreen>()) map->skipBtn_setEnabled(enable);
   for (MenuButton* b :
        {partyBtn_.get(), shopBtn2_.get(), profile_.get(), play_.get(), friendsBtn_.get(),
         shopMoreBtn_.get(), treasure_ ? treasure_->button() : nullptr, globalLeaderBoard_.get(),

@@ -56,12 +56,13 @@ class mainMenuUiClass : public Module,
   static std::shared_ptr<mainMenuUiClass> getInstace();
   static std::shared_ptr<mainMenuUiClass> create(const CreateParams& params);
   // The share sheet (also the friends and party screens' invite).
-  static void inviteFriends();
+  static void shareInvite();
 
   mainMenuUiClass();
   ~mainMenuUiClass() override;
 
   // ---- MainMenuScreen / MainMenuUiScreen
+  void inviteFriends() override { shareInvite(); }
   void remove() override;
   std::optional<engine::TimerHandle> playTimer() override;
   DisplayGroupRef getGroup() override { return _group; }

@@ -153,7 +153,7 @@ TEST_F(MenuActions, InviteAsksAGuestToLinkAndSharesForALinkedPlayer) {
   EXPECT_FALSE(profile().getFaceNGmailIsLive());
 
   rt().mutableOptions().platform = "ios";
-  client::mainMenuUiClass::inviteFriends();
+  client::mainMenuUiClass::shareInvite();
   ASSERT_EQ(sheet.calls().size(), 2u);
   EXPECT_EQ(sheet.calls()[1], std::string("activity:string=") +
                                   client::mainMenuUiClass::kInviteMessage +

@@ -29,25 +29,31 @@ inline constexpr const char* kChestRoute = "connector.gameHandler.GiveTreasure";
 
 struct MapRec : client::Module, client::LevelMapScreen, BackGroundScreen {
   Journal& j;
-  explicit MapRec(Journal& jj) : j(jj) {
-    expose("skipBtn.setEnabled", [this](const client::Call& c) {
-      j.add(std::string("map.skip ") + (c.args.value("flag", false) ? "on" : "off"));
-      return client::Reply{};
-    });
-  }
+  explicit MapRec(Journal& jj) : j(jj) {}
   void removeGroup() override { j.add("map.removeGroup"); }
   void updateLevel() override { j.add("map.updateLevel"); }
+  void skipBtn_setEnabled(bool enabled) override {
+    j.add(std::string("map.skip ") + (enabled ? "on" : "off"));
+  }
 };
-struct MapModule : client::ScreenModule, client::LevelMapModule {
-  Journal& j;
+// The map's two faces, as the real map has them: the scenes' and the rest of the game's.
+struct MapScenePort : client::LevelMapModule {
   std::shared_ptr<MapRec> live;
+  std::shared_ptr<client::LevelMapScreen> getInstace() override { return live; }
+};
+struct MapNetPort : BackGroundModule {
+  virtual std::shared_ptr<MapRec> mapLive() = 0;
+  std::shared_ptr<BackGroundScreen> getInstace() override { return mapLive(); }
+};
+struct MapModule : client::ScreenModule, MapScenePort, MapNetPort {
+  Journal& j;
   explicit MapModule(Journal& jj)
       : ScreenModule([this]() -> std::shared_ptr<client::Module> { return live; }), j(jj) {}
   std::shared_ptr<client::LevelMapScreen> create(const client::SceneGroup&, const json&) override {
     live = std::make_shared<MapRec>(j);
     return live;
   }
-  std::shared_ptr<client::LevelMapScreen> getInstace() override { return live; }
+  std::shared_ptr<MapRec> mapLive() override { return live; }
 };
 
 struct PartyRec : client::PartyState {

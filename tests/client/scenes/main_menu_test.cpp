@@ -4,6 +4,7 @@
 
 #include "Globals.hpp"
 #include "main_menu_fixture.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 
 namespace menu_test {
@@ -47,12 +48,10 @@ TEST_F(MainMenu, BuildsFromTheLoadingSceneAndStartsItsPolls) {
   EXPECT_FALSE(std::count(j.calls.begin(), j.calls.end(), "map.updateLevel"));
   driver.advance(500);
   EXPECT_EQ(std::count(j.calls.begin(), j.calls.end(), "map.updateLevel"), 1);
-  // The named operations other modules use reach the same menu.
-  auto named = client::findScreenInstance("MAINMENU_UI_CLASS");
-  ASSERT_TRUE(named);
-  client::Call off;
-  off.args = json{{"flag", false}};
-  named->call("disableEnableButtons", off);
+  // Other modules reach the same menu by its type.
+  auto typed = client::find<MainMenuUiScreen>();
+  ASSERT_TRUE(typed);
+  typed->disableEnableButtons(false);
   EXPECT_EQ(enabledControls(), 0);
 }
 
