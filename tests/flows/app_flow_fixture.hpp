@@ -141,7 +141,9 @@ class AppFlowTest : public ::testing::Test {
   }
 
   engine::Runtime& rt() { return driver->runtime(); }
-  bool pump(const std::function<bool()>& done, double realMs = 8000) {
+  // Real time is only a ceiling for a stuck flow: a loaded machine under the sanitizers may be
+  // several times slower than a quiet one.
+  bool pump(const std::function<bool()>& done, double realMs = 30000) {
     return testsupport::pumpUntil(rt(), done, realMs);
   }
   // Virtual time a frame at a time, letting the link's traffic through at each step.

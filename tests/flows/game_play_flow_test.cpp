@@ -97,8 +97,8 @@ TEST_F(GamePlay, TheDrawerChoosesAWordDrawsItAndSeesItGuessed) {
   // Slower clocks: the test chooses and draws while they run.
   start({{"tickMs", 40},
          {"bots", 1},
-         {"wordChoiceSeconds", 200},
-         {"dispTime", 197},
+         {"wordChoiceSeconds", 1000},
+         {"dispTime", 997},
          {"turnSeconds", 150},
          {"botCorrectAtPercent", 40}});
   // The word panel shows once the board hands over (or at once without a board).
@@ -266,7 +266,7 @@ TEST_F(GamePlay, TwoPlayersInOneRoomDrawAndGuessEachOther) {
         }
         return items >= 3;
       },
-      3000));
+      30000));
   other.notify("connector.gameHandler.patternGuessCheck", json{{"t", word}});
   ASSERT_TRUE(until([&] { return feedHas("Rae have guessed!!"); }));
 
