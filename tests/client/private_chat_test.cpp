@@ -142,6 +142,21 @@ TEST_F(PrivateChat, AChatOpenedDuringTheSlideBackKeepsItsSingletonAndFlag) {
   EXPECT_EQ(drawn(second), 1u);
 }
 
+TEST_F(PrivateChat, TheBackKeysCallsReachThePanelsByTheirKeys) {
+  auto chat = openChat();
+  auto live = client::findScreenInstance("CHAT_CLASS");
+  ASSERT_TRUE(live);
+  ASSERT_TRUE(live->call("transitionFromRightToLeft"));
+  EXPECT_EQ(privateChatClass::getInstace(), nullptr);
+  driver.advance(700);
+  EXPECT_FALSE(client::tofriendClass);
+  // With the chat gone the key closes the friends screen.
+  ASSERT_TRUE(client::findScreenInstance("FRIENDS_CLASS")->call("destroy"));
+  driver.advance(400);
+  EXPECT_EQ(friendsClass::getInstace(), nullptr);
+  EXPECT_FALSE(client::toMainmenu);
+}
+
 TEST_F(PrivateChat, MenuBlockAndRemovalAtOnce) {
   auto chat = openChat();
   ASSERT_TRUE(tapButton(chat->menuButton()));

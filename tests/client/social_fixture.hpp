@@ -14,6 +14,7 @@
 #include "scripts/class/friendsClass.hpp"
 #include "scripts/class/privateChatClass.hpp"
 #include "scripts/class/socialHost.hpp"
+#include "scripts/paths.hpp"
 
 namespace social_test {
 
@@ -33,6 +34,9 @@ class SocialTest : public assets_test::AssetsTest {
  protected:
   SocialTest() {
     driver.advance(100);
+    // The screens by their keys, as the back key and the dialogs reach them.
+    client::config->ui =
+        client::ScreenRegistry({client::paths::_UI.begin(), client::paths::_UI.end()});
     client::SocialHost h = client::defaultSocialHost();
     h.art.playSound = [this](const std::string& k) { sounds.push_back(k); };
     h.buttonPress = [this](const std::string& e) { presses.push_back(e); };

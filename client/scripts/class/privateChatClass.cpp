@@ -80,6 +80,11 @@ std::shared_ptr<privateChatClass> privateChatClass::create(const std::shared_ptr
     if (auto s = weak.lock()) s->setTextFieldVisiblility(fields::flag(c.args, "flag") == true);
     return Reply{};
   });
+  // The back key's call.
+  panel->expose("transitionFromRightToLeft", [weak](const Call&) {
+    if (auto s = weak.lock()) s->transitionFromRightToLeft();
+    return Reply{};
+  });
   panel->expose("destroy", [weak](const Call&) {
     if (auto s = weak.lock()) s->destroy();
     return Reply{};
