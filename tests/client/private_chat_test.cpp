@@ -144,14 +144,14 @@ TEST_F(PrivateChat, AChatOpenedDuringTheSlideBackKeepsItsSingletonAndFlag) {
 
 TEST_F(PrivateChat, TheBackKeysCallsReachThePanelsByTheirKeys) {
   auto chat = openChat();
-  auto live = client::findScreenInstance("CHAT_CLASS");
+  auto live = client::config->ui.instance("CHAT_CLASS");
   ASSERT_TRUE(live);
   ASSERT_TRUE(live->call("transitionFromRightToLeft"));
   EXPECT_EQ(privateChatClass::getInstace(), nullptr);
   driver.advance(700);
   EXPECT_FALSE(client::tofriendClass);
   // With the chat gone the key closes the friends screen.
-  ASSERT_TRUE(client::findScreenInstance("FRIENDS_CLASS")->call("destroy"));
+  ASSERT_TRUE(client::config->ui.instance("FRIENDS_CLASS")->call("destroy"));
   driver.advance(400);
   EXPECT_EQ(friendsClass::getInstace(), nullptr);
   EXPECT_FALSE(client::toMainmenu);
