@@ -255,10 +255,8 @@ TEST_F(StartupFlow, BanNoticeOverTheMenu) {
 
 TEST_F(StartupFlow, OptionalUpdateAfterTheEntryReplyStillReachesTheMenu) {
   storage.setFile(kProd, "maintenance.txt",
-                  R"({"mMode":"false","verCode":1030,"criticalUpdate":"false"})", 200, 2500);
-  // The notice comes after the first entry request even on a slow machine, and the details
-  // after the notice.
-  server->setDelay(kDetails, 5000);
+                  R"({"mMode":"false","verCode":1030,"criticalUpdate":"false"})", 200, 600);
+  server->setDelay(kDetails, 1500);
   launch();
   ASSERT_TRUE(pump([] { return !client::optionalUpdate; })) << status();
   EXPECT_GE(sent(kEntry).size(), 1u);
