@@ -1,9 +1,11 @@
 #include "scripts/class/treasureAnimClass.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <engine/core/Runtime.hpp>
 #include <engine/transition/Transition.hpp>
 #include <exception>
+#include <vector>
 
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
@@ -22,6 +24,13 @@ using nlohmann::json;
 namespace ed = engine::display;
 
 namespace {
+
+// The chests of this run that have not closed yet. An open chest keeps itself here (it lives
+// through its timers until it closes); the run's end frees what is left, before the display.
+struct OpenChests {
+  explicit OpenChests(engine::Runtime&) {}
+  std::vector<std::shared_ptr<treasureAnimClass>> open;
+};
 
 const RegisterModule kModule(treasureAnimClass::kPath, [] {
   auto m = std::make_shared<ScreenModule>();
@@ -143,7 +152,7 @@ std::shared_ptr<treasureAnimClass> treasureAnimClass::new_(const Params& params)
                                    chest->x_, chest->y_, chest->scale_, chest->_treasureGroup);
   play(chest->_treasureAnimObj, "treasure_shake", true);
   // 4. The chest keeps itself alive through its timers until it closes.
-  chest->keepAlive_ = chest;
+  engine::Runtime::current().service<OpenChests>().open.push_back(chest);
   chest->later(kOpenDelayMs, [](treasureAnimClass& self) { self.openTreasure(); });
   return chest;
 }
@@ -454,8 +463,12 @@ void treasureAnimClass::removeSelf() {
   _popupglowObj.reset();
   if (timeout_) engine::Runtime::current().timers().cancel(timeout_);
   if (_treasureGroup) _treasureGroup->removeSelf();
-  auto keep = std::move(keepAlive_);
-  keepAlive_.reset();
+  // Held here until this call returns.
+  auto keep = shared_from_this();
+  if (auto* rt = engine::Runtime::currentOrNull()) {
+    auto& open = rt->service<OpenChests>().open;
+    open.erase(std::remove(open.begin(), open.end(), keep), open.end());
+  }
   // 4.
   if (auto cb = std::move(callBack)) {
     callBack = nullptr;

@@ -111,7 +111,6 @@ class treasureAnimClass : public Module, public std::enable_shared_from_this<tre
   std::shared_ptr<engine::display::Group> reelGroup_, cardGroup_;
   std::shared_ptr<engine::display::DisplayObject> card_;
   engine::TimerHandle timeout_;
-  std::shared_ptr<treasureAnimClass> keepAlive_;  // from creation until it closes
 };
 
 }  // namespace client
