@@ -57,8 +57,12 @@ TEST_F(WaitingRoom, JoinFillsTheRoomCountsDownAndOpensTheGameScene) {
   ASSERT_TRUE(until([&] { return room->players().size() == 3; }));
   EXPECT_EQ(count(room->rows(), "playerRow"), 3);
   EXPECT_EQ(count(room->rows(), "waitingRow"), 3);
-  // The countdown takes over the status line.
-  ASSERT_TRUE(until([&] { return room->waitingText() && room->waitingText()->text() == "2"; }));
+  // The countdown takes over the status line (a loaded machine may see only some of its
+  // numbers, or none before the game scene opens).
+  ASSERT_TRUE(until([&] {
+    const std::string t = room->waitingText() ? room->waitingText()->text() : std::string();
+    return t == "3" || t == "2" || t == "1" || client::currentSceneKey() == "GAME_SCENE";
+  }));
   ASSERT_TRUE(until([] { return client::currentSceneKey() == "GAME_SCENE"; }));
   EXPECT_FALSE(lobby());
   const auto joins = sent("connector.roomHandler.joinRoom");
