@@ -122,7 +122,9 @@ class GameFlowTest : public appflow::AppFlowTest {
       driver->screenshot(std::filesystem::path(dir) / (name + ".png"));
     return std::filesystem::exists(file);
   }
-  bool until(const std::function<bool()>& done, double realMs = 30000) { return pump(done, realMs); }
+  bool until(const std::function<bool()>& done, double realMs = 30000) {
+    return pump(done, realMs);
+  }
 };
 
 }  // namespace gameflow
