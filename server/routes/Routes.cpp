@@ -13,6 +13,7 @@ void registerGameResultRoutes(RouteTable& table);
 void registerLevelProgressRoutes(RouteTable& table);
 void registerTreasureRoutes(RouteTable& table);
 void registerLivesRoutes(RouteTable& table);
+void registerPartyRoutes(RouteTable& table);
 
 void registerBuiltinRoutes(RouteTable& table) {
   registerEntryRoutes(table);
@@ -25,6 +26,7 @@ void registerBuiltinRoutes(RouteTable& table) {
   registerLevelProgressRoutes(table);
   registerTreasureRoutes(table);
   registerLivesRoutes(table);
+  registerPartyRoutes(table);
 }
 
 }  // namespace pictorio::server

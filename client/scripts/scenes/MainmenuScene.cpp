@@ -116,7 +116,8 @@ void MainmenuScene::create(const engine::scene::SceneEvent& event) {
     auto bg = newMenuBackground(view);
     bg->setName("menu background");
   }
-  // 6.
+  // 6. Each menu starts from a fresh party object: no party state outlives the menu.
+  if (auto party = quietScreenModule("PARTY_DEALER_CLASS")) party->call("new");
   if (auto* menus = screenPort<MainMenuModule>("MAINMENU_UI_CLASS")) {
     json options = json::object();
     if (!oldTrophy.is_null()) {
