@@ -125,9 +125,38 @@ void startGame(Request& req, bool migrate) {
   if (migrate) parties.byRid.erase(rid);
 }
 
+// A scripted player takes every party invite relayed to it: it joins at once, as a join would.
+void scriptedAccepts(Request& req, const json& relay) {
+  if (!relay.is_object() || textOr(relay, "msgType", "") != "pi") return;
+  const std::string to = textOr(relay, "friendUid", "");
+  const json& all = req.state.data["accounts"];
+  if (!all.is_object() || !all.contains(to) || all[to].value("scripted", false) != true) return;
+  Parties& parties = partiesOf(req.state);
+  auto it = parties.byRid.find(textOr(relay, "rid", ""));
+  if (it == parties.byRid.end() || it->second.size() >= kMaxMembers) return;
+  if (parties.ridOf.count(to)) return;  // already in a party
+  const json d = detailsOf(req.state, to, to);
+  Member joined{to, d["nametoview"].is_string() ? d["nametoview"].get<std::string>() : to};
+  for (const Member& m : it->second)
+    pushTo(req, m.uid, "onActorJoin", entryOf(req.state, it->first, joined));
+  it->second.push_back(joined);
+  parties.ridOf[to] = it->first;
+}
+
 }  // namespace
 
 void registerPartyRoutes(RouteTable& table) {
+  // Registered after the friends handler: its relay carries the invite, then scripted players
+  // answer it.
+  RouteHandler relay = table.find("connector.friendsHandler.msgDifferentiator");
+  if (relay) {
+    table.add("connector.friendsHandler.msgDifferentiator",
+              [relay](Request& req) -> std::optional<json> {
+                auto reply = relay(req);
+                scriptedAccepts(req, req.body);
+                return reply;
+              });
+  }
   table.add("connector.roomHandler.createParty", [](Request& req) -> std::optional<json> {
     const std::string uid = uidOf(req);
     if (uid.empty()) return json{{"code", 500}, {"error", "no player on this link"}};
