@@ -141,13 +141,10 @@ TEST_F(PartyFlow, APartyAloneIsToldTooFewAndLeavingEndsIt) {
   EXPECT_EQ(lobby(), nullptr);
 
   // The server's party is gone with its only member after leaving: Bob's join finds no one.
-  party->leaveParty();
   bool left = false;
-  ASSERT_TRUE(pump([&] {
-    const json reply = bobAsk("connector.roomHandler.joinParty", json{{"rid", rid}});
-    left = reply.is_array() && reply.empty();
-    return left;
-  }));
+  party->leaveParty([&](const json&) { left = true; });
+  ASSERT_TRUE(pump([&] { return left; }));
+  EXPECT_EQ(bobAsk("connector.roomHandler.joinParty", json{{"rid", rid}}), json::array());
 }
 
 TEST_F(PartyFlow, AScriptedPlayerAcceptsAnInviteAndJoins) {
