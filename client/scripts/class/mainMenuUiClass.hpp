@@ -81,12 +81,12 @@ class mainMenuUiClass : public Module,
   // ---- Badges and counts
   void destroyFrndsChatCoount();
   void destroyPartyCount();
-  void profileNewCount();
+  void profileNewCount() override;
   void RemoveProfileNewCount();
-  void updateCoinsCount();
+  void updateCoinsCount() override;
   // {oldtrophy, newtrophy, oldCoins, newCoins}
-  void _showAddedTrophiesAndCoins(const nlohmann::json& counts);
-  void removingAdd();
+  void _showAddedTrophiesAndCoins(const nlohmann::json& counts) override;
+  void removingAdd() override;
 
   // ---- Actions
   void playGame();
