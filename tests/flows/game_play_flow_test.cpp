@@ -109,8 +109,11 @@ TEST_F(GamePlay, TheDrawerChoosesAWordDrawsItAndSeesItGuessed) {
   auto buttons = panel->buttons();
   ASSERT_EQ(buttons.size(), 4u);
   // A new guest holds free swaps: the third word is taken as "free".
-  ASSERT_TRUE(press(buttons[3]));
-  ASSERT_TRUE(until([&] { return !sent("connector.gameHandler.selectGuessWord").empty(); }));
+  // The first press may land while the last board is still going away: press until it counts.
+  ASSERT_TRUE(until([&] {
+    press(buttons[3]);
+    return !sent("connector.gameHandler.selectGuessWord").empty();
+  }));
   const json choice = sent("connector.gameHandler.selectGuessWord")[0];
   EXPECT_EQ(choice["cID"], "free");
   EXPECT_EQ(choice["p"], true);

@@ -137,7 +137,13 @@ TEST_F(Results, TheScorePopupReportsAPlayerAndLeavesTheGame) {
          {"botCorrectAtPercent", 100}});
   ASSERT_TRUE(until([&] { return game() && game()->textField() && !board(); }));
   ASSERT_TRUE(until([&] { return game()->toolbar() && game()->toolbar()->scoreButton(); }));
-  ASSERT_TRUE(driver->tap(*game()->toolbar()->scoreButton()));
+  // A tap while the turn's first touches are still held back does nothing: tap until it opens.
+  ASSERT_TRUE(until([&] {
+    if (auto g = game(); g && g->toolbar() && g->toolbar()->scoreButton())
+      driver->tap(*g->toolbar()->scoreButton());
+    auto open = client::scoreboardModule::get().getInstace();
+    return open && open->open();
+  }));
   auto popup = client::scoreboardModule::get().getInstace();
   ASSERT_TRUE(popup && popup->open());
   ASSERT_EQ(popup->rows().size(), 3u);
