@@ -90,7 +90,7 @@ class partyClass : public Module,
   void leaveParty(PartyHost::Reply callBack = nullptr);
   void startPartyGame();
   void migrateToNormal();
-  void sendPartyInvite(const nlohmann::json& options);
+  void sendPartyInvite(const nlohmann::json& options) override;
   void showPartyPopUp(const nlohmann::json& event) override;
 
   // The cut of the joined notice and of the empty-party text: at most n bytes, whole characters.
