@@ -52,7 +52,7 @@ std::string pack(const json& m) {
   auto two = [&](const char* k) { return m.contains(k) ? m[k].get<std::string>() : "00"; };
   auto five = [&](const char* k) {
     long long v = m.contains(k) ? m[k].get<long long>() : 0;
-    char buf[8];
+    char buf[24];  // room for any long long; the packed form uses five
     if (v < 0)
       std::snprintf(buf, sizeof buf, "-%04lld", -v);
     else

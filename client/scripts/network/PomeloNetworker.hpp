@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scripts/Module.hpp"
 #include "scripts/RegistryKey.hpp"
@@ -139,4 +140,9 @@ class PomeloNetworker : public client::Module, public NetRequester, public Liste
   std::shared_ptr<Token> token_ = std::make_shared<Token>();
   std::uint64_t reloadGeneration_ = 0;
   engine::TimerHandle reconnectReplyTimer_;
+  // Between "ps" and the game scene's own listener set, pushes wait here: the scene change
+  // runs on a later pass, and the game's start may arrive before the scene exists.
+  bool holdingForGameScene_ = false;
+  std::vector<nlohmann::json> heldForGameScene_;
+  engine::TimerHandle holdTimer_;
 };

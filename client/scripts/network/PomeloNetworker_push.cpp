@@ -19,6 +19,9 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kChatKeep = 100;
+// How long pushes wait for the game scene's listener set, and how many of them.
+constexpr double kHoldForGameSceneMs = 5000;
+constexpr std::size_t kHoldForGameSceneMax = 4096;
 
 json field(const json& body, const char* key) {
   if (!body.is_object()) return nullptr;
@@ -92,6 +95,36 @@ struct PushDispatch {
   PomeloNetworker& net;
   std::optional<std::string> player;  // fixed when the set was installed
   bool isInParty = false;
+  std::weak_ptr<PushDispatch> self = {};
+
+  // The waiting room has opened the game scene: what follows is for that scene's set.
+  void holdForGameScene() {
+    net.holdingForGameScene_ = true;
+    net.cancel(net.holdTimer_);
+    net.holdTimer_ = net.after(kHoldForGameSceneMs, [weak = self] {
+      auto ctx = weak.lock();
+      if (!ctx) return;
+      engine::print("PomeloNetworker: the game scene did not take its pushes in time");
+      ctx->releaseHeld();
+    });
+  }
+  void releaseHeld() {
+    if (!net.holdingForGameScene_) return;
+    net.holdingForGameScene_ = false;
+    net.cancel(net.holdTimer_);
+    net.holdTimer_ = {};
+    std::vector<json> held = std::move(net.heldForGameScene_);
+    net.heldForGameScene_.clear();
+    for (const json& body : held)
+      dispatch(body);
+  }
+  void hold(const json& body) {
+    if (net.heldForGameScene_.size() >= kHoldForGameSceneMax) {
+      logSkip("push while too many wait for the game scene");
+      return;
+    }
+    net.heldForGameScene_.push_back(body);
+  }
 
   NetworkPorts& ports() { return net.ports_; }
 
@@ -349,7 +382,10 @@ struct PushDispatch {
     net.buildWaitingRoom(body);
   }
   void preGameStart(const json& body) {
-    if (auto l = lobby()) l->PREGAMESTART(body);
+    if (auto l = lobby()) {
+      l->PREGAMESTART(body);
+      holdForGameScene();
+    }
     if (auto e = endGame()) e->destroy();
   }
   void countdown(const json& body) {
@@ -528,6 +564,10 @@ struct PushDispatch {
       logSkip("push body that is not a record");
       return;
     }
+    if (net.holdingForGameScene_) {
+      hold(body);
+      return;
+    }
     const json msgType = field(body, "msgType");
     for (const Relay& relay : kRelays) {
       if (msgType == relay.msgType) {
@@ -553,6 +593,7 @@ void PomeloNetworker::setGameCallBack(const json& options) {
   auto ctx = std::make_shared<PushDispatch>(PushDispatch{*this, std::nullopt});
   ctx->player = ports_.profile ? ports_.profile->getUserID() : std::nullopt;
   ctx->isInParty = present(options, "isInParty");
+  ctx->self = ctx;
 
   NetListenerMap set;
   set[ON_MESSAGE] = [ctx](const json& body) { ctx->dispatch(body); };
@@ -560,4 +601,5 @@ void PomeloNetworker::setGameCallBack(const json& options) {
   set[ON_ACTOR_LEAVE] = [ctx](const json& data) { ctx->actorLeave(data); };
   set[ON_DISCONNECT] = [this](const json&) { reload(); };
   setCallbacks(makeListenerSet(std::move(set)));
+  ctx->releaseHeld();
 }

@@ -300,6 +300,37 @@ TEST_F(Dispatcher, ThePlayerIdAndPartyFlagAreFixedAtInstallation) {
   EXPECT_TRUE(calls().empty());
 }
 
+// The game's start may arrive before the scene change that "ps" asked for has run.
+TEST_F(Dispatcher, PushesAfterThePreGameStartWaitForTheGameScenesSet) {
+  const json gameNew = call(
+      "GAME_CLASS.new", json::array({"GAME_SCENE.view",
+                                     {{"isInParty", true}, {"users", nullptr}, {"gameTime", 60}}}));
+  net.setGameCallBack();
+  open({"LOBBY_CLASS", "GAME_CLASS"});
+  calls();
+  push({{"ps", true}});
+  push({{"s", 1}});
+  push({{"w", 1}, {"Uid", "G5"}});
+  EXPECT_EQ(calls(), (Calls{call("LOBBY_CLASS.PREGAMESTART", {{"ps", true}})}));
+  net.setGameCallBack(json{{"isInParty", true}});  // the game scene's own set
+  Calls released = calls();
+  ASSERT_GE(released.size(), 2u);
+  EXPECT_EQ(released.front(), gameNew);
+  EXPECT_EQ(released[1], call("GAME_CLASS.waitTillSelect", {{"w", 1}, {"Uid", "G5"}}));
+
+  // A scene that never installs its set: the held pushes go on through the old one.
+  open({"LOBBY_CLASS"});
+  push({{"ps", true}});
+  push({{"s", 1}});
+  EXPECT_EQ(calls(), (Calls{call("LOBBY_CLASS.PREGAMESTART", {{"ps", true}})}));
+  rt.advance(4900);
+  EXPECT_TRUE(calls().empty());
+  rt.advance(200);
+  EXPECT_EQ(calls(), (Calls{gameNew}));
+  push({{"w", 1}, {"Uid", "G5"}});
+  EXPECT_EQ(calls().at(0), call("GAME_CLASS.waitTillSelect", {{"w", 1}, {"Uid", "G5"}}));
+}
+
 TEST_F(Dispatcher, ActorPushesAndTheIgnoredKeys) {
   net.setGameCallBack();
   open({"LOBBY_CLASS", "PARTY_DEALER_CLASS"});
