@@ -210,6 +210,41 @@ TEST_F(Brushes, DiscToolsDrawMaskedDotsAndSegmentsTheOthersTheirOwnShapes) {
   EXPECT_DOUBLE_EQ(pencil.child(2)->alpha(), 1);
 }
 
+// The masks cut a dot to its radius and a segment to its width along its whole length, so each
+// disc tool paints exactly the width of its ladder step: not less (a mask too small for its
+// scale) and not more.
+TEST_F(Brushes, DiscToolsPaintTheirWholeWidthAlongTheWholeSegment) {
+  const std::pair<const char*, double> tools[] = {
+      {"D1", 20}, {"D2", 40}, {"D5", 100}, {"D3", 200}, {"D7", 400}};
+  for (auto [id, width] : tools) {
+    SCOPED_TRACE(id);
+    canvas->resetCanvas();
+    canvas->setBrush(json{{"bh", id}});
+    canvas->drawBeganPhase(json{{"data", {{"x", -300}, {"y", 0}, {"b", true}}}});
+    canvas->drawMovedPhase(json{{"data", {{"x", 300}, {"y", 0}, {"m", true}}}});
+    canvas->drawEndedPhase(json{{"data", {{"x", 300}, {"y", 0}, {"e", true}}}});
+    driver.step();
+    const auto px = display().readPixels();
+    const double s = display().contentScale();
+    const int pw = display().pixelWidth();
+    auto painted = [&](double x, double y) {
+      const auto at = static_cast<std::size_t>(std::lround(cy(y) * s)) * pw +
+                      static_cast<std::size_t>(std::lround(cx(x) * s));
+      return (px.at(at) & 0xFF) < 0x80;  // the default colour is near black, the canvas grey
+    };
+    const double half = width / 2;
+    for (double x : {-225.0, -150.0, 0.0, 150.0, 225.0}) {
+      EXPECT_TRUE(painted(x, half - 3) && painted(x, -(half - 3))) << "inside at x = " << x;
+      EXPECT_FALSE(painted(x, half + 3) || painted(x, -(half + 3))) << "outside at x = " << x;
+    }
+    // The dots round the ends off at the radius.
+    EXPECT_TRUE(painted(-300 - (half - 3), 0));
+    EXPECT_FALSE(painted(-300 - (half + 3), 0));
+    EXPECT_TRUE(painted(300 + (half - 3), 0));
+    EXPECT_FALSE(painted(300 + (half + 3), 0));
+  }
+}
+
 TEST_F(Brushes, IdTablesComeFromTheCatalogue) {
   const auto& ids = canvas->getAllTypeIDs();
   EXPECT_EQ(ids.PEN_BRUSH_ID, "D1");

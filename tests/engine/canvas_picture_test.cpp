@@ -20,8 +20,61 @@ struct Canvas {
   std::vector<std::shared_ptr<display::Group>> strokes;
 };
 
-// The shapes a drawing canvas makes: masked dots, segment subgroups under a turned rectangle
-// mask, crayon-textured dots and striped highlighter shapes, ten strokes of 30 points.
+// One stroke of 30 points as a drawing canvas makes it: masked dots and segment subgroups under a
+// turned rectangle mask (s % 5 of 0 to 2), crayon-textured dots (3) or striped highlighter shapes
+// (4), the s-th row from the top.
+std::shared_ptr<display::Group> addStroke(const std::shared_ptr<display::Container>& box, int s) {
+  auto circle = display::newMask("images/mask/mask1k.jpg");
+  auto rect = display::newMask("images/mask/rectanglemask2.jpg");
+  const int tool = s % 5 == 3 ? 1 : s % 5 == 4 ? 2 : 0;
+  const double w = tool == 1 ? 60 : tool == 2 ? 40 : 20;
+  const display::Color colour{0.1 * s, 0.4, 1 - 0.08 * s, 1};
+  auto stroke = display::newGroup(box);
+  auto dot = [&](double px, double py) {
+    auto d = display::newCircle(stroke, px, py, w / 2);
+    d->setFillColor(colour);
+    if (tool == 1) {
+      display::Paint p;
+      p.type = display::Paint::Type::Image;
+      p.file = "images/crayon/crayon.png";
+      p.color = colour;
+      d->setFill(p);
+    } else if (tool == 2) {
+      d->setFill(display::Paint::stripes(colour, {5, 1, 5, 1}, -45));
+    } else {
+      d->setMask(circle);
+      d->setMaskScaleX(w / 2 / 300);
+      d->setMaskScaleY(w / 2 / 300);
+    }
+  };
+  double px = -450, py = -500 + s * 100;
+  dot(px, py);
+  for (int i = 1; i < 30; ++i) {
+    const double nx = px + 29, ny = py + 25 * std::sin(i * 0.7 + s);
+    if (tool == 2) {
+      auto l = display::newLine(stroke, px, py, nx, ny);
+      l->setStrokeWidth(w);
+      l->setStroke(display::Paint::stripes(colour, {5, 1, 5, 1}, -45));
+    } else if (tool == 0) {
+      auto seg = display::newGroup(stroke);
+      auto l = display::newLine(seg, px, py, nx, ny);
+      l->setStrokeWidth(w);
+      l->setStrokeColor(colour.r, colour.g, colour.b);
+      seg->setMask(rect);
+      seg->setMaskScaleX(w * 0.5 / 300);
+      seg->setMaskScaleY(std::hypot(nx - px, ny - py) / 600);
+      seg->setMaskRotation(std::atan2(py - ny, px - nx) * 180 / 3.14159265358979 + 90);
+      seg->setMaskX(nx);
+      seg->setMaskY(ny);
+    }
+    dot(nx, ny);
+    px = nx;
+    py = ny;
+  }
+  return stroke;
+}
+
+// A canvas of `strokes` strokes over a grey background in a clipping container.
 Canvas buildCanvas(double x, double y, int strokes = 10) {
   Canvas c;
   c.parent = display::newGroup();
@@ -29,56 +82,8 @@ Canvas buildCanvas(double x, double y, int strokes = 10) {
   c.box->setAnchor(0, 0);
   c.box->setPosition(x, y);
   display::newRect(c.box, 0, 0, 3240, 5760)->setFillColor(0.988, 0.988, 0.988);
-  auto circle = display::newMask("images/mask/mask1k.jpg");
-  auto rect = display::newMask("images/mask/rectanglemask2.jpg");
-  for (int s = 0; s < strokes; ++s) {
-    const int tool = s % 5 == 3 ? 1 : s % 5 == 4 ? 2 : 0;
-    const double w = tool == 1 ? 60 : tool == 2 ? 40 : 20;
-    const display::Color colour{0.1 * s, 0.4, 1 - 0.08 * s, 1};
-    auto stroke = display::newGroup(c.box);
-    auto dot = [&](double px, double py) {
-      auto d = display::newCircle(stroke, px, py, w / 2);
-      d->setFillColor(colour);
-      if (tool == 1) {
-        display::Paint p;
-        p.type = display::Paint::Type::Image;
-        p.file = "images/crayon/crayon.png";
-        p.color = colour;
-        d->setFill(p);
-      } else if (tool == 2) {
-        d->setFill(display::Paint::stripes(colour, {5, 1, 5, 1}, -45));
-      } else {
-        d->setMask(circle);
-        d->setMaskScaleX(w / 2 / 300);
-        d->setMaskScaleY(w / 2 / 300);
-      }
-    };
-    double px = -450, py = -500 + s * 100;
-    dot(px, py);
-    for (int i = 1; i < 30; ++i) {
-      const double nx = px + 29, ny = py + 25 * std::sin(i * 0.7 + s);
-      if (tool == 2) {
-        auto l = display::newLine(stroke, px, py, nx, ny);
-        l->setStrokeWidth(w);
-        l->setStroke(display::Paint::stripes(colour, {5, 1, 5, 1}, -45));
-      } else if (tool == 0) {
-        auto seg = display::newGroup(stroke);
-        auto l = display::newLine(seg, px, py, nx, ny);
-        l->setStrokeWidth(w);
-        l->setStrokeColor(colour.r, colour.g, colour.b);
-        seg->setMask(rect);
-        seg->setMaskScaleX(w * 0.5 / 300);
-        seg->setMaskScaleY(std::hypot(nx - px, ny - py) / 600);
-        seg->setMaskRotation(std::atan2(py - ny, px - nx) * 180 / 3.14159265358979 + 90);
-        seg->setMaskX(nx);
-        seg->setMaskY(ny);
-      }
-      dot(nx, ny);
-      px = nx;
-      py = ny;
-    }
-    c.strokes.push_back(stroke);
-  }
+  for (int s = 0; s < strokes; ++s)
+    c.strokes.push_back(addStroke(c.box, s));
   return c;
 }
 
@@ -155,18 +160,16 @@ TEST(CanvasPicture, UndoneStrokesLeaveThePicture) {
   auto c = buildCanvas(0, 300);
   for (int i = 0; i < 3; ++i)
     d.display().readPixels();
-  // The last stroke, then two more, then a new stroke drawn on top.
-  c.strokes[9]->removeSelf();
+  // The last stroke hidden (as the canvas's undo does), then two more removed, then a new stroke
+  // drawn on top.
+  c.strokes[9]->setVisible(false);
   EXPECT_LT(differing(d.display().readPixels(), directly(0, 300, 9)), kTolerance);
   c.strokes[8]->removeSelf();
   c.strokes[7]->removeSelf();
   EXPECT_LT(differing(d.display().readPixels(), directly(0, 300, 7)), kTolerance);
   d.display().readPixels();
-  auto redrawn = buildCanvas(0, 300, 8);
-  redrawn.strokes[7]->removeSelf();
-  c.box->insert(redrawn.strokes[7]);
-  redrawn.parent->removeSelf();
-  d.display().readPixels();
+  addStroke(c.box, 7);
+  EXPECT_LT(differing(d.display().readPixels(), directly(0, 300, 8)), kTolerance);
   EXPECT_LT(differing(d.display().readPixels(), directly(0, 300, 8)), kTolerance);
 }
 

@@ -41,8 +41,11 @@ void writeImages(const Context& ctx) {
   saveMask(ctx, "images/mask/Profilepicmask.jpg", 256, 256, true);
   saveMask(ctx, "images/mask/partyprofilemask.jpg", 256, 256, true);
   saveMask(ctx, "images/mask/watchadmask.jpg", 256, 128, false);
-  saveMask(ctx, "images/mask/mask1k.jpg", 304, 304, true);
-  saveMask(ctx, "images/mask/rectanglemask2.jpg", 304, 604, false);
+  // The canvas scales these by r / 300 and by (w / 600, length / 600): the white circle has a
+  // radius of 300 pixels and the white bar is 600 wide and twice 600 long, so a dot shows at its
+  // radius and a segment, centred on its end point, shows whole at its width.
+  saveMask(ctx, "images/mask/mask1k.jpg", 612, 612, true);
+  saveMask(ctx, "images/mask/rectanglemask2.jpg", 612, 1212, false);
   {
     // Grainy round stamp for the crayon and the spray: white so that a tint gives the colour.
     Canvas c(64, 64, ctx.fonts);
