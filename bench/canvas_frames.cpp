@@ -5,6 +5,8 @@
 // a turned rectangle mask.
 #include <benchmark/benchmark.h>
 
+#include "FrameTimes.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using bench::percentile;
 
 using namespace engine;
 
@@ -109,10 +113,7 @@ void timeFrames(benchmark::State& state, Runtime& rt, const std::string& name) {
   auto& samples = gSamples[name];
   samples.clear();
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    rt.advance(1000.0 / 30);
-    const auto t1 = std::chrono::steady_clock::now();
-    const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    const double ms = bench::timedMs([&] { rt.advance(1000.0 / 30); });
     samples.push_back(ms);
     state.SetIterationTime(ms / 1000);
   }
@@ -141,20 +142,10 @@ BENCHMARK(BM_Canvas)
     ->Iterations(kIterations)
     ->Unit(benchmark::kMillisecond);
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const auto i = static_cast<std::size_t>(std::clamp(p * (v.size() - 1), 0.0, v.size() - 1.0));
-  return v[i];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::runBenchmarks(argc, argv);
   std::printf("\n%-16s %10s %10s\n", "frame", "p50 ms", "p99 ms");
   for (const char* name : {"clear+present", "canvas 0", "canvas 1000", "canvas 3000"}) {
     auto it = gSamples.find(name);

@@ -6,6 +6,8 @@
 // start.
 #include <benchmark/benchmark.h>
 
+#include "FrameTimes.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,6 +24,8 @@
 #include <vector>
 
 namespace {
+
+using bench::percentile;
 
 using namespace engine;
 
@@ -183,9 +187,7 @@ struct Canvas {
 };
 
 double timePass(Runtime& rt) {
-  const auto t0 = std::chrono::steady_clock::now();
-  rt.advance(1000.0 / 30);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  return bench::timedMs([&] { rt.advance(1000.0 / 30); });
 }
 
 void turn(int points, Phases& out) {
@@ -280,20 +282,10 @@ BENCHMARK(BM_CanvasTurn)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const auto i = static_cast<std::size_t>(std::clamp(p * (v.size() - 1), 0.0, v.size() - 1.0));
-  return v[i];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::runBenchmarks(argc, argv);
   std::printf("\n%-7s %-7s %9s %9s %9s %11s\n", "points", "phase", "p50 ms", "p99 ms", "max ms",
               "p99/empty");
   bool ok = !gRuns.empty();

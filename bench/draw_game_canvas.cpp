@@ -6,6 +6,8 @@
 // the drawer's touch to the notify handed to the link, over loopback.
 #include <benchmark/benchmark.h>
 
+#include "FrameTimes.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,9 +29,12 @@
 
 namespace {
 
+using bench::percentile;
+
 using namespace engine;
+using bench::Clock;
+using bench::ms;
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
 std::map<std::string, std::vector<double>> gMs;  // phase -> ms per frame
 double gReplayItemsPerMs = 0;
@@ -40,10 +45,6 @@ RuntimeOptions benchOptions() {
   o.screenWidth = 1080;
   o.screenHeight = 1920;
   return o;
-}
-
-double ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
 // Packs a drawMessage the way the stand-in relays it (b m e, ac, bh, c, x, y).
@@ -272,20 +273,10 @@ BENCHMARK(BM_EmptyCanvas)->UseManualTime()->Iterations(300)->Unit(benchmark::kMi
 BENCHMARK(BM_Turn)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TouchToNotify)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(std::clamp(p * (v.size() - 1), 0.0, v.size() - 1.0))];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::runBenchmarks(argc, argv);
   std::printf("\n%-14s %7s %9s %9s %9s\n", "frames", "count", "p50 ms", "p99 ms", "max ms");
   for (const char* phase :
        {"empty", "drawing", "after drawing", "sliding", "settled", "after replay"}) {

@@ -3,6 +3,8 @@
 // frame of a scroll from level 1 to level 50, beside a frame that only clears and presents.
 #include <benchmark/benchmark.h>
 
+#include "FrameTimes.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +23,8 @@
 #include "scripts/class/unlockManager.hpp"
 
 namespace {
+
+using bench::percentile;
 
 using namespace engine;
 
@@ -93,10 +97,6 @@ struct App {
   }
 };
 
-double ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
 void BM_ClearPresent(benchmark::State& state) {
   Runtime rt(benchOptions());
   auto& d = rt.service<display::Display>();
@@ -105,9 +105,7 @@ void BM_ClearPresent(benchmark::State& state) {
   auto& samples = gSamples["clear+present"];
   samples.clear();
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    rt.advance(1000.0 / 30);
-    const double t = ms(t0, std::chrono::steady_clock::now());
+    const double t = bench::timedMs([&] { rt.advance(1000.0 / 30); });
     samples.push_back(t);
     state.SetIterationTime(t / 1000);
   }
@@ -118,9 +116,8 @@ void BM_BuildMap(benchmark::State& state) {
   auto& samples = gSamples["build"];
   samples.clear();
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    auto map = app.build(25);
-    const double t = ms(t0, std::chrono::steady_clock::now());
+    std::shared_ptr<client::backGroundClass> map;
+    const double t = bench::timedMs([&] { map = app.build(25); });
     samples.push_back(t);
     state.SetIterationTime(t / 1000);
     state.PauseTiming();
@@ -144,9 +141,7 @@ void BM_ScrollMap(benchmark::State& state) {
     map->scrollView->scrollToPosition(std::nullopt, *client::level_map::scrollOffset(50),
                                       kFrames * 1000.0 / 30);
     for (int f = 0; f < kFrames; ++f) {
-      const auto t0 = std::chrono::steady_clock::now();
-      app.rt.advance(1000.0 / 30);
-      samples.push_back(ms(t0, std::chrono::steady_clock::now()));
+      samples.push_back(bench::timedMs([&] { app.rt.advance(1000.0 / 30); }));
     }
     double total = 0;
     for (std::size_t i = samples.size() - kFrames; i < samples.size(); ++i)
@@ -160,20 +155,10 @@ BENCHMARK(BM_ClearPresent)->UseManualTime()->Iterations(300)->Unit(benchmark::kM
 BENCHMARK(BM_BuildMap)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollMap)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const auto i = static_cast<std::size_t>(std::clamp(p * (v.size() - 1), 0.0, v.size() - 1.0));
-  return v[i];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::runBenchmarks(argc, argv);
   std::printf("\n%-16s %10s %10s %10s\n", "sample", "p50 ms", "p99 ms", "max ms");
   for (const char* name : {"clear+present", "build", "scroll 1->50"}) {
     auto it = gSamples.find(name);

@@ -4,6 +4,8 @@
 // run, the same screens standing still and drawn every frame: the reference.
 #include <benchmark/benchmark.h>
 
+#include "FrameTimes.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+using bench::percentile;
 
 using namespace engine;
 
@@ -93,10 +97,7 @@ void timeList(benchmark::State& state, const std::string& name,
       if (content->y() < -140000 || content->y() > 0) dy = -dy;
       content->translate(0, dy);
     }
-    const auto t0 = std::chrono::steady_clock::now();
-    rt.advance(1000.0 / 30);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms = bench::timedMs([&] { rt.advance(1000.0 / 30); });
     samples.push_back(ms);
     state.SetIterationTime(ms / 1000);
   }
@@ -113,20 +114,10 @@ BENCHMARK(BM_Chat)->Arg(0)->Arg(1)->UseManualTime()->Iterations(kFrames)->Unit(
 BENCHMARK(BM_Map)->Arg(0)->Arg(1)->UseManualTime()->Iterations(kFrames)->Unit(
     benchmark::kMillisecond);
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const auto i = static_cast<std::size_t>(std::clamp(p * (v.size() - 1), 0.0, v.size() - 1.0));
-  return v[i];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::runBenchmarks(argc, argv);
   std::printf("\n%-18s %9s %9s %9s\n", "frames", "p50 ms", "p99 ms", "max ms");
   for (const auto& [name, v] : gSamples) {
     std::printf("%-18s %9.3f %9.3f %9.3f\n", name.c_str(), percentile(v, 0.5), percentile(v, 0.99),

@@ -5,9 +5,9 @@
 #include <engine/system/System.hpp>
 #include <stdexcept>
 
-#include <engine/core/JsonText.hpp>
 #include "CustomConfig.hpp"
 #include "libs/others/JsonFields.hpp"
+#include "libs/others/LifeRecord.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
@@ -75,16 +75,12 @@ PomeloNetworker* SystemEventHandler::facade() {
 std::optional<double> SystemEventHandler::livesNow() {
   const nlohmann::json& details = profile().getprofiledata();
   if (!details.is_object() || !details.contains("life")) return std::nullopt;
-  nlohmann::json life = details["life"];
-  if (life.is_string()) {
-    life = engine::parseJson(life.get<std::string>(), "the lives record").value_or(nullptr);
-  }
-  if (!life.is_object() || !life.contains("count")) {
+  const auto life = fields::lifeRecord(details);
+  if (!life || !life->contains("count")) {
     log(1, "lives record unreadable; no notification");
     return std::nullopt;
   }
-  const auto& count = life["count"];
-  if (auto n = fields::number(count)) return n;
+  if (auto n = fields::number(*life, "count")) return n;
   log(1, "lives count unreadable; no notification");
   return std::nullopt;
 }

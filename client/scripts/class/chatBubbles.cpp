@@ -10,16 +10,13 @@
 #include "libs/custom_libs/textureManager.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/chatText.hpp"
+#include "scripts/class/uiParts.hpp"
 
 namespace client::chat_bubbles {
 
 namespace {
 
 constexpr double kScrollTop = 50;
-
-textureManager* textures() {
-  return find<textureManager>();
-}
 
 // Splits at line breaks; an empty text gives no line.
 std::vector<std::string> linesOf(const std::string& text) {
@@ -39,23 +36,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 ChatArt defaultChatArt() {
   ChatArt a;
-  a.image = [](ed::Group& parent, const std::string& atlas,
-               const std::string& frame) -> std::shared_ptr<ed::DisplayObject> {
-    auto* tm = textures();
-    if (!tm) return nullptr;
-    auto texture = tm->getTexture(atlas);
-    if (!texture || !texture->getFrameIndex(frame)) return nullptr;
-    ImageRectOptions o;
-    o.texture = texture;
-    o.frame = frame;
-    o.parent = parent.shared_from_this();
-    return tm->display.newImageRect(o);
-  };
-  a.fontFile = [] {
-    auto* tm = textures();
-    auto font = tm ? tm->getFontFileName("ExtraBold") : std::nullopt;
-    return font.value_or("data/font/DOSIS-EXTRABOLD.ttf");
-  };
+  a.image = ui_parts::atlasFrame;
+  a.fontFile = [] { return ui_parts::extraBoldFont().value_or("data/font/DOSIS-EXTRABOLD.ttf"); };
   a.playSound = [](const std::string& key) {
     auto* audio = find<AudioManager>();
     if (audio) audio->playSound(key, nlohmann::json::object());

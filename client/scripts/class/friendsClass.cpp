@@ -7,9 +7,9 @@
 #include <engine/input/Input.hpp>
 #include <engine/transition/Transition.hpp>
 
-#include <engine/core/JsonText.hpp>
 #include "Globals.hpp"
 #include "libs/others/JsonFields.hpp"
+#include "libs/others/LifeRecord.hpp"
 #include "scripts/class/popupText.hpp"
 #include "scripts/class/privateChatClass.hpp"
 #include "scripts/class/socialHost.hpp"
@@ -62,19 +62,6 @@ std::string trimStartBlanks(const std::string& s) {
                           s[i] == '\v' || s[i] == '\f'))
     ++i;
   return s.substr(i);
-}
-
-// The lives record of the profile details: an object, or the JSON text of one.
-std::optional<json> lifeRecord(const json& details) {
-  const json* life = fields::field(details, "life");
-  if (!life || life->is_null()) return std::nullopt;
-  if (life->is_string()) {
-    auto decoded = engine::parseJson(life->get<std::string>(), "the lives record");
-    if (!decoded || !decoded->is_object()) return std::nullopt;
-    return decoded;
-  }
-  if (life->is_object()) return *life;
-  return std::nullopt;
 }
 
 }  // namespace
@@ -764,7 +751,7 @@ void friendsClass::invite(const std::string& uid) {
     if (auto t = r->tick.lock()) t->setVisible(true);
     if (auto b = r->invite.lock()) b->setVisible(false);
   }
-  auto life = lifeRecord(h.getprofiledata ? h.getprofiledata() : json());
+  auto life = fields::lifeRecord(h.getprofiledata ? h.getprofiledata() : json());
   if (!life) return;
   hideSearchField();
   auto count = fields::number(*life, "count");

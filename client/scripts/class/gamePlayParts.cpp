@@ -13,6 +13,7 @@
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/uiParts.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
@@ -45,10 +46,7 @@ textureManager* textures() {
 }
 
 std::string fontFile() {
-  if (auto* t = textures()) {
-    if (auto f = t->getFontFileName("ExtraBold")) return *f;
-  }
-  return ed::kSystemFont;
+  return ui_parts::extraBoldFont().value_or(ed::kSystemFont);
 }
 
 void playSound(const std::string& key, double volume) {
@@ -137,19 +135,7 @@ std::pair<double, double> frameSize(const std::string& atlas, const std::string&
 
 std::shared_ptr<ed::Text> text(ed::Group& parent, const std::string& s, double size, double x,
                                double y, ed::Color color, double width, ed::TextAlign align) {
-  ed::TextOptions o;
-  o.parent = parent;
-  o.text = s;
-  o.x = x;
-  o.y = y;
-  o.width = width;
-  o.font = fontFile();
-  o.fontSize = size;
-  o.align = align;
-  o.color = color;
-  auto t = ed::newText(o);
-  t->setFillColor(color);
-  return t;
+  return ui_parts::label(parent, s, fontFile(), size, x, y, width, color, align);
 }
 
 std::shared_ptr<ed::Group> button(ed::Group& parent, const std::string& atlas,
@@ -162,29 +148,7 @@ std::shared_ptr<ed::Group> button(ed::Group& parent, const std::string& atlas,
   auto upImg = frame(*g, atlas, up, 0, 0);
   auto downImg = frame(*g, atlas, down, 0, 0);
   downImg->setVisible(false);
-  std::weak_ptr<ed::Group> weakG = g;
-  std::weak_ptr<ed::DisplayObject> weakDown = downImg;
-  auto listener = [weakG, weakDown, onPress = std::move(onPress),
-                   onRelease = std::move(onRelease)](const engine::input::TouchEvent& e) {
-    auto self = weakG.lock();
-    if (!self || !self->exists()) return true;
-    auto downObj = weakDown.lock();
-    if (e.phase == "began") {
-      if (downObj) downObj->setVisible(true);
-      engine::input::current().setFocus(e.target, e.id);
-      if (onPress) onPress();
-    } else if (e.phase == "ended" || e.phase == "cancelled") {
-      if (downObj) downObj->setVisible(false);
-      engine::input::current().setFocus(nullptr, e.id);
-      if (e.phase == "ended" && self->isVisible() && self->contentBounds().contains(e.x, e.y) &&
-          onRelease) {
-        onRelease();
-      }
-    }
-    return true;
-  };
-  upImg->addTouchListener(listener);
-  downImg->addTouchListener(listener);
+  ui_parts::makePressable(*g, *upImg, *downImg, {std::move(onPress), std::move(onRelease), {}});
   return g;
 }
 

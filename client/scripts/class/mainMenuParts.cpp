@@ -10,10 +10,12 @@
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "libs/others/JsonFields.hpp"
 #include "scripts/Firebase.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/mainMenuPorts.hpp"
+#include "scripts/class/uiParts.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
 namespace client {
@@ -33,7 +35,7 @@ dbDealer* data() {
 
 namespace {
 textureManager* textures() {
-  return config ? config->libs.find<textureManager>("TEXTURE_MANAGER") : nullptr;
+  return find<textureManager>();
 }
 }  // namespace
 
@@ -95,16 +97,7 @@ std::shared_ptr<ed::DisplayObject> art(ed::Group& parent, const std::string& fra
 
 std::shared_ptr<ed::Text> label(ed::Group& parent, const std::string& text, double size, double x,
                                 double y, ed::Color color) {
-  ed::TextOptions o;
-  o.parent = parent;
-  o.text = text;
-  o.x = x;
-  o.y = y;
-  o.font = fontFile();
-  o.fontSize = size;
-  o.align = ed::TextAlign::Center;
-  o.color = color;
-  return ed::newText(o);
+  return ui_parts::label(parent, text, fontFile(), size, x, y, 0, color, ed::TextAlign::Center);
 }
 
 std::shared_ptr<PartyState> party() {
@@ -119,19 +112,7 @@ std::string twoDigits(int n) {
 }
 
 std::optional<double> numberOf(const json& v) {
-  if (v.is_number()) {
-    double d = v.get<double>();
-    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-  }
-  if (v.is_string()) {
-    const std::string& s = v.get_ref<const std::string&>();
-    if (s.empty() || s.size() > 32) return std::nullopt;
-    char* end = nullptr;
-    double d = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || !std::isfinite(d)) return std::nullopt;
-    return d;
-  }
-  return std::nullopt;
+  return fields::number(v);
 }
 
 }  // namespace menuui

@@ -10,6 +10,7 @@
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
+#include "scripts/class/uiParts.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/NetworkPorts.hpp"
 
@@ -96,17 +97,7 @@ std::pair<double, double> frameSize(const std::string& atlasKey, const std::stri
 
 std::shared_ptr<ed::Text> text(ed::Group& parent, const std::string& s, double size, double x,
                                double y, double width, ed::Color color, ed::TextAlign align) {
-  ed::TextOptions o;
-  o.parent = parent;
-  o.text = s;
-  o.x = x;
-  o.y = y;
-  o.width = width;
-  o.font = font();
-  o.fontSize = size;
-  o.align = align;
-  o.color = color;
-  return ed::newText(o);
+  return ui_parts::label(parent, s, font(), size, x, y, width, color, align);
 }
 
 void swallow(ed::DisplayObject& object) {

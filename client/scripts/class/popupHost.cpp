@@ -21,6 +21,7 @@
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/spinnerClass.hpp"
+#include "scripts/class/uiParts.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
@@ -42,25 +43,8 @@ PopupHost defaultPopupHost() {
   h.loadAtlas = [textures](const std::string& atlas) {
     if (auto* tm = textures()) tm->getTexture(atlas);
   };
-  h.image = [textures](
-                engine::display::Group& parent, const std::string& atlas,
-                const std::string& frame) -> std::shared_ptr<engine::display::DisplayObject> {
-    auto* tm = textures();
-    if (!tm) return nullptr;
-    auto texture = tm->getTexture(atlas);
-    // A frame the atlas lacks would give an inert image nobody could press.
-    if (!texture || !texture->getFrameIndex(frame)) return nullptr;
-    ImageRectOptions o;
-    o.texture = texture;
-    o.frame = frame;
-    o.parent = parent.shared_from_this();
-    return tm->display.newImageRect(o);
-  };
-  h.fontFile = [textures] {
-    auto* tm = textures();
-    auto font = tm ? tm->getFontFileName("ExtraBold") : std::nullopt;
-    return font.value_or("data/font/DOSIS-EXTRABOLD.ttf");
-  };
+  h.image = ui_parts::atlasFrame;
+  h.fontFile = [] { return ui_parts::extraBoldFont().value_or("data/font/DOSIS-EXTRABOLD.ttf"); };
   h.newSpinner = [](double x, double y, double scale) -> std::function<void()> {
     auto spinner = spinnerModule::get().new_(json{{"x", x}, {"y", y}, {"scale", scale}});
     std::weak_ptr<spinnerClass> weak = spinner;

@@ -1,4 +1,5 @@
 #include "scripts/class/popupuiParts.hpp"
+#include "scripts/class/uiParts.hpp"
 
 #include <engine/core/Console.hpp>
 #include <engine/input/Input.hpp>
@@ -50,19 +51,8 @@ std::shared_ptr<ed::DisplayObject> art(PopupHost& host, ed::Group& parent, const
 std::shared_ptr<ed::Text> label(PopupHost& host, ed::Group& parent, const std::string& text,
                                 double size, double x, double y, double width, ed::Color color,
                                 ed::TextAlign align) {
-  ed::TextOptions o;
-  o.parent = parent;
-  o.text = text;
-  o.x = x;
-  o.y = y;
-  o.width = width;
-  o.font = host.fontFile ? host.fontFile() : std::string();
-  o.fontSize = size;
-  o.align = align;
-  o.color = color;
-  auto t = ed::newText(o);
-  t->setFillColor(color);
-  return t;
+  return ui_parts::label(parent, text, host.fontFile ? host.fontFile() : std::string(), size, x, y,
+                         width, color, align);
 }
 
 std::shared_ptr<ed::Group> button(PopupHost& host, ed::Group& parent, const std::string& atlas,
@@ -75,30 +65,13 @@ std::shared_ptr<ed::Group> button(PopupHost& host, ed::Group& parent, const std:
   auto upImg = art(host, *g, atlas, up, 0, 0);
   auto downImg = art(host, *g, atlas, down, 0, 0);
   downImg->setVisible(false);
-  std::weak_ptr<ed::Group> weakG = g;
-  std::weak_ptr<ed::DisplayObject> weakDown = downImg;
   PopupHost* hostPtr = &host;
-  auto listener = [weakG, weakDown, hostPtr, sound,
-                   onRelease = std::move(onRelease)](const engine::input::TouchEvent& e) {
-    auto self = weakG.lock();
-    if (!self || !self->exists()) return true;
-    auto downObj = weakDown.lock();
-    if (e.phase == "began") {
-      if (downObj) downObj->setVisible(true);
-      if (!sound.empty() && hostPtr->playSound) hostPtr->playSound(sound);
-      engine::input::current().setFocus(e.target, e.id);
-    } else if (e.phase == "ended" || e.phase == "cancelled") {
-      if (downObj) downObj->setVisible(false);
-      engine::input::current().setFocus(nullptr, e.id);
-      if (e.phase == "ended" && self->isVisible() && self->contentBounds().contains(e.x, e.y) &&
-          onRelease) {
-        onRelease();
-      }
-    }
-    return true;
-  };
-  upImg->addTouchListener(listener);
-  downImg->addTouchListener(listener);
+  ui_parts::makePressable(*g, *upImg, *downImg,
+                          {[hostPtr, sound] {
+                             if (!sound.empty() && hostPtr->playSound) hostPtr->playSound(sound);
+                           },
+                           std::move(onRelease),
+                           {}});
   return g;
 }
 

@@ -5,9 +5,9 @@
 #include <engine/display/Display.hpp>
 #include <engine/input/Input.hpp>
 
-#include <engine/core/JsonText.hpp>
 #include "Globals.hpp"
 #include "libs/others/JsonFields.hpp"
+#include "libs/others/LifeRecord.hpp"
 #include "scripts/class/friendsClass.hpp"
 #include "scripts/class/socialHost.hpp"
 #include "scripts/class/socialParts.hpp"
@@ -27,18 +27,6 @@ const RegisterModule kModule(privateChatClassModule::kPath,
 std::shared_ptr<privateChatClass>& liveOne() {
   static std::shared_ptr<privateChatClass> one;
   return one;
-}
-
-std::optional<json> lifeRecord(const json& details) {
-  const json* life = fields::field(details, "life");
-  if (!life || life->is_null()) return std::nullopt;
-  if (life->is_string()) {
-    auto decoded = engine::parseJson(life->get<std::string>(), "the lives record");
-    if (!decoded || !decoded->is_object()) return std::nullopt;
-    return decoded;
-  }
-  if (life->is_object()) return *life;
-  return std::nullopt;
 }
 
 std::string playerId() {
@@ -345,7 +333,7 @@ void privateChatClass::setTextFieldVisiblility(bool visible) {
 
 void privateChatClass::invite() {
   auto& h = socialHost();
-  auto life = lifeRecord(h.getprofiledata ? h.getprofiledata() : json());
+  auto life = fields::lifeRecord(h.getprofiledata ? h.getprofiledata() : json());
   if (!life) return;
   hideTextFeild();
   auto count = fields::number(*life, "count");

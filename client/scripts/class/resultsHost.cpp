@@ -23,6 +23,7 @@
 #include "scripts/class/loginClass.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/spinnerClass.hpp"
+#include "scripts/class/uiParts.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
@@ -61,23 +62,8 @@ ResultsHost& resultsHost() {
 
 ResultsHost defaultResultsHost() {
   ResultsHost h;
-  h.image = [](engine::display::Group& parent, const std::string& atlas,
-               const std::string& frame) -> std::shared_ptr<engine::display::DisplayObject> {
-    auto* tm = textures();
-    if (!tm) return nullptr;
-    auto texture = tm->getTexture(atlas);
-    if (!texture || !texture->getFrameIndex(frame)) return nullptr;
-    ImageRectOptions o;
-    o.texture = texture;
-    o.frame = frame;
-    o.parent = parent.shared_from_this();
-    return tm->display.newImageRect(o);
-  };
-  h.fontFile = [] {
-    auto* tm = textures();
-    auto font = tm ? tm->getFontFileName("ExtraBold") : std::nullopt;
-    return font.value_or("data/font/DOSIS-EXTRABOLD.ttf");
-  };
+  h.image = ui_parts::atlasFrame;
+  h.fontFile = [] { return ui_parts::extraBoldFont().value_or("data/font/DOSIS-EXTRABOLD.ttf"); };
   h.loadAtlas = [](const std::string& atlas) {
     if (auto* tm = textures()) tm->getTexture(atlas);
   };
@@ -352,18 +338,8 @@ std::shared_ptr<ed::DisplayObject> art(ed::Group& parent, const std::string& atl
 std::shared_ptr<ed::Text> label(ed::Group& parent, const std::string& text, double size, double x,
                                 double y, ed::Color color, ed::TextAlign align) {
   auto& h = resultsHost();
-  ed::TextOptions o;
-  o.parent = parent;
-  o.text = text;
-  o.x = x;
-  o.y = y;
-  o.font = h.fontFile ? h.fontFile() : std::string();
-  o.fontSize = size;
-  o.align = align;
-  o.color = color;
-  auto t = ed::newText(o);
-  t->setFillColor(color);
-  return t;
+  return ui_parts::label(parent, text, h.fontFile ? h.fontFile() : std::string(), size, x, y, 0,
+                         color, align);
 }
 
 std::shared_ptr<ed::Group> button(ed::Group& parent, const std::string& atlas,
@@ -376,28 +352,12 @@ std::shared_ptr<ed::Group> button(ed::Group& parent, const std::string& atlas,
   auto upImg = art(*g, atlas, up, 0, 0);
   auto downImg = art(*g, atlas, down, 0, 0);
   downImg->setVisible(false);
-  std::weak_ptr<ed::Group> weakG = g;
-  std::weak_ptr<ed::DisplayObject> weakDown = downImg;
-  auto listener = [weakG, weakDown, soundKey,
-                   onRelease = std::move(onRelease)](const engine::input::TouchEvent& e) {
-    auto self = weakG.lock();
-    if (!self || !self->exists()) return true;
-    auto downObj = weakDown.lock();
-    if (e.phase == "began") {
-      if (downObj) downObj->setVisible(true);
-      if (!soundKey.empty()) sound(soundKey);
-      engine::input::current().setFocus(e.target, e.id);
-    } else if (e.phase == "ended" || e.phase == "cancelled") {
-      if (downObj) downObj->setVisible(false);
-      engine::input::current().setFocus(nullptr, e.id);
-      if (e.phase == "ended" && self->isVisible() && self->contentBounds().contains(e.x, e.y) &&
-          onRelease)
-        onRelease();
-    }
-    return true;
-  };
-  upImg->addTouchListener(listener);
-  downImg->addTouchListener(listener);
+  ui_parts::makePressable(*g, *upImg, *downImg,
+                          {[soundKey] {
+                             if (!soundKey.empty()) sound(soundKey);
+                           },
+                           std::move(onRelease),
+                           {}});
   return g;
 }
 

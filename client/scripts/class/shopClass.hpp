@@ -115,6 +115,8 @@ class shopClass : public Module, public ShopPanel, public std::enable_shared_fro
   void finishPage();
   std::shared_ptr<engine::display::ScrollView> listView();
   void purchase(Page page, const std::string& id, int price);
+  Row drawToolCard(engine::display::Group& g, Page page, const Item& item, const char* frameName,
+                   double x, double y, double imageScale);
   void afterPurchase(Page page, const std::string& id);
   void selectTitle(const std::string& id);
   void selectAvatar(const std::string& id);

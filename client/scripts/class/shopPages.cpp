@@ -44,6 +44,18 @@ void updateLevelIfMap() {
   if (auto map = backGroundClass::getInstace()) map->updateLevel();
 }
 
+// An item's buy button with its price on it, named after the item.
+std::shared_ptr<menu::ImageButton> buyButton(ed::Group& g, const shopClass::Item& item,
+                                             const char* up, const char* down, double x, double y,
+                                             std::function<void()> onRelease) {
+  auto b = menu::ImageButton::make(
+      g, "shopAssests", up, down, x, y, [] { menu::playSound(AudioManager::ALL_BUTTON); },
+      std::move(onRelease));
+  b->group()->setName("buy_" + item.id);
+  menu::text(*b->group(), std::to_string(item.price), 45, 0, 0, 0, kWhite);
+  return b;
+}
+
 std::vector<shopClass::Item> byPriceHighestFirst(std::vector<shopClass::Item> items) {
   std::stable_sort(
       items.begin(), items.end(),
@@ -287,56 +299,57 @@ void shopClass::selectAvatar(const std::string& id) {
 
 // ---- pages
 
+// A drawing tool's card: its frame, its picture, and the buy button or the owned tick. The frame
+// and the button buy it while it is locked.
+shopClass::Row shopClass::drawToolCard(ed::Group& g, Page page, const Item& item,
+                                       const char* frameName, double x, double y,
+                                       double imageScale) {
+  auto* u = menu::unlocks();
+  auto frame = menu::image(g, "shopAssests", frameName, x, y);
+  frame->setScale(kItemScale, kItemScale);
+  frame->setName("item_" + item.id);
+  auto f = u ? u->getDrawToolFrame(item.id) : std::nullopt;
+  auto img = menu::image(g, "shopAssests", f ? std::string(*f) : "", x, y - 20);
+  img->setScale(imageScale, imageScale);
+  const bool owned = u && u->checkDrawingToolsisUnlocked(item.id);
+  std::weak_ptr<shopClass> weak = weak_from_this();
+  auto buyIfLocked = [weak, item, page] {
+    auto self = weak.lock();
+    auto* cat = menu::unlocks();
+    if (self && self->live() && cat && !cat->checkDrawingToolsisUnlocked(item.id)) {
+      self->purchase(page, item.id, item.price);
+    }
+  };
+  Row row;
+  row.frame = frame;
+  row.buyButton =
+      buyButton(g, item, "color_frame_upbutton", "color_frame_downbutton", x, y + 200, buyIfLocked);
+  row.ownedMark = menu::image(g, "friends", "tick", x, y + 200);
+  row.ownedMark->setName("owned_" + item.id);
+  row.buyButton->group()->setVisible(!owned);
+  row.ownedMark->setVisible(owned);
+  if (!owned) {
+    frame->addTapListener([buyIfLocked](const engine::input::TapEvent&) {
+      buyIfLocked();
+      return true;
+    });
+  }
+  return row;
+}
+
 void shopClass::createColorSet() {
   if (!live()) return;
   newPage("colorSet");
-  auto* u = menu::unlocks();
   const double pageW = menu::screenW() - (_bar ? _bar->contentWidth() : 230);
   const double top = listTop() + 60;
   const auto items = colorSetItems();
-  std::weak_ptr<shopClass> weak = weak_from_this();
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const Item item = items[i];
+    const Item& item = items[i];
     const double x = pageW / 4 + (i % 2) * pageW / 2;
     const std::size_t cardRow = i / 2;  // two cards a row
     const double y = top + 230 + static_cast<double>(cardRow) * 520;
-    auto& g = *_shopGroup;
-    auto frame = menu::image(g, "shopAssests", "color_frame", x, y);
-    frame->setScale(kItemScale, kItemScale);
-    frame->setName("item_" + item.id);
-    auto f = u ? u->getDrawToolFrame(item.id) : std::nullopt;
-    auto img = menu::image(g, "shopAssests", f ? std::string(*f) : "", x, y - 20);
-    img->setScale(kItemScale, kItemScale);
-    const bool owned = u && u->checkDrawingToolsisUnlocked(item.id);
-    Row row;
-    row.frame = frame;
-    row.buyButton = menu::ImageButton::make(
-        g, "shopAssests", "color_frame_upbutton", "color_frame_downbutton", x, y + 200,
-        [] { menu::playSound(AudioManager::ALL_BUTTON); },
-        [weak, item] {
-          auto self = weak.lock();
-          auto* cat = menu::unlocks();
-          if (self && self->live() && cat && !cat->checkDrawingToolsisUnlocked(item.id)) {
-            self->purchase(Page::ColorSet, item.id, item.price);
-          }
-        });
-    row.buyButton->group()->setName("buy_" + item.id);
-    menu::text(*row.buyButton->group(), std::to_string(item.price), 45, 0, 0, 0, kWhite);
-    row.ownedMark = menu::image(g, "friends", "tick", x, y + 200);
-    row.ownedMark->setName("owned_" + item.id);
-    row.buyButton->group()->setVisible(!owned);
-    row.ownedMark->setVisible(owned);
-    if (!owned) {
-      frame->addTapListener([weak, item](const engine::input::TapEvent&) {
-        auto self = weak.lock();
-        auto* cat = menu::unlocks();
-        if (self && self->live() && cat && !cat->checkDrawingToolsisUnlocked(item.id)) {
-          self->purchase(Page::ColorSet, item.id, item.price);
-        }
-        return true;
-      });
-    }
-    rows[item.id] = row;
+    rows[item.id] =
+        drawToolCard(*_shopGroup, Page::ColorSet, item, "color_frame", x, y, kItemScale);
   }
   finishPage();
 }
@@ -344,54 +357,17 @@ void shopClass::createColorSet() {
 void shopClass::createTools() {
   if (!live()) return;
   newPage("tolls");
-  auto* u = menu::unlocks();
   auto view = listView();
   const double pageW = view->width();
   const auto items = toolItems();
-  std::weak_ptr<shopClass> weak = weak_from_this();
   double bottom = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const Item item = items[i];
+    const Item& item = items[i];
     const double x = pageW / 4 + (i % 2) * pageW / 2;
     const std::size_t cardRow = i / 2;  // two cards a row
     const double y = 230 + static_cast<double>(cardRow) * 520;
-    auto& g = view->content();
-    auto frame = menu::image(g, "shopAssests", "tools/tools_frame", x, y);
-    frame->setScale(kItemScale, kItemScale);
-    frame->setName("item_" + item.id);
-    auto f = u ? u->getDrawToolFrame(item.id) : std::nullopt;
-    auto img = menu::image(g, "shopAssests", f ? std::string(*f) : "", x, y - 20);
-    img->setScale(kItemScale * 0.8, kItemScale * 0.8);
-    const bool owned = u && u->checkDrawingToolsisUnlocked(item.id);
-    Row row;
-    row.frame = frame;
-    row.buyButton = menu::ImageButton::make(
-        g, "shopAssests", "color_frame_upbutton", "color_frame_downbutton", x, y + 200,
-        [] { menu::playSound(AudioManager::ALL_BUTTON); },
-        [weak, item] {
-          auto self = weak.lock();
-          auto* cat = menu::unlocks();
-          if (self && self->live() && cat && !cat->checkDrawingToolsisUnlocked(item.id)) {
-            self->purchase(Page::Tools, item.id, item.price);
-          }
-        });
-    row.buyButton->group()->setName("buy_" + item.id);
-    menu::text(*row.buyButton->group(), std::to_string(item.price), 45, 0, 0, 0, kWhite);
-    row.ownedMark = menu::image(g, "friends", "tick", x, y + 200);
-    row.ownedMark->setName("owned_" + item.id);
-    row.buyButton->group()->setVisible(!owned);
-    row.ownedMark->setVisible(owned);
-    if (!owned) {
-      frame->addTapListener([weak, item](const engine::input::TapEvent&) {
-        auto self = weak.lock();
-        auto* cat = menu::unlocks();
-        if (self && self->live() && cat && !cat->checkDrawingToolsisUnlocked(item.id)) {
-          self->purchase(Page::Tools, item.id, item.price);
-        }
-        return true;
-      });
-    }
-    rows[item.id] = row;
+    rows[item.id] = drawToolCard(view->content(), Page::Tools, item, "tools/tools_frame", x, y,
+                                 kItemScale * 0.8);
     bottom = y + 300;
   }
   view->setScrollLimitsY(std::min(0.0, view->height() - bottom), 0);
@@ -423,15 +399,12 @@ void shopClass::createTitles() {
     const bool selected = current && *current == item.id;
     Row row;
     row.frame = frame;
-    row.buyButton = menu::ImageButton::make(
-        g, "shopAssests", "titles_frame_upbutton", "titles_frame_downbutton", x, y + 150,
-        [] { menu::playSound(AudioManager::ALL_BUTTON); },
-        [weak, item] {
-          auto self = weak.lock();
-          if (self && self->live()) self->purchase(Page::Titles, item.id, item.price);
-        });
-    row.buyButton->group()->setName("buy_" + item.id);
-    menu::text(*row.buyButton->group(), std::to_string(item.price), 45, 0, 0, 0, kWhite);
+    row.buyButton = buyButton(g, item, "titles_frame_upbutton", "titles_frame_downbutton", x,
+                              y + 150, [weak, item] {
+                                auto self = weak.lock();
+                                if (self && self->live())
+                                  self->purchase(Page::Titles, item.id, item.price);
+                              });
     row.selectButton = menu::ImageButton::make(
         g, "shopAssests", "selectup", "selectdown", x, y + 150,
         [] { menu::playSound(AudioManager::AVATAR_TITLE_SELECT); },
@@ -511,15 +484,12 @@ void shopClass::createAvathars() {
     const bool selected = current && *current == item.id;
     Row row;
     row.frame = frame;
-    row.buyButton = menu::ImageButton::make(
-        g, "shopAssests", "avatar_frame_buttonup", "avatar_frame_buttondown", x, y + 190,
-        [] { menu::playSound(AudioManager::ALL_BUTTON); },
-        [weak, item] {
-          auto self = weak.lock();
-          if (self && self->live()) self->purchase(Page::Avatars, item.id, item.price);
-        });
-    row.buyButton->group()->setName("buy_" + item.id);
-    menu::text(*row.buyButton->group(), std::to_string(item.price), 45, 0, 0, 0, kWhite);
+    row.buyButton = buyButton(g, item, "avatar_frame_buttonup", "avatar_frame_buttondown", x,
+                              y + 190, [weak, item] {
+                                auto self = weak.lock();
+                                if (self && self->live())
+                                  self->purchase(Page::Avatars, item.id, item.price);
+                              });
     row.selectButton = menu::ImageButton::make(
         g, "shopAssests", "selectup", "selectdown", x, y + 190, nullptr, [weak, item] {
           auto self = weak.lock();

@@ -1,4 +1,5 @@
 #include "scripts/class/socialParts.hpp"
+#include "scripts/class/uiParts.hpp"
 
 #include <engine/input/Input.hpp>
 
@@ -30,18 +31,8 @@ std::shared_ptr<ed::DisplayObject> art(const SocialHost& host, ed::Group& parent
 std::shared_ptr<ed::Text> label(const SocialHost& host, ed::Group& parent, const std::string& text,
                                 double size, double x, double y, ed::Color color,
                                 ed::TextAlign align, double width) {
-  ed::TextOptions o;
-  o.parent = parent;
-  o.text = text;
-  o.x = x;
-  o.y = y;
-  o.width = width;
-  o.font = host.art.fontFile ? host.art.fontFile() : std::string();
-  o.fontSize = size;
-  o.align = align;
-  o.color = color;
-  auto t = ed::newText(o);
-  t->setFillColor(color);
+  auto t = ui_parts::label(parent, text, host.art.fontFile ? host.art.fontFile() : std::string(),
+                           size, x, y, width, color, align);
   if (align == ed::TextAlign::Left) t->setAnchorX(0);
   if (align == ed::TextAlign::Right) t->setAnchorX(1);
   t->setPosition(x, y);
@@ -72,34 +63,17 @@ std::shared_ptr<ed::Group> button(const SocialHost& host, ed::Group& parent,
   auto upImg = art(host, *g, atlas, up, 0, 0);
   auto downImg = art(host, *g, atlas, down, 0, 0);
   downImg->setVisible(false);
-  std::weak_ptr<ed::Group> weakG = g;
-  std::weak_ptr<ed::DisplayObject> weakDown = downImg;
   auto playSound = host.art.playSound;
-  auto listener = [weakG, weakDown, playSound, sound,
-                   onRelease = std::move(onRelease)](const engine::input::TouchEvent& e) {
-    auto self = weakG.lock();
-    if (!self || !self->exists()) return true;
-    if (self->id() == kDisabled) return true;
-    auto downObj = weakDown.lock();
-    if (e.phase == "began") {
-      if (downObj) downObj->setVisible(true);
-      if (!sound.empty() && playSound) playSound(sound);
-      engine::input::current().setFocus(e.target, e.id);
-    } else if (e.phase == "ended" || e.phase == "cancelled") {
-      if (downObj) downObj->setVisible(false);
-      engine::input::current().setFocus(nullptr, e.id);
-      if (e.phase == "ended" && self->isVisible() && self->contentBounds().contains(e.x, e.y) &&
-          onRelease) {
-        onRelease();
-      }
-    }
-    return true;
-  };
-  for (auto& img : {upImg, downImg}) {
+  for (auto& img : {upImg, downImg})
     img->setHitTestable(true);
-    img->addTouchListener(listener);
+  ui_parts::makePressable(
+      *g, *upImg, *downImg,
+      {[playSound, sound] {
+         if (!sound.empty() && playSound) playSound(sound);
+       },
+       std::move(onRelease), [](const ed::Group& self) { return self.id() != kDisabled; }});
+  for (auto& img : {upImg, downImg})
     img->addTapListener([](const engine::input::TapEvent&) { return true; });
-  }
   return g;
 }
 

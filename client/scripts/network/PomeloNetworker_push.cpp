@@ -10,6 +10,7 @@
 
 #include <engine/core/JsonText.hpp>
 #include "libs/others/JsonFields.hpp"
+#include "libs/others/LifeRecord.hpp"
 #include "scripts/class/chatText.hpp"
 #include "scripts/class/popupText.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
@@ -349,19 +350,11 @@ struct PushDispatch {
     }
     if (!ports().profile) return;
     const json data = ports().profile->getprofiledata();
-    json life = field(data, "life");
-    if (life.is_null()) return;
-    if (life.is_string()) {
-      life = engine::parseJson(life.get<std::string>(), "the lives record")
-                 .value_or(json(json::value_t::discarded));
-      if (life.is_discarded()) {
-        logSkip("party invitation with an unreadable life record");
-        return;
-      }
-    }
-    auto count = client::fields::number(field(life, "count"));
+    if (field(data, "life").is_null()) return;
+    const auto life = client::fields::lifeRecord(data);
+    const auto count = life ? client::fields::number(*life, "count") : std::nullopt;
     if (!count) {
-      logSkip("party invitation while the life record has no count");
+      logSkip("party invitation while the life record is unreadable or has no count");
       return;
     }
     if (*count >= 1) {
