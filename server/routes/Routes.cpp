@@ -14,6 +14,7 @@ void registerLevelProgressRoutes(RouteTable& table);
 void registerTreasureRoutes(RouteTable& table);
 void registerLivesRoutes(RouteTable& table);
 void registerPartyRoutes(RouteTable& table);
+void registerShareRoutes(RouteTable& table);
 
 void registerBuiltinRoutes(RouteTable& table) {
   registerEntryRoutes(table);
@@ -27,6 +28,7 @@ void registerBuiltinRoutes(RouteTable& table) {
   registerTreasureRoutes(table);
   registerLivesRoutes(table);
   registerPartyRoutes(table);
+  registerShareRoutes(table);
 }
 
 }  // namespace pictorio::server

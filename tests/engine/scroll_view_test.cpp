@@ -127,3 +127,43 @@ TEST(ScrollView, RemovedMidScrollCallsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScrollView, DragsReportTheirDirectionAndCanBeHandedOn) {
+  View v;
+  // Direction from where the drag began, once past the slop; the touch rides along.
+  struct Row {
+    double dx, dy;
+    const char* direction;
+  };
+  const Row rows[] = {
+      {0, -200, "up"}, {0, 200, "down"}, {-200, 30, "left"}, {200, -30, "right"}, {4, 5, ""},
+  };
+  for (const Row& r : rows) {
+    v.events.clear();
+    v.driver.touch("began", 500, 500);
+    v.driver.touch("moved", 500 + r.dx, 500 + r.dy);
+    v.driver.touch("ended", 500 + r.dx, 500 + r.dy);
+    ASSERT_EQ(v.count("moved"), 1u);
+    const auto& moved = v.events[1];
+    EXPECT_EQ(moved.direction, r.direction) << r.dx << "," << r.dy;
+    ASSERT_TRUE(moved.touch);
+    EXPECT_DOUBLE_EQ(moved.touch->x, 500 + r.dx);
+  }
+  v.driver.advance(3000);
+  // A sideways drag handed to a strip that scrolls sideways: the strip takes the rest of it.
+  auto strip = ed::newScrollView(nullptr, 540, 1500, 1080, 300);
+  strip->setVerticalScrollDisabled(true);
+  strip->setScrollLimitsX(-2000, 0);
+  v.view->setListener([&](const ed::ScrollEvent& e) {
+    if (e.phase == "moved" && e.touch && (e.direction == "left" || e.direction == "right"))
+      strip->takeFocus(*e.touch);
+  });
+  const double y = v.view->contentY();
+  v.driver.drag(800, 500, 200, 500, 6);
+  EXPECT_DOUBLE_EQ(v.view->contentY(), y);
+  EXPECT_LT(strip->contentX(), -400);
+}
+
+}  // namespace

@@ -80,10 +80,25 @@ void ScrollView::place() {
   content_->setPosition(-width() / 2 + posX_, -height() / 2 + posY_);
 }
 
-void ScrollView::emit(const char* phase) {
+void ScrollView::emit(const char* phase, const input::TouchEvent* touch) {
   if (!listener_) return;
   auto keep = listener_;  // the listener may replace itself or remove the view
-  keep(ScrollEvent{phase, posX_, posY_});
+  ScrollEvent event;
+  event.phase = phase;
+  event.x = posX_;
+  event.y = posY_;
+  if (touch) {
+    event.touch = *touch;
+    const double dx = touch->x - startX_, dy = touch->y - startY_;
+    if (event.phase == "moved" && std::hypot(dx, dy) > kDirectionSlop) {
+      if (std::abs(dx) > std::abs(dy)) {
+        event.direction = dx < 0 ? "left" : "right";
+      } else {
+        event.direction = dy < 0 ? "up" : "down";
+      }
+    }
+  }
+  keep(event);
 }
 
 void ScrollView::stopMotion() {
@@ -172,12 +187,12 @@ bool ScrollView::onTouch(const input::TouchEvent& e) {
   if (e.phase == "began") {
     stopMotion();
     dragging_ = true;
-    lastX_ = e.x;
-    lastY_ = e.y;
+    lastX_ = startX_ = e.x;
+    lastY_ = startY_ = e.y;
     lastTime_ = runtime_ ? runtime_->now() : e.time;
     velX_ = velY_ = 0;
     input::current().setFocus(shared_from_this(), e.id);
-    emit("began");
+    emit("began", &e);
     return true;
   }
   if (!dragging_) return false;
@@ -197,14 +212,14 @@ bool ScrollView::onTouch(const input::TouchEvent& e) {
     lastX_ = e.x;
     lastY_ = e.y;
     lastTime_ = now;
-    emit("moved");
+    emit("moved", &e);
     return true;
   }
   // ended or cancelled
   setContentPosition(posX_ + dx, posY_ + dy);
   dragging_ = false;
   input::current().setFocus(nullptr, e.id);
-  emit("ended");
+  emit("ended", &e);
   if (std::hypot(velX_, velY_) >= kRestSpeed && friction_ > 0) {
     flinging_ = true;
     ensureFrameListener();

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/Runtime.hpp"
 #include "engine/display/Display.hpp"
 #include "engine/display/DisplayObject.hpp"
+#include "engine/input/Events.hpp"
 
 namespace engine::display {
 
@@ -15,6 +17,11 @@ namespace engine::display {
 struct ScrollEvent {
   std::string phase;
   double x = 0, y = 0;  // the content position after the event
+  // On a drag's "moved": where the drag goes since it began on this view ("up", "down", "left",
+  // "right"), whether or not the view scrolls that way; empty while it stays within the slop.
+  std::string direction;
+  // The touch behind a drag's event, so a listener can hand the rest of it to another view.
+  std::optional<input::TouchEvent> touch;
 };
 
 // A clipped view of a taller (or wider) content group. The content's local (0, 0) is the view's
@@ -60,6 +67,9 @@ class ScrollView : public Container {
   // button inside it).
   void takeFocus(const input::TouchEvent& event);
 
+  // Distance a drag moves before it has a direction.
+  static constexpr double kDirectionSlop = 10;
+
   void setWidth(double w) override;
   void setHeight(double h) override;
 
@@ -70,7 +80,7 @@ class ScrollView : public Container {
   bool onTouch(const input::TouchEvent& event);
   void onFrame(double nowMs);
   void place();
-  void emit(const char* phase);
+  void emit(const char* phase, const input::TouchEvent* touch = nullptr);
   void ensureFrameListener();
   void stopMotion();
 
@@ -84,6 +94,7 @@ class ScrollView : public Container {
   // Drag.
   bool dragging_ = false;
   double lastX_ = 0, lastY_ = 0, lastTime_ = 0, velX_ = 0, velY_ = 0;
+  double startX_ = 0, startY_ = 0;
   // Fling.
   bool flinging_ = false;
   // Programmatic scroll.
