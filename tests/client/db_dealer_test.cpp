@@ -174,10 +174,13 @@ TEST(FetchDetails, ChatBacklogKeepsTheNewestHundred) {
   json backlog = {{"G7", texts}, {"G8", json::array({"hi"})}};
   d.profile.getChatCount()["G8"] = {{"count", 2}};
   d.db.fetchDetails(d.collect());
-  std::size_t writes = d.storage->writes.size();
+  d.storage->writes.clear();
   d.net.answer(0, {{"chat", {{"chat", backlog.dump()}}}});
-  EXPECT_EQ(d.storage->writes.size(), writes + 1);  // one write for the whole load
-  json table = d.storage->stored()["msgTable"];
+  // One write of the record for the whole load, one of each conversation and one of the index.
+  EXPECT_EQ(d.storage->writesOf(profile_record::kEntryName), 1u);
+  EXPECT_EQ(d.storage->writesOf(profile_record::chatEntryName("G7")), 1u);
+  EXPECT_EQ(d.storage->writes.size(), 4u);
+  json table = d.storage->storedChats();
   ASSERT_EQ(table["G7"].size(), 100u);
   EXPECT_EQ(table["G7"][0],
             json({{"friendUid", "G42"}, {"msg", "m30"}, {"uidOfMsgToDisplay", "G7"}}));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -27,6 +28,11 @@ class MemoryProfileStorage : public ProfileStorage {
     entries[name] = text;
     return true;
   }
+  bool removeEntry(const std::string& name) override {
+    if (failEntries) return false;
+    writes.push_back("remove:" + name);
+    return entries.erase(name) > 0;
+  }
   std::optional<std::string> getSecret(const std::string& name) override {
     auto it = secrets.find(name);
     if (it == secrets.end()) return std::nullopt;
@@ -46,6 +52,21 @@ class MemoryProfileStorage : public ProfileStorage {
     auto it = entries.find(profile_record::kEntryName);
     if (it == entries.end()) return nullptr;
     return nlohmann::json::parse(it->second);
+  }
+  // The chat table as its entries hold it, by partner id.
+  nlohmann::json storedChats() const {
+    nlohmann::json table = nlohmann::json::object();
+    auto index = entries.find(profile_record::kChatIndexEntry);
+    if (index == entries.end()) return table;
+    for (const auto& name : nlohmann::json::parse(index->second)) {
+      auto partner = profile_record::unescapeChatKey(name.get<std::string>());
+      auto it = entries.find(profile_record::chatEntryName(*partner));
+      if (it != entries.end()) table[*partner] = nlohmann::json::parse(it->second);
+    }
+    return table;
+  }
+  std::size_t writesOf(const std::string& name) const {
+    return static_cast<std::size_t>(std::count(writes.begin(), writes.end(), "entry:" + name));
   }
 };
 

@@ -264,14 +264,16 @@ TEST(ProfileStore, ARecordTheNextStartWouldRefuseIsNeverWritten) {
   p.setprofiledata(json{{"life", deep}});
   EXPECT_EQ(s.storage->entries[profile_record::kEntryName], good);
   p.setprofiledata(json::object());
-  p.setMsgTable(json{{"G7", std::string(profile_record::kMaxRecordBytes, 'x')}});
+  p.setMsgTable(json{{"G7", json::array({std::string(profile_record::kMaxRecordBytes, 'x')})}});
   EXPECT_NE(s.storage->entries[profile_record::kEntryName].find("G12"), std::string::npos);
-  EXPECT_EQ(s.storage->stored()["msgTable"], json::object());
-  EXPECT_EQ(std::count_if(s.logs.begin(), s.logs.end(),
-                          [](const std::string& l) {
-                            return l.find("the profile was not saved") != std::string::npos;
-                          }),
-            2);
+  EXPECT_EQ(s.storage->storedChats(), json::object());
+  for (const char* line : {"the profile was not saved", "a conversation was not saved"}) {
+    EXPECT_EQ(
+        std::count_if(s.logs.begin(), s.logs.end(),
+                      [line](const std::string& l) { return l.find(line) != std::string::npos; }),
+        1)
+        << line;
+  }
 
   p.setMsgTable(json::object());
   p.setUserName(std::string("kept"));

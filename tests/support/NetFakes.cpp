@@ -117,6 +117,14 @@ void FakeProfile::setMsgTable(const json& t) {
   msgTable = t;
   rec->add("profile.setMsgTable");
 }
+json FakeProfile::getConversation(const std::string& partner) {
+  auto it = msgTable.find(partner);
+  return it != msgTable.end() && it->is_array() ? *it : json::array();
+}
+void FakeProfile::setConversation(const std::string& partner, const json& messages) {
+  msgTable[partner] = messages;
+  rec->add("profile.setConversation");
+}
 void FakeProfile::setChatCount(const json& c) {
   chatCount = c;
   rec->add("profile.setChatCount");

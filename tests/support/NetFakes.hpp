@@ -108,6 +108,8 @@ struct FakeProfile : NetProfile {
   void setfriends(const json& s) override;
   json getMsgTable() override { return msgTable; }
   void setMsgTable(const json& t) override;
+  json getConversation(const std::string& partner) override;
+  void setConversation(const std::string& partner, const json& messages) override;
   json getChatCount() override { return chatCount; }
   void setChatCount(const json& c) override;
   void setChatCountForMain(bool raise) override;

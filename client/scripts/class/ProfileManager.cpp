@@ -45,7 +45,8 @@ constexpr KnownKey kKnown[] = {
     {"rewards", Kind::Object, true},
     {"friends", Kind::Object, true},
     {"isBanned", Kind::Number, false},
-    {"msgTable", Kind::Object, true},
+    // Older records held the chat table; it is moved to its own entries when read.
+    {"msgTable", Kind::Object, false},
     {"chatCount", Kind::Object, true},
     {"friendCount", Kind::Number, true},
     {"chatCountForMenu", Kind::Number, true},
@@ -152,7 +153,6 @@ json defaults() {
       {"stats", json::object()},
       {"rewards", json::object()},
       {"friends", json::object()},
-      {"msgTable", json::object()},
       {"chatCount", json::object()},
       {"friendCount", 0},
       {"chatCountForMenu", 0},
@@ -360,6 +360,8 @@ void ProfileManager::initialize() {
     record.erase(it);
   }
   if (key_) client::secrets::remember(*key_);
+  loadChats();
+  migrateChats(record);
   record_ = std::move(record);
   initialized_ = true;
   save();
@@ -672,12 +674,6 @@ void ProfileManager::setLifeCount(int count) {
 
 // --- chat history and badges
 
-json& ProfileManager::getMsgTable() {
-  return tableField("msgTable");
-}
-void ProfileManager::setMsgTable(json table) {
-  setField("msgTable", table.is_object() ? std::move(table) : json::object(), true);
-}
 json& ProfileManager::getChatCount() {
   return tableField("chatCount");
 }

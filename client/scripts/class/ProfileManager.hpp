@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,11 @@ class ProfileStorage {
   virtual ~ProfileStorage() = default;
   virtual std::optional<std::string> getEntry(const std::string& name) = 0;
   virtual bool setEntry(const std::string& name, const std::string& text) = 0;
+  // A store that cannot remove leaves the entry behind; nothing names it any more.
+  virtual bool removeEntry(const std::string& name) {
+    (void)name;
+    return false;
+  }
   virtual std::optional<std::string> getSecret(const std::string& name) = 0;
   virtual bool setSecret(const std::string& name, const std::string& value) = 0;
   virtual bool removeSecret(const std::string& name) = 0;
@@ -39,6 +46,7 @@ class EngineProfileStorage : public ProfileStorage {
 
   std::optional<std::string> getEntry(const std::string& name) override;
   bool setEntry(const std::string& name, const std::string& text) override;
+  bool removeEntry(const std::string& name) override;
   std::optional<std::string> getSecret(const std::string& name) override;
   bool setSecret(const std::string& name, const std::string& value) override;
   bool removeSecret(const std::string& name) override;
@@ -56,6 +64,16 @@ inline constexpr const char* kEntryName = "new_ProfileData";
 inline constexpr const char* kSecretEntry = "profile.secretKey";
 // The largest record text that is written; a larger one keeps the last good record stored.
 inline constexpr std::size_t kMaxRecordBytes = 8 * 1024 * 1024;
+// The chat table lives beside the record, one entry per conversation, so that saving a message
+// writes its conversation only. The index entry lists the conversations' escaped names.
+inline constexpr const char* kChatIndexEntry = "new_ProfileData.chats";
+inline constexpr const char* kChatEntryPrefix = "new_ProfileData.chat.";
+// A partner's id with every byte but letters, digits, '-' and '_' written as %XX.
+std::string escapeChatKey(const std::string& partner);
+// The id back from its escaped form; nullopt when the text is not one.
+std::optional<std::string> unescapeChatKey(const std::string& escaped);
+// Entry name of one conversation.
+std::string chatEntryName(const std::string& partner);
 
 // A fresh copy of the default record.
 nlohmann::json defaults();
@@ -71,7 +89,8 @@ std::string serialise(const nlohmann::json& record);
 bool isSet(const nlohmann::json& value);
 }  // namespace profile_record
 
-// The player's profile store: one record in memory, written whole under "new_ProfileData".
+// The player's profile store: one record in memory, written whole under "new_ProfileData", and
+// the chat table, written one conversation at a time.
 class ProfileManager {
  public:
   static constexpr client::ServiceKey kKey{"PROFILE_MANAGER"};
@@ -159,9 +178,14 @@ class ProfileManager {
   int getLifeCount() const;
   void setLifeCount(int count);
 
-  // Chat history and badges
+  // Chat history and badges. The table is every conversation by partner id; setting it writes
+  // the conversations that changed. A conversation alone is read and written in time
+  // independent of the rest of the history.
   nlohmann::json& getMsgTable();
   void setMsgTable(nlohmann::json table);
+  // The stored messages with one partner (an empty list when none).
+  nlohmann::json getConversation(const std::string& partner) const;
+  void setConversation(const std::string& partner, nlohmann::json messages);
   nlohmann::json& getChatCount();
   void setChatCount(nlohmann::json counts);
   int getFriendCount() const;
@@ -269,12 +293,21 @@ class ProfileManager {
   bool boolField(const char* key, bool fallback) const;
   nlohmann::json& tableField(const char* key);
   void keepAside(const std::string& text);
+  void loadChats();
+  void migrateChats(nlohmann::json& record);
+  bool writeConversation(const std::string& partner);
+  bool writeChatIndex();
+  void forgetConversation(const std::string& partner);
 
   std::shared_ptr<ProfileStorage> storage_;
   UserPropertySink userProperty_;
   LogSink log_;
   Clock clock_;
   nlohmann::json record_;
+  nlohmann::json chats_ = nlohmann::json::object();
+  // Hash of the text each conversation entry holds, so an unchanged conversation is not written.
+  std::map<std::string, std::size_t> chatStored_;
+  std::set<std::string> chatIndexed_;        // what the stored index lists
   std::optional<std::string> key_;           // the per-user key, never part of record_
   std::optional<std::string> keyUid_;        // the user id the key was issued for
   std::optional<std::string> storedSecret_;  // what the protected store holds

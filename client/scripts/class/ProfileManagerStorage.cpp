@@ -16,6 +16,9 @@ std::optional<std::string> EngineProfileStorage::getEntry(const std::string& nam
 bool EngineProfileStorage::setEntry(const std::string& name, const std::string& text) {
   return prefs_.set(name, text);
 }
+bool EngineProfileStorage::removeEntry(const std::string& name) {
+  return prefs_.remove(name);
+}
 std::optional<std::string> EngineProfileStorage::getSecret(const std::string& name) {
   return protected_.get(name);
 }

@@ -53,6 +53,13 @@ class AppProfile : public NetProfile {
   void setMsgTable(const json& t) override {
     if (auto* p = store()) p->setMsgTable(t);
   }
+  json getConversation(const std::string& partner) override {
+    auto* p = store();
+    return p ? p->getConversation(partner) : json::array();
+  }
+  void setConversation(const std::string& partner, const json& messages) override {
+    if (auto* p = store()) p->setConversation(partner, messages);
+  }
   json getChatCount() override {
     auto* p = store();
     return p ? p->getChatCount() : json::object();

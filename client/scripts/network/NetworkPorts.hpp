@@ -55,6 +55,9 @@ class NetProfile {
   virtual void setfriends(const nlohmann::json& store) = 0;
   virtual nlohmann::json getMsgTable() = 0;
   virtual void setMsgTable(const nlohmann::json& table) = 0;
+  // One conversation of the chat table, read and saved without the rest of the history.
+  virtual nlohmann::json getConversation(const std::string& partner) = 0;
+  virtual void setConversation(const std::string& partner, const nlohmann::json& messages) = 0;
   virtual nlohmann::json getChatCount() = 0;
   virtual void setChatCount(const nlohmann::json& counts) = 0;
   virtual void setChatCountForMain(bool raise) = 0;

@@ -220,13 +220,13 @@ struct PushDispatch {
                     {"uidOfMsgToDisplay", partner}};
     const std::string key = keyOf(partner);
     if (profile) {
-      json table = profile->getMsgTable();
-      if (!table.is_object()) table = json::object();
-      json list = table.contains(key) && table[key].is_array() ? table[key] : json::array();
+      // Only this conversation is read and saved: the cost of a push never grows with the
+      // history of the other conversations.
+      json list = profile->getConversation(key);
+      if (!list.is_array()) list = json::array();
       list.push_back(message);
       if (list.size() > kChatKeep) list.erase(list.begin(), list.end() - kChatKeep);
-      table[key] = std::move(list);
-      profile->setMsgTable(table);
+      profile->setConversation(key, list);
     }
     if (auto c = chat(); c && c->friendUid() == partner) {
       c->createMessage(message, true);
