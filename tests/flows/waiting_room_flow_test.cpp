@@ -146,6 +146,52 @@ TEST_F(WaitingRoom, RowsFollowJoinsAndLeavesPackedFromTheTop) {
   EXPECT_EQ(count(room->rows(), "playerRow"), 7);
 }
 
+TEST_F(WaitingRoom, TheRowTableFollowsTheDrawnRowsByPosition) {
+  profile().setUserID("P-own");
+  auto room = openRoom();
+  json noName = row("G2");
+  noName.erase("name");
+  json picture = row("P3");
+  picture["currentAvatar"] = "a26";
+  picture["picture"] = "http://127.0.0.1:9/p3.png";
+  room->createPlayers(2, json::array({row("P1"), noName, picture}));
+  const auto& first = room->rowDetails();
+  ASSERT_EQ(first.size(), 6u);
+  auto nameAt = [&](std::size_t i) {
+    auto t = room->rowDetails().at(i).name.lock();
+    return t ? t->text() : std::string("<none>");
+  };
+  EXPECT_EQ(nameAt(0), "NP1");
+  EXPECT_EQ(nameAt(1), profile().getUserNameToView(std::string("G2")));
+  EXPECT_EQ(first[0].trophyCount.lock()->text(), "4");
+  EXPECT_TRUE(first[0].title.lock() && first[0].frame.lock() && first[0].trophyIcon.lock());
+  EXPECT_TRUE(first[0].avatar.lock());
+  EXPECT_TRUE(first[2].avatar.lock());  // the picture's place, filled when it arrives
+  EXPECT_TRUE(first[0].friendRequest.lock() && first[0].friendRequest.lock()->isVisible());
+  for (std::size_t i = 3; i < 6; ++i) {
+    EXPECT_TRUE(first[i].waiting) << i;
+    ASSERT_TRUE(first[i].text.lock()) << i;
+    EXPECT_EQ(first[i].text.lock()->text(), lobbyClass::kWaitingRow);
+    EXPECT_TRUE(first[i].frame.lock() && first[i].picture.lock()) << i;
+  }
+  auto oldRow = first[0].row.lock();
+
+  // The sent mark takes the button's place in the table.
+  ASSERT_TRUE(press(room->rowDetails()[0].friendRequest.lock()));
+  EXPECT_FALSE(room->rowDetails()[0].friendRequest.lock());
+  EXPECT_TRUE(room->rowDetails()[0].requestSent.lock());
+
+  // A leave redraws: the table is packed from 0 again and holds only the new rows.
+  room->onActorLeave(json{{"uid", "P1"}});
+  ASSERT_EQ(room->rowDetails().size(), 6u);
+  EXPECT_EQ(nameAt(0), profile().getUserNameToView(std::string("G2")));
+  EXPECT_FALSE(room->rowDetails()[2].name.lock());
+  EXPECT_TRUE(room->rowDetails()[2].waiting);
+  EXPECT_FALSE(oldRow->exists());
+  room->destroy();
+  EXPECT_TRUE(room->rowDetails().empty());
+}
+
 TEST_F(WaitingRoom, ASecondBuildDrawsTheFrameOnce) {
   auto room = openRoom();
   room->createPlayers(0, json::array({row("G1")}));

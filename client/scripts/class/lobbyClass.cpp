@@ -92,6 +92,7 @@ void lobbyClass::destroy() {
   if (auto g = _lobbyGroup.lock()) g->removeSelf();
   _mainDataFromRemote = json::array();
   _mainDataFromRemoteLength.reset();
+  numOfPlayersDetails.clear();
   if (timerId) timers().cancel(timerId);
   timerId = {};
   for (auto& h : hearts_)
@@ -283,31 +284,37 @@ void lobbyClass::createPlayers(int lastIndex, const json& list) {
   _mainDataFromRemote = kept;
   _mainDataFromRemoteLength = last;
   auto rows = checkAndCreateFriendsGroup();
-  friendButtons_.assign(kMaxPlayers, {});
+  numOfPlayersDetails.clear();
   const double rowH = frameSize("friends", "playernamebase", {1080, 153}).second;
   double y = screenH() / (tallIOS() ? 3.1 : 3.6);
   for (int i = 0; i <= last; ++i) {
     const auto at = static_cast<std::size_t>(i);
     if (at < kept.size() && kept[at].is_object()) {
-      drawPlayerRow(*rows, i, kept[at], y);
+      numOfPlayersDetails.push_back(drawPlayerRow(*rows, i, kept[at], y));
       y += rowH + kRowGap;
+    } else {
+      numOfPlayersDetails.emplace_back();  // keeps the table by position
     }
   }
   for (int i = last + 1; i < kShownPlaces; ++i) {
-    drawWaitingRow(*rows, y);
+    numOfPlayersDetails.push_back(drawWaitingRow(*rows, y));
     y += rowH + kRowGap;
   }
 }
 
-void lobbyClass::drawPlayerRow(ed::Group& rows, int position, const json& record, double y) {
+lobbyRowDetails lobbyClass::drawPlayerRow(ed::Group& rows, int position, const json& record,
+                                          double y) {
+  lobbyRowDetails d;
   auto row = ed::newGroup(rows);
   row->setName("playerRow");
   row->setPosition(cx(), y);
+  d.row = row;
   const double w = 1080 - 40;
   auto base = frame(*row, "friends", "playernamebase", 0, 0, w, 153);
   base->setSize(w, base->height());
+  d.frame = base;
   const double left = -w / 2;
-  frame(*row, "friends", "suggestedframe", left + 100, 0, 163, 164);
+  d.avatarFrame = frame(*row, "friends", "suggestedframe", left + 100, 0, 163, 164);
   const json avatar = field(record, "currentAvatar");
   const std::optional<std::string_view> avatarId =
       avatar.is_string() ? std::optional<std::string_view>(avatar.get_ref<const std::string&>())
@@ -315,6 +322,10 @@ void lobbyClass::drawPlayerRow(ed::Group& rows, int position, const json& record
   const json uid = field(record, "uid");
   const std::string uidText = uidOf(uid).value_or("");
   if (unlockManager::amIChooseedMyPicAsAvatar(avatarId)) {
+    // The picture arrives later, into its own group at the avatar's place.
+    auto pic = ed::newGroup(row);
+    pic->setPosition(left + 100, 0);
+    d.avatar = pic;
     if (auto* pics = find<fetchProfilePic>()) {
       fetchProfilePic::Request r;
       r.width = 163 * 0.84;
@@ -322,8 +333,7 @@ void lobbyClass::drawPlayerRow(ed::Group& rows, int position, const json& record
       r.maskScale = 1.06;
       r.name = uidText;
       r.url = textOr(field(record, "picture"), "");
-      r.x = left + 100;
-      r.group = row;
+      r.group = pic;
       pics->fethUrl(r);
     }
   } else {
@@ -331,9 +341,10 @@ void lobbyClass::drawPlayerRow(ed::Group& rows, int position, const json& record
     if (auto* u = unlocks()) name = std::string(u->getAvatarFrame(avatarId));
     auto img = frame(*row, "avathar", name, left + 100, 0, 140, 140);
     img->setSize(163 * 0.85, 164 * 0.85);
+    d.avatar = img;
   }
-  frame(*row, "friends", "trophyfriends", left + 240, -20, 60, 60);
-  text(*row, textOr(field(record, "trophies"), "0"), 50, left + 240, 40, kBlack);
+  d.trophyIcon = frame(*row, "friends", "trophyfriends", left + 240, -20, 60, 60);
+  d.trophyCount = text(*row, textOr(field(record, "trophies"), "0"), 50, left + 240, 40, kBlack);
   const json title = field(record, "currentTitle");
   std::string titleText = "NO TITLE";
   if (auto* u = unlocks()) {
@@ -341,8 +352,8 @@ void lobbyClass::drawPlayerRow(ed::Group& rows, int position, const json& record
         title.is_string() ? std::optional<std::string_view>(title.get_ref<const std::string&>())
                           : std::nullopt));
   }
-  text(*row, titleText, 50, left + 330 + w / 4, -40, {0.45, 0.2, 0.6, 1}, w / 2,
-       ed::TextAlign::Left);
+  d.title = text(*row, titleText, 50, left + 330 + w / 4, -40, {0.45, 0.2, 0.6, 1}, w / 2,
+                 ed::TextAlign::Left);
   std::string name;
   const json n = field(record, "name");
   if (n.is_string()) {
@@ -357,8 +368,9 @@ void lobbyClass::drawPlayerRow(ed::Group& rows, int position, const json& record
   auto nameText = text(*box, name, 60, -w / 4, 0, kBlack, 0, ed::TextAlign::Left);
   nameText->setAnchor(0, 0.5);
   nameText->setName("lobbyName");
+  d.name = nameText;
 
-  if (field(record, "friends") == true) return;
+  if (field(record, "friends") == true) return d;
   std::weak_ptr<lobbyClass> weak = shared_from_this();
   auto req = button(*row, "lobby", "friendrequestup", "friendrequestdown", w / 2 - 90, 0, nullptr,
                     [weak, position, uidText] {
@@ -371,34 +383,41 @@ void lobbyClass::drawPlayerRow(ed::Group& rows, int position, const json& record
   const bool linked =
       ProfileManager::isHeLoggedinUser(uidText.empty() ? std::nullopt : std::optional(uidText));
   req->setVisible(!own && signedIn && linked);
-  friendButtons_[static_cast<std::size_t>(position)] = req;
+  d.friendRequest = req;
+  return d;
 }
 
-void lobbyClass::drawWaitingRow(ed::Group& rows, double y) {
+lobbyRowDetails lobbyClass::drawWaitingRow(ed::Group& rows, double y) {
+  lobbyRowDetails d;
+  d.waiting = true;
   auto row = ed::newGroup(rows);
   row->setName("waitingRow");
   row->setPosition(cx(), y);
-  frame(*row, "lobby", "waitingbase", 0, 0, 1080, 154);
-  frame(*row, "lobby", "waitingpic", -1080 / 2.0 + 120, 0, 130, 130);
-  text(*row, kWaitingRow, 50, 60, 0, kBlack);
+  d.row = row;
+  d.frame = frame(*row, "lobby", "waitingbase", 0, 0, 1080, 154);
+  d.picture = frame(*row, "lobby", "waitingpic", -1080 / 2.0 + 120, 0, 130, 130);
+  d.text = text(*row, kWaitingRow, 50, 60, 0, kBlack);
+  return d;
 }
 
 std::vector<std::shared_ptr<ed::Group>> lobbyClass::friendButtons() const {
   std::vector<std::shared_ptr<ed::Group>> out;
-  for (const auto& b : friendButtons_)
-    out.push_back(b.lock());
+  for (const auto& d : numOfPlayersDetails) {
+    if (!d.waiting) out.push_back(d.friendRequest.lock());
+  }
   return out;
 }
 
 void lobbyClass::sendFriendRequest(int position, const std::string& uid) {
   analytics("lobby_friendReq");
-  auto at = static_cast<std::size_t>(position);
-  auto button = at < friendButtons_.size() ? friendButtons_[at].lock() : nullptr;
-  if (button) {
+  const auto at = static_cast<std::size_t>(position);
+  lobbyRowDetails* d = at < numOfPlayersDetails.size() ? &numOfPlayersDetails[at] : nullptr;
+  if (auto button = d ? d->friendRequest.lock() : nullptr) {
     auto parent = button->parentShared();
     const double x = button->x(), y = button->y();
     button->removeSelf();
-    if (parent) frame(*parent, "lobby", "friendrequestsent", x, y, 120, 120);
+    d->friendRequest.reset();
+    if (parent) d->requestSent = frame(*parent, "lobby", "friendrequestsent", x, y, 120, 120);
   }
   auto* db = find<dbDealer>();
   auto* p = profile();

@@ -14,6 +14,24 @@ namespace client {
 
 class progress_bar;
 
+// The display objects of one drawn row of the waiting room: a player's row, or a waiting row
+// (`waiting`, with only its frame, picture and text).
+struct lobbyRowDetails {
+  bool waiting = false;
+  std::weak_ptr<engine::display::Group> row;
+  std::weak_ptr<engine::display::DisplayObject> frame;
+  std::weak_ptr<engine::display::DisplayObject> avatarFrame;
+  std::weak_ptr<engine::display::DisplayObject> avatar;  // the avatar image or the picture's group
+  std::weak_ptr<engine::display::DisplayObject> trophyIcon;
+  std::weak_ptr<engine::display::Text> trophyCount;
+  std::weak_ptr<engine::display::Text> title;
+  std::weak_ptr<engine::display::Text> name;
+  std::weak_ptr<engine::display::Group> friendRequest;
+  std::weak_ptr<engine::display::DisplayObject> requestSent;
+  std::weak_ptr<engine::display::DisplayObject> picture;  // waiting rows
+  std::weak_ptr<engine::display::Text> text;              // waiting rows
+};
+
 // The waiting room: a panel over the main menu with one row per player, waiting rows for the
 // free places, the lives as hearts, the status line that becomes the countdown, and a close
 // button.
@@ -52,7 +70,9 @@ class lobbyClass : public Module,
   std::optional<int> lastPosition() const { return _mainDataFromRemoteLength; }
   const std::vector<std::shared_ptr<progress_bar>>& hearts() const { return hearts_; }
   bool heartsTimerRunning() const;
-  // The friend-request buttons drawn last, by row position (null where none was made).
+  // The rows drawn last, by position: players from 0, then the waiting rows.
+  const std::vector<lobbyRowDetails>& rowDetails() const { return numOfPlayersDetails; }
+  // The friend-request buttons drawn last, by row position (null where none is left).
   std::vector<std::shared_ptr<engine::display::Group>> friendButtons() const;
 
  private:
@@ -60,9 +80,9 @@ class lobbyClass : public Module,
   void drawHearts();
   void heartStep(const nlohmann::json& prev, const nlohmann::json& percent,
                  const nlohmann::json& time);
-  void drawPlayerRow(engine::display::Group& rows, int position, const nlohmann::json& record,
-                     double y);
-  void drawWaitingRow(engine::display::Group& rows, double y);
+  lobbyRowDetails drawPlayerRow(engine::display::Group& rows, int position,
+                                const nlohmann::json& record, double y);
+  lobbyRowDetails drawWaitingRow(engine::display::Group& rows, double y);
   void sendFriendRequest(int position, const std::string& uid);
   void leaveByButton();
   void closeBottomPanels();
@@ -75,7 +95,7 @@ class lobbyClass : public Module,
   std::optional<int> _mainDataFromRemoteLength;
   engine::TimerHandle timerId;
   std::vector<std::shared_ptr<progress_bar>> hearts_;
-  std::vector<std::weak_ptr<engine::display::Group>> friendButtons_;
+  std::vector<lobbyRowDetails> numOfPlayersDetails;
   int lifeAtDraw_ = 0;
   bool heartRunning_ = false;
   bool frameDrawn_ = false;
