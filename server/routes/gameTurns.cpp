@@ -3,8 +3,10 @@
 // "ct") -> Drawing ("st", "gt", "d", "g") -> Result ("am", then "te") -> ... -> Ending ("et")
 // -> "e".
 #include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "pictorio_server/GameRooms.hpp"
 #include "pictorio_server/RouteTable.hpp"
@@ -210,8 +212,9 @@ void Rooms::endTurn(Room& room) {
 
 void Rooms::afterResult(Room& room) {
   const bool last = room.lastTurn();
+  standingRewards(room);
   if (last) award(room);
-  room.lastScore = scoreList(room, last);
+  room.lastScore = scoreList(room);
   pushRoom(room, json{{"te", true}, {"score", room.lastScore}, {"gameOver", last}});
   if (last) {
     room.phase = Phase::Ending;
@@ -223,8 +226,8 @@ void Rooms::afterResult(Room& room) {
   enterChoosing(room);
 }
 
-// Final rewards by rank, credited to the real players' accounts.
-void Rooms::award(Room& room) {
+// What each place in the standings earns: every turn end reports it, the last one pays it.
+void Rooms::standingRewards(Room& room) {
   static constexpr int kTrophies[] = {10, 6, 3, 1, 1, 1, 1};
   static constexpr int kCoins[] = {50, 30, 20, 10, 10, 10, 10};
   std::vector<Player*> ranked;
@@ -232,26 +235,32 @@ void Rooms::award(Room& room) {
     ranked.push_back(&p);
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const Player* a, const Player* b) { return a->score > b->score; });
-  for (std::size_t i = 0; i < ranked.size() && i < 7; ++i) {
-    Player& p = *ranked[i];
-    p.details["wonTrophy"] = kTrophies[i];
-    p.details["wonCoins"] = kCoins[i];
-    json* acc = p.bot ? nullptr : account(p.uid);
-    if (!acc || !(*acc)["profile"].is_object()) continue;
-    json& prof = (*acc)["profile"];
-    prof["coins"] = prof.value("coins", 0) + kCoins[i];
-    prof["trophies"] = prof.value("trophies", 0) + kTrophies[i];
+  for (std::size_t i = 0; i < ranked.size(); ++i) {
+    const std::size_t at = std::min<std::size_t>(i, std::size(kTrophies) - 1);
+    ranked[i]->details["wonTrophy"] = kTrophies[at];
+    ranked[i]->details["wonCoins"] = kCoins[at];
   }
 }
 
-json Rooms::scoreList(Room& room, bool final) {
+// The final rewards, credited to the real players' accounts.
+void Rooms::award(Room& room) {
+  for (auto& p : room.players) {
+    json* acc = p.bot ? nullptr : account(p.uid);
+    if (!acc || !(*acc)["profile"].is_object()) continue;
+    json& prof = (*acc)["profile"];
+    prof["coins"] = prof.value("coins", 0) + p.details.value("wonCoins", 0);
+    prof["trophies"] = prof.value("trophies", 0) + p.details.value("wonTrophy", 0);
+  }
+}
+
+json Rooms::scoreList(Room& room) {
   json list = json::array();
   for (const auto& p : room.players) {
     list.push_back(json{{"uid", p.uid},
                         {"score", p.score},
                         {"name", p.name},
-                        {"trophy", final ? p.details.value("wonTrophy", 0) : 0},
-                        {"coins", final ? p.details.value("wonCoins", 0) : 0}});
+                        {"trophy", p.details.value("wonTrophy", 0)},
+                        {"coins", p.details.value("wonCoins", 0)}});
   }
   return list;
 }

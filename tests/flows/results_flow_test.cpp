@@ -128,6 +128,44 @@ TEST_F(Results, AWholeGameToTheGameOverScreenAndBackToTheMainMenu) {
   EXPECT_TRUE(left);
 }
 
+TEST_F(Results, EveryTurnEndCarriesTheRewardsOfItsStandingsAndTheLastOnePaysThem) {
+  start({{"bots", 2}});
+  const json before = accountOf(guest);
+  // Each standings list the game screen keeps from a turn end (the seed list has no rewards).
+  std::vector<json> lists;
+  ASSERT_TRUE(until([&] {
+    if (auto g = game()) {
+      const json s = g->getScore();
+      if (!s.empty() && s[0].contains("trophies") && (lists.empty() || lists.back() != s))
+        lists.push_back(s);
+    }
+    return endGame() != nullptr && game() == nullptr;
+  }));
+  ASSERT_GE(lists.size(), 2u);  // at least one between turns, and the last
+  const int trophies[] = {10, 6, 3}, coins[] = {50, 30, 20};
+  for (const json& list : lists) {
+    ASSERT_EQ(list.size(), 3u) << list;
+    // The places: highest score first, ties in the game's order.
+    std::vector<json> ranked(list.begin(), list.end());
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const json& a, const json& b) { return a["score"] > b["score"]; });
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+      EXPECT_EQ(ranked[i]["trophies"], trophies[i]) << list;
+      EXPECT_EQ(ranked[i]["coins"], coins[i]) << list;
+    }
+  }
+  // Only the last turn end pays: the guest's record grew by its figures there, once.
+  json last;
+  for (const auto& e : lists.back())
+    if (e["uid"] == guest) last = e;
+  ASSERT_TRUE(last.is_object());
+  const json after = accountOf(guest);
+  EXPECT_EQ(after["profile"]["trophies"].get<int>(),
+            before["profile"].value("trophies", 0) + last["trophies"].get<int>());
+  EXPECT_EQ(after["profile"]["coins"].get<int>(),
+            before["profile"].value("coins", 0) + last["coins"].get<int>());
+}
+
 TEST_F(Results, TheScorePopupReportsAPlayerAndLeavesTheGame) {
   start({{"tickMs", 40},
          {"bots", 2},

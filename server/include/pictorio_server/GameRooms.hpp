@@ -143,8 +143,9 @@ class Rooms {
                 bool push = true);
   // state.data["drawRooms"]["room<id>"]: the real players of a running game, for the relay.
   void shareRoom(Room& room, bool open);
+  void standingRewards(Room& room);
   void award(Room& room);
-  nlohmann::json scoreList(Room& room, bool final);
+  nlohmann::json scoreList(Room& room);
   nlohmann::json gameUsers(Room& room);
   void addBot(Room& room);
 
