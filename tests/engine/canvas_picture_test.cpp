@@ -189,4 +189,57 @@ TEST(CanvasPicture, ReplayShownByTheLoopEndsAsItsShapes) {
   EXPECT_LT(differing(shown, directly(0, 300)), kTolerance);
 }
 
+// A long, wide, half-transparent highlighter stroke: more striped lines than a frame's budget
+// joins, so it joins its picture over several frames. Drawn twice anywhere, it shows darker.
+void addStripedLine(display::Group& stroke, int i) {
+  const double x = -480 + (i % 30) * 32, y = -300 + (i / 30) * 150;
+  auto l = display::newLine(stroke, x, y, x + 32, y + 20 * ((i % 2) ? 1 : -1));
+  l->setStrokeWidth(110);
+  l->setStroke(display::Paint::stripes({0.9, 0.2, 0.5, 0.5}, {5, 1, 5, 1}, -45));
+}
+
+// Drawn first, just above the background, so it begins to join on the loop's second frame.
+std::shared_ptr<display::Group> longStroke(display::Group& box, int lines) {
+  auto stroke = display::newGroup();
+  box.insert(1, stroke);
+  for (int i = 0; i < lines; ++i)
+    addStripedLine(*stroke, i);
+  return stroke;
+}
+
+std::vector<std::uint32_t> directlyWithLong(int lines) {
+  test::Driver d;
+  auto c = buildCanvas(0, 300, 4);
+  if (lines > 0) longStroke(*c.box, lines);
+  return d.display().readPixels();
+}
+
+TEST(CanvasPicture, LongStrokeJoinsOverFramesAndStillChanges) {
+  struct Case {
+    const char* what;
+    int change;  // 0 none, 1 undone, 2 drawn on
+    int lines;   // what the canvas shows at the end
+  };
+  const Case cases[] = {
+      {"left alone", 0, 120},
+      {"undone while it joins", 1, 0},
+      {"drawn on while it joins", 2, 121},
+  };
+  for (const auto& k : cases) {
+    test::Driver d;
+    d.display().setRenderEveryPass(true);
+    d.step();
+    auto c = buildCanvas(0, 300, 4);
+    auto stroke = longStroke(*c.box, 120);
+    d.step();
+    d.step();  // the loop's second frame: the stroke has begun to join
+    if (k.change == 1) stroke->removeSelf();
+    if (k.change == 2) addStripedLine(*stroke, 120);
+    for (int i = 0; i < 2; ++i)
+      d.step();
+    // A frame outside the loop finishes every join at once.
+    EXPECT_LT(differing(d.display().readPixels(), directlyWithLong(k.lines)), kTolerance) << k.what;
+  }
+}
+
 }  // namespace

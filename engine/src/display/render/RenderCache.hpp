@@ -28,6 +28,11 @@ struct FlatPicture {
   std::size_t baseCount = 0;  // 0: no usable copy
   bool baseOpaque = false;
   SDL_Rect baseUsed{0, 0, 0, 0};
+  // The child after them when it joins over several frames: its first `partCount` children are
+  // in the picture (0: none), valid while it keeps its revision.
+  const void* part = nullptr;
+  std::uint64_t partRevision = 0;
+  std::size_t partCount = 0;
   // Children not yet joined and their revisions at the previous frame: unchanged ones join.
   std::unordered_map<const void*, std::uint64_t> seen;
   // Pictures that keep being invalidated cost more than they save: back off for a while.

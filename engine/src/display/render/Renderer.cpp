@@ -511,6 +511,12 @@ void dropPictures(DisplayObject& o) {
   if (c && o.kind() != Kind::Text) o.setRenderCache(nullptr);
 }
 
+// A child that can join a group's picture in parts: a plain group drawn as its children are.
+bool splittable(const DisplayObject& o) {
+  return o.kind() == Kind::Group && !o.mask() && o.isVisible() && o.alpha() > 0 &&
+         static_cast<const Group&>(o).numChildren() > 1;
+}
+
 // Largest picture kept in one piece that a move only shifts; bigger ones are cut to the clip.
 constexpr long long kMaxPicturePixels = 4096LL * 4096;
 
@@ -581,17 +587,24 @@ bool Renderer::drawFlattened(Group& g, const Ctx& ctx, const SDL_Rect& frame) {
       ++same;
     }
   }
-  if (valid && same < c.kids.size() && c.base && c.baseCount > 0 && same >= c.baseCount) {
+  // A child joined in part must still be the one that was started, as it was.
+  const bool partGone =
+      c.partCount > 0 && (same != c.kids.size() || same >= kids.size() ||
+                          kids[same].get() != c.part || kids[same]->revision() != c.partRevision);
+  const bool stale = same < c.kids.size() || partGone;
+  if (valid && stale && c.base && c.baseCount > 0 && same >= c.baseCount) {
     copyPicture(c.base.get(), c.flat.get(), area.w, area.h);
     c.kids.resize(c.baseCount);
     c.opaque = c.baseOpaque;
     c.used = c.baseUsed;
-  } else if (!valid || same < c.kids.size()) {
-    if (!c.kids.empty()) {
+    c.partCount = 0;
+  } else if (!valid || stale) {
+    if (!c.kids.empty() || c.partCount > 0) {
       if (c.lastInvalidFrame + 10 > frame_) c.coolUntilFrame = frame_ + 60;
       c.lastInvalidFrame = frame_;
     }
     c.kids.clear();
+    c.partCount = 0;
     c.baseCount = 0;
     if (!c.flat || c.rect.w != area.w || c.rect.h != area.h) {
       c.flat.reset();
@@ -642,15 +655,36 @@ bool Renderer::drawFlattened(Group& g, const Ctx& ctx, const SDL_Rect& frame) {
     ++joining_;  // children draw plainly into this picture, without pictures of their own
     const bool keepBase = !exact;
     const std::size_t from = c.kids.size();
-    for (std::size_t i = from; i < joinTo; ++i) {
-      // Stop before a child that would not fit, by the cost per shape joins took so far.
-      std::size_t shapes = 1;
-      if (kids[i]->kind() == Kind::Group || kids[i]->kind() == Kind::Container) {
-        shapes += census(static_cast<Group&>(*kids[i]), nullptr);
+    auto shapesOf = [](DisplayObject& o) {
+      std::size_t n = 1;
+      if (o.kind() == Kind::Group || o.kind() == Kind::Container) {
+        n += census(static_cast<Group&>(o), nullptr);
       }
+      return n;
+    };
+    auto addUsed = [&](const DisplayObject& o, const Affine& m) {
+      SDL_Rect used = intersect(pixelBounds(o, m), local);
+      if (used.w <= 0 || used.h <= 0) return;
+      if (c.used.w > 0) {
+        SDL_UnionRect(&c.used, &used, &c.used);
+      } else {
+        c.used = used;
+      }
+    };
+    for (std::size_t i = from; i < joinTo; ++i) {
+      auto keep = kids[i];
+      const bool resume = i == from && c.partCount > 0;
+      const std::size_t shapes = shapesOf(*keep);
       const double spent = elapsed();
-      if (budgeted_ && i > from && spent + shapes * joinMsPerShape_ > kJoinBudgetMs) break;
-      if (keepBase && i + 1 == joinTo && i > 0 && i > c.baseCount) {
+      if (budgeted_ && i > from && spent >= kJoinBudgetMs) break;
+      // A plain group (a stroke) joins child by child, as far as the budget goes, and goes on
+      // in the next frames: what one of its children costs is not known ahead (a highlighter's
+      // striped lines cost a hundred times a pen's). Anything else joins whole, by estimate.
+      const bool inParts = resume || (budgeted_ && splittable(*keep));
+      if (!inParts && budgeted_ && i > from && spent + shapes * joinMsPerShape_ > kJoinBudgetMs) {
+        break;
+      }
+      if (keepBase && !resume && i + 1 == joinTo && i > 0 && i > c.baseCount) {
         if (!c.base) {
           SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                              SDL_TEXTUREACCESS_TARGET, area.w, area.h);
@@ -666,20 +700,40 @@ bool Renderer::drawFlattened(Group& g, const Ctx& ctx, const SDL_Rect& frame) {
           c.baseUsed = c.used;
         }
       }
-      if (i == 0) c.opaque = coversOpaque(*kids[0], inner.m, 1.0, local);
-      auto keep = kids[i];
-      draw(*keep, inner);
-      SDL_Rect used = intersect(pixelBounds(*keep, inner.m * keep->localTransform()), local);
-      if (used.w > 0 && used.h > 0) {
-        if (c.used.w > 0) {
-          SDL_UnionRect(&c.used, &used, &c.used);
-        } else {
-          c.used = used;
-        }
+      if (i == 0) c.opaque = coversOpaque(*keep, inner.m, 1.0, local);
+      if (!inParts) {
+        draw(*keep, inner);
+        addUsed(*keep, inner.m * keep->localTransform());
+        dropPictures(*keep);
+        c.kids.emplace_back(keep.get(), keep->revision());
+        joinMsPerShape_ = 0.8 * joinMsPerShape_ + 0.2 * (elapsed() - spent) / shapes;
+        continue;
       }
-      dropPictures(*keep);
+      auto& sub = static_cast<Group&>(*keep);
+      const Ctx subCtx{inner.m * sub.localTransform(), inner.alpha * sub.alpha(), inner.clip};
+      if (!resume) {
+        addUsed(sub, subCtx.m);
+        c.part = keep.get();
+        c.partRevision = keep->revision();
+      }
+      const auto& parts = sub.children();
+      std::size_t j = c.partCount, drawn = 0;
+      for (; j < parts.size(); ++j) {
+        if (budgeted_ && j > c.partCount && elapsed() >= kJoinBudgetMs) break;
+        auto piece = parts[j];
+        draw(*piece, subCtx);
+        dropPictures(*piece);
+        drawn += shapesOf(*piece);
+      }
+      if (drawn > 0) {
+        joinMsPerShape_ = 0.8 * joinMsPerShape_ + 0.2 * (elapsed() - spent) / drawn;
+      }
+      if (j < parts.size()) {
+        c.partCount = j;
+        break;
+      }
+      c.partCount = 0;
       c.kids.emplace_back(keep.get(), keep->revision());
-      joinMsPerShape_ = 0.8 * joinMsPerShape_ + 0.2 * (elapsed() - spent) / shapes;
     }
     --joining_;
     if (c.opaque) c.used = local;
@@ -705,7 +759,15 @@ bool Renderer::drawFlattened(Group& g, const Ctx& ctx, const SDL_Rect& frame) {
   tailDeadline_ = started + std::chrono::microseconds(static_cast<int>(kGroupBudgetMs * 1000));
   if (tail_ > 0) tailDeadline_ = std::min(tailDeadline_, outerDeadline);
   ++tail_;
-  drawChildren(g, ctx, c.kids.size());
+  std::size_t tailFrom = c.kids.size();
+  if (c.partCount > 0 && tailFrom < kids.size()) {
+    // What a child joined in part still lacks in the picture.
+    auto keep = kids[tailFrom++];
+    auto& sub = static_cast<Group&>(*keep);
+    drawChildren(sub, Ctx{ctx.m * sub.localTransform(), ctx.alpha * sub.alpha(), ctx.clip},
+                 c.partCount);
+  }
+  drawChildren(g, ctx, tailFrom);
   --tail_;
   tailDeadline_ = outerDeadline;
   return true;
