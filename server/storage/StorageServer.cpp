@@ -83,7 +83,7 @@ void StorageServer::setDefaults() {
   files_.clear();
   for (const char* folder : kFolders) {
     for (const char* file : kFiles) {
-      files_[std::string("/") + folder + "/" + file] = {200, defaultBody(file)};
+      files_[std::string("/") + folder + "/" + file] = {200, defaultBody(file), 0, nullptr};
     }
   }
 }
@@ -107,7 +107,14 @@ int StorageServer::loadDirectory(const std::filesystem::path& dir) {
 void StorageServer::setFile(const std::string& folder, const std::string& file, std::string body,
                             int status, int delayMs) {
   std::lock_guard lock(mutex_);
-  files_["/" + folder + "/" + file] = {status, std::move(body), delayMs};
+  files_["/" + folder + "/" + file] = {status, std::move(body), delayMs, nullptr};
+}
+
+void StorageServer::setHeldFile(const std::string& folder, const std::string& file,
+                                std::string body, std::shared_ptr<std::atomic<bool>> release,
+                                int delayMs) {
+  std::lock_guard lock(mutex_);
+  files_["/" + folder + "/" + file] = {200, std::move(body), delayMs, std::move(release)};
 }
 
 void StorageServer::removeFile(const std::string& folder, const std::string& file) {
@@ -201,22 +208,24 @@ void StorageServer::handle(int fd) {
   std::string method = a == std::string::npos ? std::string() : line.substr(0, a);
   std::string path = b == std::string::npos ? std::string() : line.substr(a + 1, b - a - 1);
   if (auto q = path.find('?'); q != std::string::npos) path.resize(q);
-  Reply reply{404, "not found\n"};
+  Reply reply{404, "not found\n", 0, nullptr};
   {
     std::lock_guard lock(mutex_);
     requested_.push_back(path);
     if (method != "GET" && method != "HEAD") {
-      reply = {405, "method not allowed\n"};
+      reply = {405, "method not allowed\n", 0, nullptr};
     } else if (auto it = files_.find(path); it != files_.end()) {
       reply = it->second;
     }
   }
-  if (reply.delayMs <= 0) {
+  if (reply.delayMs <= 0 && !reply.heldUntil) {
     answer(fd, method, reply);
     return;
   }
   // A late answer must not hold up the others.
   late_.emplace_back([this, fd, method, reply] {
+    while (reply.heldUntil && !*reply.heldUntil && !stopping_)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     for (int waited = 0; waited < reply.delayMs && !stopping_; waited += 10)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     answer(fd, method, reply);

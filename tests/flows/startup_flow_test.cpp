@@ -254,8 +254,17 @@ TEST_F(StartupFlow, BanNoticeOverTheMenu) {
 }
 
 TEST_F(StartupFlow, OptionalUpdateAfterTheEntryReplyStillReachesTheMenu) {
-  storage.setFile(kProd, "maintenance.txt",
-                  R"({"mMode":"false","verCode":1030,"criticalUpdate":"false"})", 200, 600);
+  // The notice leaves only once the entry request has come in, however slow the machine.
+  auto entered = std::make_shared<std::atomic<bool>>(false);
+  storage.setHeldFile(kProd, "maintenance.txt",
+                      R"({"mMode":"false","verCode":1030,"criticalUpdate":"false"})", entered, 100);
+  auto entry = server->routes().find(kEntry);
+  ASSERT_TRUE(entry);
+  server->routes().add(kEntry, [entry, entered](pictorio::server::Request& req) {
+    auto reply = entry(req);
+    *entered = true;
+    return reply;
+  });
   server->setDelay(kDetails, 1500);
   launch();
   ASSERT_TRUE(pump([] { return !client::optionalUpdate; })) << status();

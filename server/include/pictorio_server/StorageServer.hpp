@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +27,9 @@ class StorageServer {
     int status = 200;
     std::string body;
     int delayMs = 0;  // tests: answer this late
+    // Tests: hold the answer until this is set (then delayMs more), so an order of events does
+    // not hang on how fast a loaded machine runs.
+    std::shared_ptr<std::atomic<bool>> heldUntil;
   };
 
   explicit StorageServer(std::string host = "127.0.0.1", std::uint16_t port = 0);
@@ -40,6 +45,9 @@ class StorageServer {
   int loadDirectory(const std::filesystem::path& dir);
   void setFile(const std::string& folder, const std::string& file, std::string body,
                int status = 200, int delayMs = 0);
+  // The file, answered only once `release` is set (and delayMs after that).
+  void setHeldFile(const std::string& folder, const std::string& file, std::string body,
+                   std::shared_ptr<std::atomic<bool>> release, int delayMs = 0);
   void removeFile(const std::string& folder, const std::string& file);
 
   // Binds; false (with a line on stderr) when it cannot.
