@@ -6,6 +6,7 @@
 
 #include "Globals.hpp"
 #include "profile_fixture.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/class/loginClass.hpp"
 #include "scripts/class/shopClass.hpp"
 
@@ -210,6 +211,25 @@ TEST_F(ProfileScreen, DragsPassBetweenThePageAndTheStrips) {
   // Once cleared, nothing is marked: a sideways drag on the page moves no strip.
   p->clearAll();
   EXPECT_EQ(client::ProfileRun::current().marked, client::ProfileStrip::None);
+}
+
+TEST_F(ProfileScreen, TheSignInFlowReachesTheLiveScreen) {
+  profile->setloginType(std::string("f"));
+  auto p = open();
+  ASSERT_TRUE(p);
+  auto screen = client::find<::ProfileScreen>();
+  ASSERT_EQ(screen.get(), static_cast<::ProfileScreen*>(p.get()));
+  // The strip is rebuilt at once; the own picture replaces the header avatar, with no effect.
+  auto before = p->avatarStrip;
+  screen->createAvathars();
+  EXPECT_NE(p->avatarStrip, before);
+  EXPECT_FALSE(before->exists());
+  profile->setcurrentavatar("a26");
+  screen->createProfile(json{{"picChange", true}});
+  EXPECT_TRUE(p->_fbProfilegroup);
+  EXPECT_FALSE(p->avatarImage);
+  p->clearAll();
+  EXPECT_FALSE(client::find<::ProfileScreen>());
 }
 
 TEST_F(ProfileScreen, ScreenshotOfTheSections) {
