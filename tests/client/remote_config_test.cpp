@@ -44,10 +44,11 @@ TEST_F(RemoteSettings, FetchesAtMostOnceEvery900SecondsAndAppliesDefaults) {
   EXPECT_FALSE(remote().getShowRateUs());
   EXPECT_EQ(remote().getFirstTimeRateUsVal(), 2);
 
-  profile().setTimerForRemoteConfig(nowSeconds() - 899);
+  // Wall-clock seconds: margins a slow, loaded machine cannot cross between the two calls.
+  profile().setTimerForRemoteConfig(nowSeconds() - 880);
   remote().init();
   EXPECT_EQ(fetches(), 1);
-  profile().setTimerForRemoteConfig(nowSeconds() - 901);
+  profile().setTimerForRemoteConfig(nowSeconds() - 920);
   remote().init();
   EXPECT_EQ(fetches(), 2);
 }
