@@ -156,7 +156,7 @@ TEST_F(DrawTest, AnglesComeFromTheDirectionAndAZeroLengthSegmentIsDefined) {
         << c.bx << "," << c.by;
 }
 
-TEST_F(DrawTest, SavesNameEachPictureByTheCountAndKeepOnlyTheNewestEleven) {
+TEST_F(DrawTest, SavesNameEachPictureByTheCountAndKeepTheElevenTheProfileShows) {
   const auto docs = [&](int n) {
     return display().pathFor("entireGroup" + std::to_string(n) + ".png",
                              display::BaseDir::Documents);
@@ -177,12 +177,16 @@ TEST_F(DrawTest, SavesNameEachPictureByTheCountAndKeepOnlyTheNewestEleven) {
   int w = 0, h = 0;
   auto px = engine::test::readPng(docs(4), w, h);
   EXPECT_NEAR(w, display().contentWidth() * display().contentScale(), 2);
-  // Only the newest eleven stay.
-  profile->setPicCount(14);
-  ASSERT_TRUE(canvas->saveDrawing());
-  EXPECT_FALSE(std::filesystem::exists(docs(3)));
+  // Pictures 0 to 10 stay; past them only the newest is kept.
+  for (int n = 11; n <= 13; ++n) {
+    profile->setPicCount(n);
+    ASSERT_TRUE(canvas->saveDrawing());
+  }
+  EXPECT_TRUE(std::filesystem::exists(docs(3)));
   EXPECT_TRUE(std::filesystem::exists(docs(4)));
-  EXPECT_TRUE(std::filesystem::exists(docs(14)));
+  EXPECT_FALSE(std::filesystem::exists(docs(11)));
+  EXPECT_FALSE(std::filesystem::exists(docs(12)));
+  EXPECT_TRUE(std::filesystem::exists(docs(13)));
 }
 
 TEST_F(DrawTest, FailedSaveIsLoggedAndTheCountStays) {

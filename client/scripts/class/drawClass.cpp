@@ -400,11 +400,12 @@ bool drawClass::saveDrawing() {
     return false;
   }
   if (profile) profile->setPicCount(n + 1);
-  // Only the newest eleven pictures are kept: the profile shows eleven.
-  if (n >= 11) {
+  // The profile shows the pictures 0 to 10 and never a later one: those stay, and of the later
+  // ones only the newest is kept, so the folder stops growing.
+  if (n >= 12) {
     std::error_code ec;
     std::filesystem::remove(
-        d.pathFor("entireGroup" + std::to_string(n - 11) + ".png", display::BaseDir::Documents),
+        d.pathFor("entireGroup" + std::to_string(n - 1) + ".png", display::BaseDir::Documents),
         ec);
   }
   return true;
