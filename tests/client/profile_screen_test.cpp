@@ -208,6 +208,14 @@ TEST_F(ProfileScreen, DragsPassBetweenThePageAndTheStrips) {
   ASSERT_FALSE(strip->contentBounds().contains(sx, py));
   driver.drag(sx + 300, py, sx - 100, py, 10);
   EXPECT_LT(strip->contentX(), stripX - 200);
+  // A drag that starts on a tile's button scrolls too, and the button does nothing.
+  strip->setContentPosition(0, 0);
+  auto buy = p->avatarTiles["a1"].buy->group()->contentBounds();
+  const double bx = (buy.xMin + buy.xMax) / 2, by = (buy.yMin + buy.yMax) / 2;
+  driver.drag(bx, by, bx - 400, by, 8);
+  EXPECT_LT(strip->contentX(), -300);
+  EXPECT_EQ(eventCount("mainmenu_profile_buyAvatar"), 0u);
+  EXPECT_FALSE(client::popupuiClass::getInstace());
   // Once cleared, nothing is marked: a sideways drag on the page moves no strip.
   p->clearAll();
   EXPECT_EQ(client::ProfileRun::current().marked, client::ProfileStrip::None);

@@ -150,6 +150,12 @@ bool ImageButton::onTouch(const engine::input::TouchEvent& e) {
   const auto b = group_->contentBounds();
   const bool inside = b.contains(e.x, e.y);
   if (e.phase == "moved") {
+    if (handOff_ && handOff_(e)) {
+      held_ = false;
+      up_->setVisible(true);
+      down_->setVisible(false);
+      return true;
+    }
     up_->setVisible(!inside);
     down_->setVisible(inside);
     return true;

@@ -82,6 +82,11 @@ class ImageButton {
                                            double y, std::function<void()> onPress,
                                            std::function<void()> onRelease);
   void setEnabled(bool on) { enabled_ = on; }
+  // Asked on each move of a held press; answering true means the drag went to someone else
+  // (a scroll view took the touch): the press ends without its release action.
+  void setDragHandOff(std::function<bool(const engine::input::TouchEvent&)> fn) {
+    handOff_ = std::move(fn);
+  }
   bool enabled() const { return enabled_; }
   const std::shared_ptr<ed::Group>& group() const { return group_; }
   bool exists() const { return group_ && group_->exists(); }
@@ -91,6 +96,7 @@ class ImageButton {
   std::shared_ptr<ed::Group> group_;
   std::shared_ptr<ed::DisplayObject> up_, down_;
   std::function<void()> onPress_, onRelease_;
+  std::function<bool(const engine::input::TouchEvent&)> handOff_;
   bool enabled_ = true;
   bool held_ = false;
 };

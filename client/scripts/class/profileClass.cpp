@@ -3,6 +3,7 @@
 // profilePickers.cpp, the stats and saved drawings in profileDrawings.cpp.
 #include "scripts/class/profileClass.hpp"
 
+#include <cmath>
 #include <engine/core/Console.hpp>
 #include <engine/input/Input.hpp>
 
@@ -453,6 +454,22 @@ std::shared_ptr<ed::ScrollView> profileClass::newStrip(Section s, ProfileStrip w
     return false;
   });
   return strip;
+}
+
+void profileClass::handDragsOn(menu::ImageButton& button,
+                               const std::shared_ptr<ed::ScrollView>& strip) {
+  std::weak_ptr<ed::ScrollView> weakStrip = strip;
+  std::weak_ptr<profileClass> weak = weak_from_this();
+  button.setDragHandOff([weak, weakStrip](const engine::input::TouchEvent& e) {
+    const double dx = e.x - e.xStart, dy = e.y - e.yStart;
+    if (std::hypot(dx, dy) <= ed::ScrollView::kDirectionSlop) return false;
+    auto self = weak.lock();
+    std::shared_ptr<ed::ScrollView> to =
+        std::abs(dx) > std::abs(dy) ? weakStrip.lock() : (self ? self->page : nullptr);
+    if (!to || !to->exists()) return false;
+    to->takeFocus(e);
+    return true;
+  });
 }
 
 void profileClass::fitStrip(ed::ScrollView& strip, double right) {

@@ -135,6 +135,10 @@ class profileClass : public Module,
   void fillSections();
   std::shared_ptr<engine::display::Group> newSection(Section s);
   std::shared_ptr<engine::display::ScrollView> newStrip(Section s, ProfileStrip which);
+  // A drag that starts on a strip's button goes on as a scroll: sideways to the strip, up or
+  // down to the page.
+  void handDragsOn(menu::ImageButton& button,
+                   const std::shared_ptr<engine::display::ScrollView>& strip);
   // The strip's sideways range once its tiles are in, its last tile ending at `right`.
   static void fitStrip(engine::display::ScrollView& strip, double right);
   void onPageScroll(const engine::display::ScrollEvent& e);

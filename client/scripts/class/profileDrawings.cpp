@@ -143,6 +143,7 @@ void profileClass::createShareDrawings() {
           self->share(file);
         });
     button->group()->setName("share_" + std::to_string(n));
+    handDragsOn(*button, drawingStrip);
     shareButtons[file] = button;
     x += fw + gap;
   }

@@ -154,6 +154,7 @@ void profileClass::createAvathars() {
         });
     tile.buy->group()->setName("buyAvatar_" + id);
     fitButton(*tile.buy, fw);
+    handDragsOn(*tile.buy, avatarStrip);
     menu::text(*tile.buy->group(), std::to_string(price), 50, 0, 0, 0, kWhite);
     tile.select = menu::ImageButton::make(
         g, "profile", "selectup", "selectdown", x, buttonY,
@@ -166,6 +167,7 @@ void profileClass::createAvathars() {
         });
     tile.select->group()->setName("selectAvatar_" + id);
     fitButton(*tile.select, fw);
+    handDragsOn(*tile.select, avatarStrip);
     tile.tick = menu::image(g, "profile", "selectedtick", x, buttonY);
     tile.tick->setName("tickAvatar_" + id);
     tile.look(u && u->checkAvatarisUnlocked(id), current && *current == id);
@@ -305,6 +307,7 @@ void profileClass::createTitles() {
         });
     tile.buy->group()->setName("buyTitle_" + id);
     fitButton(*tile.buy, bw);
+    handDragsOn(*tile.buy, titleStrip);
     menu::text(*tile.buy->group(), std::to_string(price), 50, 0, 0, 0, kWhite);
     tile.select = menu::ImageButton::make(
         g, "profile", "selectup", "selectdown", x, buttonY,
@@ -317,6 +320,7 @@ void profileClass::createTitles() {
         });
     tile.select->group()->setName("selectTitle_" + id);
     fitButton(*tile.select, bw);
+    handDragsOn(*tile.select, titleStrip);
     tile.tick = menu::image(g, "profile", "selectedtick", x, buttonY);
     tile.tick->setName("tickTitle_" + id);
     tile.look(u && u->checkTitleisUnlocked(id), current && *current == id);
