@@ -291,6 +291,11 @@ struct PartyFake : ScreenBase,
   std::shared_ptr<PartyDealer> getInstance() override {
     return open ? shared_from_this() : nullptr;
   }
+  std::shared_ptr<PartyDealer> new_() override {
+    log("new");
+    open = true;
+    return shared_from_this();
+  }
   void SetCurrentPartyDetails() override { log("SetCurrentPartyDetails"); }
   void onActorJoin(const json& e) override { log("onActorJoin", e); }
   void onActorLeave(const json& u) override { log("onActorLeave", u); }

@@ -15,7 +15,6 @@
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/loginClass.hpp"
 #include "scripts/class/mainMenuParts.hpp"
-#include "scripts/class/mainMenuPorts.hpp"
 #include "scripts/class/mainMenuUiClass.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/spinnerClass.hpp"

@@ -5,7 +5,6 @@
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/mainMenuParts.hpp"
-#include "scripts/class/mainMenuPorts.hpp"
 #include "scripts/class/mainMenuUiClass.hpp"
 
 namespace client {
@@ -27,8 +26,7 @@ void drop(std::shared_ptr<ed::Group>& badge) {
 std::size_t partyMembers() {
   auto party = menuui::party();
   if (!party) return 0;
-  json ids = party->getCurrentPartyUserIDs();
-  return ids.is_array() ? ids.size() : 0;
+  return party->getCurrentPartyUserIDs().size();
 }
 
 // Moves u to the front of the list; answers whether it changed.

@@ -14,7 +14,6 @@
 #include "scripts/Firebase.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
-#include "scripts/class/mainMenuPorts.hpp"
 #include "scripts/class/uiParts.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
@@ -100,11 +99,8 @@ std::shared_ptr<ed::Text> label(ed::Group& parent, const std::string& text, doub
   return ui_parts::label(parent, text, fontFile(), size, x, y, 0, color, ed::TextAlign::Center);
 }
 
-std::shared_ptr<PartyState> party() {
-  auto* m = dynamic_cast<PartyStateModule*>(config && config->ui.has(PartyStateModule::kKey)
-                                                ? config->ui.find(PartyStateModule::kKey)
-                                                : nullptr);
-  return m ? m->getInstance() : nullptr;
+std::shared_ptr<PartyDealer> party() {
+  return find<PartyDealer>();
 }
 
 std::string twoDigits(int n) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class PartyDealer;
 class ProfileManager;
 class PomeloNetworker;
 class dbDealer;
@@ -21,7 +22,6 @@ namespace client {
 class mainMenuUiClass;
 class progress_bar;
 class textureManager;
-class PartyState;
 
 namespace ed = engine::display;
 
@@ -43,7 +43,7 @@ std::shared_ptr<ed::DisplayObject> art(ed::Group& parent, const std::string& fra
 std::shared_ptr<ed::Text> label(ed::Group& parent, const std::string& text, double size, double x,
                                 double y, ed::Color color = {1, 1, 1, 1});
 // The live party state, or null (no party module, or none made).
-std::shared_ptr<PartyState> party();
+std::shared_ptr<PartyDealer> party();
 // Two digits, a leading 0 below 10.
 std::string twoDigits(int n);
 // A number or numeric text as a number; nothing for anything else.

@@ -10,7 +10,6 @@
 #include "scripts/class/Admob.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/mainMenuParts.hpp"
-#include "scripts/class/mainMenuPorts.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
 namespace client {
@@ -130,10 +129,8 @@ void mainMenuUiClass::build(const CreateParams& params) {
   maxLives_ = hearts < 1 ? 5 : std::min(hearts, MenuLives::kSlots);
   menuui::buttonPress("action_mainMenu");
   // 5. The menu always starts outside any party on the client side.
-  if (config && config->ui.has(PartyStateModule::kKey)) {
-    if (auto* m = dynamic_cast<PartyStateModule*>(config->ui.find(PartyStateModule::kKey))) {
-      m->new_();
-    }
+  if (auto m = find<PartyDealerModule>()) {
+    m->new_();
   } else {
     menuui::note("no party state yet");
   }

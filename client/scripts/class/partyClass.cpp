@@ -266,12 +266,25 @@ void partyClass::leaveParty(PartyHost::Reply callBack) {
   if (host_.menuUp && host_.menuUp() && host_.partyCount) host_.partyCount();
 }
 
-void partyClass::startPartyGame() {
-  if (host_.request) host_.request("connector.roomHandler.startPartyGame", json::object(), {});
+void partyClass::startRoute(const char* route, std::function<void(bool started)> done) {
+  if (!host_.request) return;
+  PartyHost::Reply reply;
+  if (done) {
+    reply = [done = std::move(done)](const json& r) {
+      const bool refused = fields::field(r, "error") ||
+                           (fields::number(r, "code") && *fields::number(r, "code") != 200);
+      done(!refused);
+    };
+  }
+  host_.request(route, json::object(), std::move(reply));
 }
 
-void partyClass::migrateToNormal() {
-  if (host_.request) host_.request("connector.roomHandler.migrateToNormal", json::object(), {});
+void partyClass::startPartyGame(std::function<void(bool started)> done) {
+  startRoute("connector.roomHandler.startPartyGame", std::move(done));
+}
+
+void partyClass::migrateToNormal(std::function<void(bool started)> done) {
+  startRoute("connector.roomHandler.migrateToNormal", std::move(done));
 }
 
 void partyClass::sendInvite(json relay, const std::optional<std::string>& rid) {

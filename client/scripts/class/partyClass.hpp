@@ -71,12 +71,12 @@ class partyClass : public Module,
   static std::shared_ptr<partyClass> getInstance();
   static void clearInstance();
 
-  bool isInParty() const { return _isInParty.value_or(false); }
+  bool isInParty() const override { return _isInParty.value_or(false); }
   const std::array<std::optional<partyMember>, kSlots>& GetCurrentPartyDetails() const {
     return _partyDetails;
   }
-  std::vector<std::string> getCurrentPartyUserIDs() const;
-  int getNumberOfUsers() const { return _partyDetailsLength.value_or(0); }
+  std::vector<std::string> getCurrentPartyUserIDs() const override;
+  int getNumberOfUsers() const override { return _partyDetailsLength.value_or(0); }
   // A list replaces the slots; anything else that is not a list clears the party.
   void SetCurrentPartyDetails(const nlohmann::json& list);
   void SetCurrentPartyDetails() override;
@@ -87,9 +87,10 @@ class partyClass : public Module,
 
   void createParty(PartyHost::Reply callBack);
   void joinParty(const nlohmann::json& rid, const std::string& fromName, PartyHost::Reply callBack);
-  void leaveParty(PartyHost::Reply callBack = nullptr);
-  void startPartyGame();
-  void migrateToNormal();
+  void leaveParty(PartyHost::Reply callBack = nullptr) override;
+  // Their replies are not needed (pushes follow); done(false) only for an explicit error reply.
+  void startPartyGame(std::function<void(bool started)> done = nullptr) override;
+  void migrateToNormal(std::function<void(bool started)> done = nullptr) override;
   void sendPartyInvite(const nlohmann::json& options) override;
   void showPartyPopUp(const nlohmann::json& event) override;
 
@@ -100,6 +101,7 @@ class partyClass : public Module,
   void applyList(const nlohmann::json& list);
   void sendInvite(nlohmann::json relay, const std::optional<std::string>& rid);
   void afterJoin();
+  void startRoute(const char* route, std::function<void(bool started)> done);
   std::string ownName() const;
 
   PartyHost host_;
@@ -117,6 +119,7 @@ class partyClassModule : public ScreenModule, public PartyDealerModule {
   static constexpr const char* kPath = "scripts/class/partyClass";
   partyClassModule();
   std::shared_ptr<PartyDealer> getInstance() override { return partyClass::getInstance(); }
+  std::shared_ptr<PartyDealer> new_() override { return partyClass::new_(); }
 };
 
 }  // namespace client

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scripts/RegistryKey.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
@@ -184,6 +185,8 @@ struct PrivateChatModule : NetScreenModule {
   virtual std::shared_ptr<PrivateChatScreen> getInstace() = 0;
 };
 
+// The party object, as the link's pushes and the main menu reach it. The defaults are those of a
+// player outside any party.
 class PartyDealer {
  public:
   virtual ~PartyDealer() = default;
@@ -194,10 +197,22 @@ class PartyDealer {
   virtual void showPartyPopUp(const nlohmann::json& body) = 0;
   // From the friends screen's party invite; a party without it ignores the call.
   virtual void sendPartyInvite(const nlohmann::json& /*params*/) {}
+  // The main menu's Play and badges.
+  virtual bool isInParty() const { return false; }
+  // The other members (the player not counted).
+  virtual int getNumberOfUsers() const { return 0; }
+  // Every member's user id, the player's own included.
+  virtual std::vector<std::string> getCurrentPartyUserIDs() const { return {}; }
+  virtual void leaveParty(std::function<void(const nlohmann::json&)> /*callBack*/ = nullptr) {}
+  // The server answers with pushes; done(false) only when it answers with an explicit error.
+  virtual void startPartyGame(std::function<void(bool started)> /*done*/ = nullptr) {}
+  virtual void migrateToNormal(std::function<void(bool started)> /*done*/ = nullptr) {}
 };
 struct PartyDealerModule : NetScreenModule {
   static constexpr client::ScreenKey kKey{"PARTY_DEALER_CLASS"};
   virtual std::shared_ptr<PartyDealer> getInstance() = 0;
+  // A fresh party object (outside any party) replacing the live one.
+  virtual std::shared_ptr<PartyDealer> new_() = 0;
 };
 
 class PartyUiScreen {

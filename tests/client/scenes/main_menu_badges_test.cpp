@@ -67,7 +67,7 @@ TEST_F(MenuBadges, PartyBadge) {
   reachMenu();
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    party->live->members = json::array();
+    party->live->members.clear();
     for (int i = 0; i < r.members; ++i)
       party->live->members.push_back("P" + std::to_string(i));
     profile().setPartyChatCount(false);
@@ -83,7 +83,7 @@ TEST_F(MenuBadges, PartyBadge) {
     driver.advance(400);
   }
   // No badge shown: the count stays.
-  party->live->members = json::array();
+  party->live->members.clear();
   profile().setPartyChatCount(true);
   menu->destroyPartyCount();
   EXPECT_EQ(profile().getPartyChatCount(), 1);

@@ -9,7 +9,6 @@
 #include "../recording_panels.hpp"
 #include "scenes_fixture.hpp"
 #include "scripts/class/mainMenuParts.hpp"
-#include "scripts/class/mainMenuPorts.hpp"
 #include "scripts/class/mainMenuUiClass.hpp"
 #include "scripts/class/spinnerClass.hpp"
 #include "scripts/network/NetworkPorts.hpp"
@@ -56,20 +55,25 @@ struct MapModule : client::ScreenModule, MapScenePort, MapNetPort {
   std::shared_ptr<MapRec> mapLive() override { return live; }
 };
 
-struct PartyRec : client::PartyState {
+struct PartyRec : PartyDealer {
   Journal& j;
   bool inParty = false;
   int others = 0;
-  json members = json::array();
+  std::vector<std::string> members;
   std::function<void(bool)> pendingStart;
   explicit PartyRec(Journal& jj) : j(jj) {}
-  bool isInParty() override { return inParty; }
-  int getNumberOfUsers() override { return others; }
-  void leaveParty() override {
+  void SetCurrentPartyDetails() override {}
+  void onActorJoin(const json&) override {}
+  void onActorLeave(const json&) override {}
+  void setChat(const json&) override {}
+  void showPartyPopUp(const json&) override {}
+  bool isInParty() const override { return inParty; }
+  int getNumberOfUsers() const override { return others; }
+  void leaveParty(std::function<void(const json&)>) override {
     j.add("party.leaveParty");
     inParty = false;
   }
-  json getCurrentPartyUserIDs() override { return members; }
+  std::vector<std::string> getCurrentPartyUserIDs() const override { return members; }
   void startPartyGame(std::function<void(bool)> done) override {
     j.add("party.startPartyGame");
     pendingStart = std::move(done);
@@ -79,12 +83,12 @@ struct PartyRec : client::PartyState {
     pendingStart = std::move(done);
   }
 };
-struct PartyModule : client::ScreenModule, client::PartyStateModule {
+struct PartyModule : client::ScreenModule, PartyDealerModule {
   Journal& j;
   std::shared_ptr<PartyRec> live;
   explicit PartyModule(Journal& jj) : j(jj) {}
-  std::shared_ptr<client::PartyState> getInstance() override { return live; }
-  std::shared_ptr<client::PartyState> new_() override {
+  std::shared_ptr<PartyDealer> getInstance() override { return live; }
+  std::shared_ptr<PartyDealer> new_() override {
     j.add("party.new");
     live = std::make_shared<PartyRec>(j);
     return live;
