@@ -126,6 +126,11 @@ TEST_F(Registries, ScreenRegistryLoadsModulesByPathAndAnswersNullWhenMissing) {
   EXPECT_EQ(loads, 1);  // loaded once, then the same module object
 
   EXPECT_FALSE(cfg().ui.require("SHOP_CLASS").call("noSuchOperation"));
+  // A screen whose module is not there.
+  state().modules.override("scripts/class/addFriendToPartypopup",
+                           []() -> std::shared_ptr<client::Module> {
+                             throw client::ModuleNotFound("scripts/class/addFriendToPartypopup");
+                           });
   EXPECT_EQ(cfg().ui.instance("ADD_FRIENDS_TO_PARTY"), nullptr);
   EXPECT_EQ(cfg().ui.find("ADD_FRIENDS_TO_PARTY"), nullptr);
   EXPECT_TRUE(printedFragment("WARNING : Class could not be loaded :  ADD_FRIENDS_TO_PARTY"));

@@ -83,10 +83,18 @@ class SocialTest : public assets_test::AssetsTest {
     };
     h.partyUp = [] { return true; };
     h.sendPartyInvite = [this](const json& p) { invites.push_back(p); };
-    h.createPopUp = [this](const std::string& kind, const json&) { popups.push_back(kind); };
+    h.createPopUp = [this](const std::string& kind, const client::popUpOptions& o) {
+      popups.push_back(kind);
+      dialogs.push_back(o);
+    };
+    h.dialogUp = [this] { return dialogShown; };
+    h.partyMessage = [this](const json& m) { sent.push_back({"partyMessage", m, nullptr}); };
     h.blockFriendPopUp = [this](const json&) { popups.push_back("block"); };
     h.unFriendPopUp = [this](const json&) { popups.push_back("unfriend"); };
-    h.openLogin = [this](const std::string& msg) { logins.push_back(msg); };
+    h.openLogin = [this](const std::string& msg, const std::string& from) {
+      logins.push_back(msg);
+      loginsFrom.push_back(from);
+    };
     h.newSpinner = [this](double, double, const std::shared_ptr<engine::display::Group>&,
                           bool) -> std::function<void()> {
       ++spinners;
@@ -141,7 +149,9 @@ class SocialTest : public assets_test::AssetsTest {
   int level = 1;
   bool levelMap = false;
   std::vector<Sent> sent;
-  std::vector<std::string> sounds, presses, popups, logins;
+  std::vector<std::string> sounds, presses, popups, logins, loginsFrom;
+  std::vector<client::popUpOptions> dialogs;
+  bool dialogShown = false;
   std::vector<json> invites;
   int saves = 0, friendsCounts = 0, levelUpdates = 0, spinners = 0;
   std::shared_ptr<engine::display::Group> root;

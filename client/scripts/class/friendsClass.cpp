@@ -260,7 +260,7 @@ void friendsClass::buildTopBar(ed::Group& g) {
     auto self = weak.lock();
     if (!self) return true;
     if (!self->loggedIn()) {
-      if (socialHost().openLogin) socialHost().openLogin(kLoginMsg);
+      if (socialHost().openLogin) socialHost().openLogin(kLoginMsg, "endGameCalss");
     } else if (self->textbox) {
       if (auto v = self->textbox->view()) v->setVisible(true);
       self->textbox->focus();
@@ -304,7 +304,7 @@ void friendsClass::loginPerks() {
     y += 140;
   }
   button(h, *panel, "login", "loginup", "logindown", screenW() / 2, y + 60, "ALL_BUTTON", [] {
-    if (socialHost().openLogin) socialHost().openLogin(kLoginMsg);
+    if (socialHost().openLogin) socialHost().openLogin(kLoginMsg, "endGameCalss");
   });
 }
 

@@ -44,6 +44,9 @@ SocialHost defaultSocialHost() {
   h.msgDifferentiator = [](const json& relay, SocialHost::Reply reply) {
     if (auto* db = find<dbDealer>()) db->msgDifferentiator(relay, std::move(reply));
   };
+  h.partyMessage = [](const json& relay) {
+    if (auto* db = find<dbDealer>()) db->partyMessage(relay);
+  };
   h.searchFriends = [](const json& msg, SocialHost::Reply reply) {
     if (auto* db = find<dbDealer>()) db->searchFriends(msg, std::move(reply));
   };
@@ -143,19 +146,23 @@ SocialHost defaultSocialHost() {
   h.sendPartyInvite = [](const json& params) {
     if (auto party = find<PartyDealer>()) party->sendPartyInvite(params);
   };
-  h.createPopUp = [](const std::string& kind, const json& options) {
-    popupuiClass::createPopUp(kind, popUpOptions(options));
+  h.createPopUp = [](const std::string& kind, const popUpOptions& options) {
+    popupuiClass::createPopUp(kind, options);
+  };
+  h.dialogUp = [] {
+    auto* p = popupuiClass::getInstace();
+    return p && p->group() != nullptr;
   };
   h.blockFriendPopUp = [](const json& record) { popupuiClass::friendConfirmFor(record, true); };
   h.unFriendPopUp = [](const json& record) { popupuiClass::friendConfirmFor(record, false); };
-  h.openLogin = [](const std::string& msg) {
+  h.openLogin = [](const std::string& msg, const std::string& callingFrom) {
     auto* module = find<loginClassModule>();
     if (!module) {
       engine::print("friendsClass: no sign-in popup to open");
       return;
     }
     LoginCreateOptions o;
-    o.callingFrom = "endGameCalss";
+    o.callingFrom = callingFrom;
     o.msg = msg;
     module->create(o);
     if (auto popup = loginClassModule::getInstance()) popup->loginPageFromEndGame(json::object());

@@ -9,10 +9,11 @@
 #include <engine/display/DisplayObject.hpp>
 
 #include "scripts/class/chatBubbles.hpp"
+#include "scripts/class/popupuiClass.hpp"
 
-// Everything the friends screen and the private chat panel reach outside themselves. The app
-// fills it from the run's registries (defaultSocialHost); tests replace parts of it. A member
-// left empty skips that step.
+// Everything the friends screen, the private chat panel and the party screens reach outside
+// themselves. The app fills it from the run's registries (defaultSocialHost); tests replace parts
+// of it. A member left empty skips that step.
 namespace client {
 
 struct SocialHost {
@@ -24,6 +25,7 @@ struct SocialHost {
   // Server: the facade's request, and the data-handler client's checked routes.
   std::function<void(const std::string& route, const nlohmann::json& msg, Reply reply)> request;
   std::function<void(const nlohmann::json& relay, Reply reply)> msgDifferentiator;
+  std::function<void(const nlohmann::json& relay)> partyMessage;
   std::function<void(const nlohmann::json& msg, Reply reply)> searchFriends;
   std::function<void(const nlohmann::json& msg, Reply reply)> suggestedFriends;
 
@@ -57,10 +59,13 @@ struct SocialHost {
   std::function<void(std::function<void()> done)> updateLevel;
   std::function<bool()> partyUp;
   std::function<void(const nlohmann::json& params)> sendPartyInvite;
-  std::function<void(const std::string& kind, const nlohmann::json& options)> createPopUp;
+  std::function<void(const std::string& kind, const popUpOptions& options)> createPopUp;
+  // A dialog of the factory is on screen.
+  std::function<bool()> dialogUp;
   std::function<void(const nlohmann::json& record)> blockFriendPopUp;
   std::function<void(const nlohmann::json& record)> unFriendPopUp;
-  std::function<void(const std::string& msg)> openLogin;
+  // The sign-in popup with its message, opened on top of everything.
+  std::function<void(const std::string& msg, const std::string& callingFrom)> openLogin;
 
   // A busy indicator at (x, y) in `group` (on top of everything without one); answers its
   // remover, which may be called more than once.

@@ -1,7 +1,10 @@
 #include "scripts/class/socialParts.hpp"
 #include "scripts/class/uiParts.hpp"
 
+#include <engine/core/JsonText.hpp>
 #include <engine/input/Input.hpp>
+
+#include "libs/others/JsonFields.hpp"
 
 namespace client::social_parts {
 
@@ -101,6 +104,18 @@ void avatarInFrame(const SocialHost& host, ed::Group& parent, const std::string&
     pic->setPosition(x, y);
     pic->setName("avatar");
   }
+}
+
+std::optional<nlohmann::json> lifeRecord(const nlohmann::json& details) {
+  const nlohmann::json* life = fields::field(details, "life");
+  if (!life || life->is_null()) return std::nullopt;
+  if (life->is_string()) {
+    auto decoded = engine::parseJson(life->get<std::string>(), "the lives record");
+    if (!decoded || !decoded->is_object()) return std::nullopt;
+    return decoded;
+  }
+  if (life->is_object()) return *life;
+  return std::nullopt;
 }
 
 }  // namespace client::social_parts

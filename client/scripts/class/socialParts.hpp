@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include <engine/display/Display.hpp>
@@ -45,5 +47,9 @@ void setEnabled(ed::Group& button, bool enabled);
 void avatarInFrame(const SocialHost& host, ed::Group& parent, const std::string& frameAtlas,
                    const std::string& frame, const chat_bubbles::ChatAvatar& avatar, double x,
                    double y);
+
+// The lives record of the profile details (an object, or the JSON text of one); nothing when
+// it is missing or unreadable.
+std::optional<nlohmann::json> lifeRecord(const nlohmann::json& details);
 
 }  // namespace client::social_parts
