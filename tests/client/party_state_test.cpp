@@ -257,6 +257,18 @@ TEST_F(PartyState, StartAndMigrateSendEmptyBodies) {
   EXPECT_EQ(rec.requests[0].route, "connector.roomHandler.startPartyGame");
   EXPECT_EQ(rec.requests[1].route, "connector.roomHandler.migrateToNormal");
   EXPECT_EQ(rec.requests[1].body, json::object());
+  // A caller that waits hears "refused" only from an explicit error; anything else started.
+  const std::pair<json, bool> replies[] = {
+      {json{{"code", 200}}, true},    {json::object(), true},       {json(), true},
+      {json::array(), true},          {json{{"code", 500}}, false}, {json{{"error", "x"}}, false},
+      {json{{"code", "500"}}, false},
+  };
+  for (const auto& [reply, started] : replies) {
+    std::optional<bool> heard;
+    party->startPartyGame([&](bool ok) { heard = ok; });
+    rec.requests.back().reply(reply);
+    EXPECT_EQ(heard, started) << reply.dump();
+  }
 }
 
 TEST_F(PartyState, InviteDialogShowsOnlyWhenFree) {
