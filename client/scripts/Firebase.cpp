@@ -6,6 +6,7 @@
 
 #include "CustomConfig.hpp"
 #include "libs/others/Secrets.hpp"
+#include "scripts/Settings.hpp"
 
 namespace client {
 namespace {
@@ -20,14 +21,10 @@ std::string textForm(const nlohmann::json& value) {
 
 // The per-platform key is a build setting (runtime settings "analyticsApiKey": {ios, android}).
 std::string platformApiKey() {
-  auto* rt = engine::Runtime::currentOrNull();
-  if (!rt) return {};
-  const auto& settings = rt->options().settings;
+  const nlohmann::json* keys = client::settings::value("analyticsApiKey");
   const char* platform = engine::isIOS() ? "ios" : "android";
-  if (settings.contains("analyticsApiKey") && settings["analyticsApiKey"].is_object()) {
-    const auto& keys = settings["analyticsApiKey"];
-    if (keys.contains(platform) && keys[platform].is_string()) return keys[platform];
-  }
+  if (keys && keys->is_object() && keys->contains(platform) && (*keys)[platform].is_string())
+    return (*keys)[platform].get<std::string>();
   return {};
 }
 

@@ -63,6 +63,26 @@ struct World {
   int spinners = 0;
   std::unique_ptr<FakeAd> ad = std::make_unique<FakeAd>();
 
+  // The profile store, kept in the fields above.
+  struct Profile : client::NullProfilePort {
+    explicit Profile(World& world) : w(world) {}
+    World& w;
+    json getValOflifeTimer() override { return w.lifeTimer; }
+    void setLifeCount(int n) override { w.lives = n; }
+    void setFaceNGmailIsLive(bool on) override { w.outside = on; }
+    int getLevel() override { return w.level; }
+    std::optional<std::string> getUserID() override { return "G42"; }
+    void setCoinsCount(const json& c) override {
+      w.coins = c;
+      w.calls.push_back("setCoinsCount");
+    }
+    json getfriends() override { return w.friends; }
+    void setfriends(const json& f) override { w.friends = f; }
+    bool getAudio() override { return w.audio; }
+    void setAudio(bool on) override { w.audio = on; }
+    void setShowRateUs(bool never) override { w.neverRate = never; }
+  };
+
   client::PopupHost host() {
     client::PopupHost h;
     h.fontFile = [] { return std::string(ed::kSystemFont); };
@@ -74,20 +94,7 @@ struct World {
     h.fetchCoinsToSkipLevel = [this](const json& m, std::function<void(const json&)> cb) {
       sent.push_back({"connector.dataBaseHandler.fetchCoinsToSkipLevel", m, std::move(cb)});
     };
-    h.getValOflifeTimer = [this] { return lifeTimer; };
-    h.setLifeCount = [this](int n) { lives = n; };
-    h.setFaceNGmailIsLive = [this](bool on) { outside = on; };
-    h.getLevel = [this] { return level; };
-    h.getUserID = [] { return std::string("G42"); };
-    h.setCoinsCount = [this](const json& c) {
-      coins = c;
-      calls.push_back("setCoinsCount");
-    };
-    h.getfriends = [this] { return friends; };
-    h.setfriends = [this](const json& f) { friends = f; };
-    h.getAudio = [this] { return audio; };
-    h.setAudio = [this](bool on) { audio = on; };
-    h.setShowRateUs = [this](bool never) { neverRate = never; };
+    h.profile = std::make_shared<Profile>(*this);
     h.getCoinsToSkip = [](int lv) { return lv * 100; };
     h.admob = [this]() -> client::AdWrapperBase* { return ad.get(); };
     h.muteAll = [this] { calls.push_back("muteAll"); };

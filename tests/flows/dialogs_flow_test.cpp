@@ -46,16 +46,7 @@ class DialogFlow : public linkflow::DataFlow {
     h.fetchCoinsToSkipLevel = [this](const json& m, client::PopupHost::Reply cb) {
       db->fetchCoinsToSkipLevel(m, std::move(cb));
     };
-    h.getValOflifeTimer = [this] { return profile->getValOflifeTimer(); };
-    h.setLifeCount = [this](int n) { profile->setLifeCount(n); };
-    h.setFaceNGmailIsLive = [this](bool on) { profile->setFaceNGmailIsLive(on); };
-    h.getLevel = [this] { return profile->getLevel(); };
-    h.getUserID = [this] { return profile->getUserID().value_or(""); };
-    h.setCoinsCount = [this](const json& c) { profile->setCoinsCount(c); };
-    h.getfriends = [this] { return profile->getfriends(); };
-    h.setfriends = [this](const json& f) { profile->setfriends(f); };
-    h.getAudio = [this] { return profile->getAudio(); };
-    h.setAudio = [this](bool on) { profile->setAudio(on); };
+    h.profile = std::make_shared<client::AppProfilePort>([this] { return profile.get(); });
     h.getCoinsToSkip = [this](int level) { return unlock->getCoinsToSkip(level); };
     h.admob = [this]() -> client::AdWrapperBase* { return admob.get(); };
     h.newSpinner = [this](double, double, double) {

@@ -89,7 +89,7 @@ struct Bindings {
   BindingState& current() { return *made.back(); }
 };
 
-struct FakeProfile : NetProfile {
+struct FakeProfile : client::NullProfilePort {
   std::shared_ptr<Recorder> rec;
   std::optional<std::string> uid = "G100";
   std::optional<std::string> name = "me";

@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "scripts/Settings.hpp"
+
 namespace client {
 
 // Alive as long as the adapter that owns it: timers and plug-in answers tied to it find nothing
@@ -56,12 +58,7 @@ inline void afterDelay(double ms, std::function<void()> fn,
 
 // A runtime setting read as text, or the built-in default when it is absent or not text.
 inline std::string settingOr(const char* key, const char* fallback) {
-  const auto& settings = engine::Runtime::current().options().settings;
-  if (settings.is_object()) {
-    if (auto it = settings.find(key); it != settings.end() && it->is_string() && !it->empty())
-      return it->get<std::string>();
-  }
-  return fallback;
+  return client::settings::text(key, fallback);
 }
 
 // A plug-in event flagged as an error (any value but absent, null or false).

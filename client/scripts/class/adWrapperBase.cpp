@@ -8,6 +8,7 @@
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "scripts/Lookup.hpp"
+#include "scripts/Settings.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/popUpDecider.hpp"
 
@@ -17,12 +18,9 @@ AdHost AdHost::fromRuntime() {
   AdHost h;
   h.isIOS = [] { return engine::isIOS(); };
   h.isSimulator = [] { return engine::isSimulator(); };
-  if (auto* rt = engine::Runtime::currentOrNull()) {
-    const auto& s = rt->options().settings;
-    if (s.is_object() && s.contains("ads") && s["ads"].is_object() && s["ads"].contains("ids") &&
-        s["ads"]["ids"].is_object()) {
-      h.settings = s["ads"]["ids"];
-    }
+  const nlohmann::json* ads = settings::value("ads");
+  if (ads && ads->is_object() && ads->contains("ids") && (*ads)["ids"].is_object()) {
+    h.settings = (*ads)["ids"];
   }
   return h;
 }

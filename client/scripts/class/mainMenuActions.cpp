@@ -7,6 +7,7 @@
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
 #include "scripts/Lookup.hpp"
+#include "scripts/Settings.hpp"
 #include "scripts/authentication/AuthHandler.hpp"
 #include "scripts/authentication/GameCenter.hpp"
 #include "scripts/authentication/GoogleManager.hpp"
@@ -45,12 +46,7 @@ std::shared_ptr<spinnerClass> newSpinner() {
 }
 
 std::string inviteLink() {
-  const json& settings = engine::Runtime::current().options().settings;
-  if (settings.is_object() && settings.contains(mainMenuUiClass::kInviteLinkSetting) &&
-      settings[mainMenuUiClass::kInviteLinkSetting].is_string()) {
-    return settings[mainMenuUiClass::kInviteLinkSetting].get<std::string>();
-  }
-  return mainMenuUiClass::kDefaultInviteLink;
+  return settings::text(mainMenuUiClass::kInviteLinkSetting, mainMenuUiClass::kDefaultInviteLink);
 }
 
 void setOutsideActivity(bool on) {

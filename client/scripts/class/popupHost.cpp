@@ -14,9 +14,9 @@
 #include "libs/custom_libs/textureManager.hpp"
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
+#include "scripts/ProfilePort.hpp"
 #include "scripts/Settings.hpp"
 #include "scripts/class/Admob.hpp"
-#include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupuiClass.hpp"
@@ -29,13 +29,7 @@ namespace client {
 
 using nlohmann::json;
 
-namespace {
-
-ProfileManager* profile() {
-  return find<ProfileManager>();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 PopupHost defaultPopupHost() {
   PopupHost h;
@@ -88,44 +82,7 @@ PopupHost defaultPopupHost() {
     }
   };
 
-  h.getValOflifeTimer = [] {
-    auto* p = profile();
-    return p ? p->getValOflifeTimer() : json(false);
-  };
-  h.setLifeCount = [](int n) {
-    if (auto* p = profile()) p->setLifeCount(n);
-  };
-  h.setFaceNGmailIsLive = [](bool on) {
-    if (auto* p = profile()) p->setFaceNGmailIsLive(on);
-  };
-  h.getLevel = [] {
-    auto* p = profile();
-    return p ? p->getLevel() : 1;
-  };
-  h.getUserID = [] {
-    auto* p = profile();
-    return p ? p->getUserID().value_or("") : std::string();
-  };
-  h.setCoinsCount = [](const json& coins) {
-    if (auto* p = profile()) p->setCoinsCount(coins);
-  };
-  h.getfriends = [] {
-    auto* p = profile();
-    return p ? p->getfriends() : json::object();
-  };
-  h.setfriends = [](const json& store) {
-    if (auto* p = profile()) p->setfriends(store);
-  };
-  h.getAudio = [] {
-    auto* p = profile();
-    return p ? p->getAudio() : true;
-  };
-  h.setAudio = [](bool on) {
-    if (auto* p = profile()) p->setAudio(on);
-  };
-  h.setShowRateUs = [](bool never) {
-    if (auto* p = profile()) p->setShowRateUs(never);
-  };
+  h.profile = std::make_shared<AppProfilePort>();
   h.getCoinsToSkip = [](int level) {
     auto* unlocks = find<unlockManager>();
     return unlocks ? unlocks->getCoinsToSkip(level) : 0;

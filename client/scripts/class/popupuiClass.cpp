@@ -387,7 +387,7 @@ void popupuiClass::friendConfirm(const nlohmann::json& player, bool block) {
                  if (host_.friendsList) host_.friendsList();
                }
              };
-             nlohmann::json store = host_.getfriends ? host_.getfriends() : nlohmann::json();
+             nlohmann::json store = host_.profile->getfriends();
              if (!store.is_object()) store = nlohmann::json::object();
              if (block) {
                if (auto blocked = stringField(reply, "uid"); blocked && !isErrorReply(reply)) {
@@ -400,14 +400,14 @@ void popupuiClass::friendConfirm(const nlohmann::json& player, bool block) {
                    if (stringField(e, "uid") == blocked) present = true;
                  }
                  if (!present) store["blocked"].push_back(reply);
-                 if (host_.setfriends) host_.setfriends(store);
+                 host_.profile->setfriends(store);
                }
                afterChange();
              } else {
                auto removed = stringField(reply, "f_UID");
                if (!removed || isErrorReply(reply)) return;  // the dialog stays
                dropUid(store, "friends", *removed);
-               if (host_.setfriends) host_.setfriends(store);
+               host_.profile->setfriends(store);
                afterChange();
              }
            };

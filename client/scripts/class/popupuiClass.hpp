@@ -11,6 +11,8 @@
 
 #include <engine/display/DisplayObject.hpp>
 
+#include "scripts/ProfilePort.hpp"
+
 namespace engine {
 class Runtime;
 }
@@ -114,18 +116,8 @@ struct PopupHost {
   std::function<void(const std::string& route, const nlohmann::json& msg, Reply reply)> request;
   std::function<void(const nlohmann::json& msg, Reply reply)> fetchCoinsToSkipLevel;
 
-  // Profile.
-  std::function<nlohmann::json()> getValOflifeTimer;
-  std::function<void(int)> setLifeCount;
-  std::function<void(bool)> setFaceNGmailIsLive;
-  std::function<int()> getLevel;
-  std::function<std::string()> getUserID;
-  std::function<void(const nlohmann::json&)> setCoinsCount;
-  std::function<nlohmann::json()> getfriends;
-  std::function<void(const nlohmann::json&)> setfriends;
-  std::function<bool()> getAudio;
-  std::function<void(bool)> setAudio;
-  std::function<void(bool)> setShowRateUs;
+  // The profile store (never null: the do-nothing store when none is wired).
+  std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
   std::function<int(int level)> getCoinsToSkip;
 
   // Ads, sound, platform.

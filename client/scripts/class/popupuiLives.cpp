@@ -48,9 +48,8 @@ void popupuiClass::createOutOfLifesPopUp(const popUpOptions& o) {
   }
   double heartY = cy() - 250 + spread * 0.5;
   art(host_, *g, "outOfLifes", "liferefill", cx(), heartY);
-  auto countdown =
-      std::make_shared<popup_text::LivesCountdown>(popup_text::LivesCountdown::fromRecord(
-          host_.getValOflifeTimer ? host_.getValOflifeTimer() : nlohmann::json(false)));
+  auto countdown = std::make_shared<popup_text::LivesCountdown>(
+      popup_text::LivesCountdown::fromRecord(host_.profile->getValOflifeTimer()));
   auto timeText = label(host_, *g, countdown->text(), 70, cx(), heartY, 0, kPinkRed);
   timeText->setName("livesCountdown");
   if (!countdown->done()) {
@@ -77,12 +76,12 @@ void popupuiClass::createOutOfLifesPopUp(const popUpOptions& o) {
 
   button(host_, *g, "outOfLifes", "rewardedad2up", "rewardedad2down", cx(),
          cy() + 80 + spread * 0.75, "ALL_BUTTON", [this, own] {
-           if (host_.setFaceNGmailIsLive) host_.setFaceNGmailIsLive(true);
+           host_.profile->setFaceNGmailIsLive(true);
            auto failed = [this](const nlohmann::json&) {
-             if (host_.setFaceNGmailIsLive) host_.setFaceNGmailIsLive(false);
+             host_.profile->setFaceNGmailIsLive(false);
            };
            auto watched = [this, own](const nlohmann::json&) {
-             if (host_.setFaceNGmailIsLive) host_.setFaceNGmailIsLive(false);
+             host_.profile->setFaceNGmailIsLive(false);
              if (!host_.request) return;
              host_.request(kLifeRoute, "three", [this, own](const nlohmann::json& reply) {
                if (isErrorReply(reply)) {
@@ -90,7 +89,7 @@ void popupuiClass::createOutOfLifesPopUp(const popUpOptions& o) {
                  closeOwn(own);
                  return;
                }
-               if (host_.setLifeCount) host_.setLifeCount(1);
+               host_.profile->setLifeCount(1);
                bool mine = isCurrent(own);
                closeOwn(own);
                if (mine) {
@@ -148,7 +147,7 @@ void popupuiClass::refillWithCoins(const GroupRef& livesDialog, const std::strin
       if (reply.is_string() && reply.get<std::string>() == "NC") {
         opts = popup_text::noticeOptions(Notice::NotEnoughCoins);
       } else {
-        if (host_.setLifeCount) host_.setLifeCount(lives);
+        host_.profile->setLifeCount(lives);
         opts = popup_text::noticeOptions(Notice::LifeGranted);
         opts["msgg"] = msgg;
       }
@@ -165,7 +164,7 @@ void popupuiClass::refillWithCoins(const GroupRef& livesDialog, const std::strin
 void popupuiClass::createSkipLevelPopUp(const popUpOptions& o) {
   auto g = group();
   GroupRef own = g;
-  int level = host_.getLevel ? host_.getLevel() : 1;
+  int level = host_.profile->getLevel();
   int price = host_.getCoinsToSkip ? host_.getCoinsToSkip(level) : 0;
   double top = cy() - kSkipPanelH / 2;
   dimmer(*g);
@@ -207,7 +206,7 @@ void popupuiClass::createSkipLevelPopUp(const popUpOptions& o) {
         if (menu && host_.disableEnableButtons) host_.disableEnableButtons(false);
         if (_spinnerObj) _spinnerObj();
         _spinnerObj = host_.newSpinner ? host_.newSpinner(cx(), buttonsY, 0.7) : nullptr;
-        auto uid = host_.getUserID ? host_.getUserID() : std::string();
+        auto uid = host_.profile->getUserID().value_or("");
         if (!host_.fetchCoinsToSkipLevel) return;
         host_.fetchCoinsToSkipLevel(
             nlohmann::json{{"uid", uid}}, [this, own, callBack](const nlohmann::json& reply) {
@@ -248,8 +247,8 @@ void popupuiClass::createSkipLevelPopUp(const popUpOptions& o) {
                 return;
               }
               if (host_.levelMapUp && host_.levelMapUp() && host_.updateLevel) host_.updateLevel();
-              if (reply.contains("coins") && reply["coins"].is_number() && host_.setCoinsCount) {
-                host_.setCoinsCount(reply["coins"]);
+              if (reply.contains("coins") && reply["coins"].is_number()) {
+                host_.profile->setCoinsCount(reply["coins"]);
               }
               if (callBack) callBack();
               if (host_.mainMenuUp && host_.mainMenuUp() && host_.updateCoinsCount) {

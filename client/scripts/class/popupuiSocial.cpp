@@ -135,7 +135,7 @@ void popupuiClass::popup_setting(const popUpOptions&) {
            closeOwn(own);
          });
   label(host_, *g, "Audio", 70, cx() - 330, cy(), 0, kBlack, ed::TextAlign::Left);
-  bool on = host_.getAudio ? host_.getAudio() : true;
+  bool on = host_.profile->getAudio();
   auto swOn = art(host_, *g, "settings", "switch_on", cx() + 300, cy());
   auto swOff = art(host_, *g, "settings", "switch_off", cx() + 300, cy());
   swOn->setVisible(on);
@@ -147,7 +147,7 @@ void popupuiClass::popup_setting(const popUpOptions&) {
     if (!a || !b) return;
     a->setVisible(toOn);
     b->setVisible(!toOn);
-    if (host_.setAudio) host_.setAudio(toOn);
+    host_.profile->setAudio(toOn);
     if (toOn) {
       if (host_.unMuteAll) host_.unMuteAll();
     } else if (host_.muteAll) {
@@ -199,7 +199,7 @@ void popupuiClass::blockedPlayersPopup(const std::shared_ptr<ed::Group>& parent)
   view->setPosition(cx(), barY + kTopBarH / 2 + viewH / 2 + 10);
   view->setName("blockedScroll");
   auto content = ed::newGroup(*view);
-  nlohmann::json store = host_.getfriends ? host_.getfriends() : nlohmann::json();
+  nlohmann::json store = host_.profile->getfriends();
   nlohmann::json blocked =
       store.is_object() && store.contains("blocked") && store["blocked"].is_array()
           ? store["blocked"]
@@ -243,8 +243,7 @@ void popupuiClass::blockedPlayersPopup(const std::shared_ptr<ed::Group>& parent)
                    }
                    auto removed = stringOf(reply, "f_UID");
                    if (removed && !isErrorReply(reply)) {
-                     nlohmann::json s =
-                         host_.getfriends ? host_.getfriends() : nlohmann::json::object();
+                     nlohmann::json s = host_.profile->getfriends();
                      if (s.is_object() && s.contains("blocked") && s["blocked"].is_array()) {
                        auto& b = s["blocked"];
                        b.erase(std::remove_if(b.begin(), b.end(),
@@ -252,7 +251,7 @@ void popupuiClass::blockedPlayersPopup(const std::shared_ptr<ed::Group>& parent)
                                                 return stringOf(e, "uid") == removed;
                                               }),
                                b.end());
-                       if (host_.setfriends) host_.setfriends(s);
+                       host_.profile->setfriends(s);
                      }
                    }
                    if (auto p = weakParent.lock()) blockedPlayersPopup(p);
@@ -295,7 +294,7 @@ void popupuiClass::rateUs(const popUpOptions& o) {
   auto callBack = o.callBack;
   button(host_, *g, "popups", "Rate_up", "Rate_down", cx(), cy() + 130, "ALL_BUTTON",
          [this, own, callBack] {
-           if (host_.setShowRateUs) host_.setShowRateUs(true);
+           host_.profile->setShowRateUs(true);
            if (host_.openStorePage) host_.openStorePage();
            closeOwn(own);
            if (callBack) callBack();
@@ -310,7 +309,7 @@ void popupuiClass::rateUs(const popUpOptions& o) {
   if (ios) {
     button(host_, *g, "popups", "Never_up", "Never_down", cx() - 250, cy() + 400, "ALL_BUTTON",
            [this, own, callBack] {
-             if (host_.setShowRateUs) host_.setShowRateUs(true);
+             host_.profile->setShowRateUs(true);
              closeOwn(own);
              if (callBack) callBack();
              press(host_, "rateUs_neverBtn");

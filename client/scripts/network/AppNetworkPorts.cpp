@@ -13,7 +13,6 @@
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/Settings.hpp"
-#include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/spinnerClass.hpp"
@@ -23,81 +22,6 @@
 using nlohmann::json;
 
 namespace {
-
-// The profile store, found at each use.
-class AppProfile : public NetProfile {
- public:
-  std::optional<std::string> getUserID() override {
-    auto* p = store();
-    return p ? p->getUserID() : std::nullopt;
-  }
-  std::optional<std::string> getUserName() override {
-    auto* p = store();
-    return p ? p->getUserName() : std::nullopt;
-  }
-  bool getFaceNGmailIsLive() override {
-    auto* p = store();
-    return p && p->getFaceNGmailIsLive();
-  }
-  json getfriends() override {
-    auto* p = store();
-    return p ? p->getfriends() : json::object();
-  }
-  void setfriends(const json& s) override {
-    if (auto* p = store()) p->setfriends(s);
-  }
-  json getMsgTable() override {
-    auto* p = store();
-    return p ? p->getMsgTable() : json::object();
-  }
-  void setMsgTable(const json& t) override {
-    if (auto* p = store()) p->setMsgTable(t);
-  }
-  json getConversation(const std::string& partner) override {
-    auto* p = store();
-    return p ? p->getConversation(partner) : json::array();
-  }
-  void setConversation(const std::string& partner, const json& messages) override {
-    if (auto* p = store()) p->setConversation(partner, messages);
-  }
-  json getChatCount() override {
-    auto* p = store();
-    return p ? p->getChatCount() : json::object();
-  }
-  void setChatCount(const json& c) override {
-    if (auto* p = store()) p->setChatCount(c);
-  }
-  void setChatCountForMain(bool raise) override {
-    if (auto* p = store()) p->setChatCountForMain(raise);
-  }
-  void setPartyChatCount(bool raise) override {
-    if (auto* p = store()) p->setPartyChatCount(raise);
-  }
-  void setFriendCount(bool raise) override {
-    if (auto* p = store()) p->setFriendCount(raise);
-  }
-  std::string getUserNameToView(const json& uid) override {
-    auto* p = store();
-    if (!p) return "Guest";
-    return p->getUserNameToView(uid.is_string() ? std::optional(uid.get<std::string>())
-                                                : std::nullopt);
-  }
-  json getprofiledata() override {
-    auto* p = store();
-    return p ? p->getprofiledata() : json();
-  }
-  int getLevel() override {
-    auto* p = store();
-    return p ? p->getLevel() : 1;
-  }
-  double getCountDownAudioVolume() override {
-    auto* p = store();
-    return p ? p->getCountDownAudioVolume() : 1;
-  }
-
- private:
-  static ProfileManager* store() { return client::find<ProfileManager>(); }
-};
 
 class AppSystem : public NetSystem {
  public:
@@ -185,7 +109,7 @@ class AppSpinner : public NetSpinner {
 
 NetworkPorts appNetworkPorts() {
   NetworkPorts ports;
-  ports.profile = std::make_shared<AppProfile>();
+  ports.profile = std::make_shared<client::AppProfilePort>();
   ports.dialogs = std::make_shared<AppDialogs>();
   ports.scenes = std::make_shared<AppScenes>();
   ports.spinner = std::make_shared<AppSpinner>();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scripts/ProfilePort.hpp"
 #include "scripts/RegistryKey.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
 
@@ -45,30 +46,6 @@ class NetBinding {
 };
 // Makes a binding that raises its listener keys through `forwarders`.
 using NetBindingFactory = std::function<std::unique_ptr<NetBinding>(NetListenerMap forwarders)>;
-
-class NetProfile {
- public:
-  virtual ~NetProfile() = default;
-  virtual std::optional<std::string> getUserID() = 0;
-  virtual std::optional<std::string> getUserName() = 0;
-  virtual bool getFaceNGmailIsLive() = 0;
-  virtual nlohmann::json getfriends() = 0;
-  virtual void setfriends(const nlohmann::json& store) = 0;
-  virtual nlohmann::json getMsgTable() = 0;
-  virtual void setMsgTable(const nlohmann::json& table) = 0;
-  // One conversation of the chat table, read and saved without the rest of the history.
-  virtual nlohmann::json getConversation(const std::string& partner) = 0;
-  virtual void setConversation(const std::string& partner, const nlohmann::json& messages) = 0;
-  virtual nlohmann::json getChatCount() = 0;
-  virtual void setChatCount(const nlohmann::json& counts) = 0;
-  virtual void setChatCountForMain(bool raise) = 0;
-  virtual void setPartyChatCount(bool raise) = 0;
-  virtual void setFriendCount(bool raise) = 0;
-  virtual std::string getUserNameToView(const nlohmann::json& uid) = 0;
-  virtual nlohmann::json getprofiledata() = 0;  // null before the first fetch
-  virtual int getLevel() = 0;
-  virtual double getCountDownAudioVolume() = 0;
-};
 
 // The dialog factory (one dialog at a time).
 class NetDialogs {
@@ -397,7 +374,7 @@ class ReconnectionClass;
 // Everything the facade reaches outside the link.
 struct NetworkPorts {
   NetBindingFactory makeBinding;
-  std::shared_ptr<NetProfile> profile;
+  std::shared_ptr<client::ProfilePort> profile;
   std::shared_ptr<NetDialogs> dialogs;
   std::shared_ptr<NetSpinner> spinner;
   std::shared_ptr<NetScenes> scenes;

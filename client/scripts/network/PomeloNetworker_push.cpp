@@ -197,7 +197,7 @@ struct PushDispatch {
   // ---- Relays (phase 1)
 
   void privateMessage(const json& body) {
-    NetProfile* profile = ports().profile.get();
+    client::ProfilePort* profile = ports().profile.get();
     const json uid = field(body, "uid");
     const json friendUid = field(body, "friendUid");
     json partner;
@@ -254,7 +254,7 @@ struct PushDispatch {
     const json event = field(body, "ufEvent");
     const json gone = field(event, "f_UID");
     if (gone.is_null()) return;
-    if (NetProfile* profile = ports().profile.get()) {
+    if (client::ProfilePort* profile = ports().profile.get()) {
       json store = profile->getfriends();
       if (!store.is_object()) store = json::object();
       json kept = json::array();
@@ -290,7 +290,7 @@ struct PushDispatch {
     if (!raw.is_object()) return;
     const json event = plainEvent(raw);
     if (!event.contains("uid")) return;
-    NetProfile* profile = ports().profile.get();
+    client::ProfilePort* profile = ports().profile.get();
     if (profile) {
       json store = profile->getfriends();
       if (!store.is_object()) store = json::object();
@@ -308,7 +308,7 @@ struct PushDispatch {
     if (!present(body, "event")) return;
     const json raw = field(body, "event");
     const json event = raw.is_object() ? plainEvent(raw) : raw;
-    NetProfile* profile = ports().profile.get();
+    client::ProfilePort* profile = ports().profile.get();
     if (profile && event.is_object() && event.contains("uid")) {
       json store = profile->getfriends();
       if (!store.is_object()) store = json::object();

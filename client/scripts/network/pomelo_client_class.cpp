@@ -10,6 +10,7 @@
 #include "libs/others/EventDispatcher.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/PomeloClient.hpp"
 #include "scripts/Lookup.hpp"
+#include "scripts/Settings.hpp"
 #include "scripts/class/ProfileManager.hpp"
 
 using nlohmann::json;
@@ -62,13 +63,8 @@ void pomelo_client_class::setSources(Sources s) {
 std::pair<std::string, int> pomelo_client_class::serverAddress() {
   std::string host = DEFAULT_HOST;
   int port = DEFAULT_PORT;
-  auto* rt = engine::Runtime::currentOrNull();
-  if (!rt) return {host, port};
-  const json& settings = rt->options().settings;
-  auto it = settings.is_object() ? settings.find("server") : settings.end();
-  if (it == settings.end() || !it->is_string() || it->get<std::string>().empty())
-    return {host, port};
-  const std::string value = it->get<std::string>();
+  const std::string value = client::settings::text("server", "");
+  if (value.empty()) return {host, port};
   const auto colon = value.rfind(':');
   if (colon == std::string::npos) return {value, port};
   host = value.substr(0, colon);

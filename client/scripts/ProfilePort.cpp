@@ -1,0 +1,131 @@
+#include "scripts/ProfilePort.hpp"
+
+#include "scripts/Lookup.hpp"
+#include "scripts/class/ProfileManager.hpp"
+
+namespace client {
+
+using nlohmann::json;
+
+AppProfilePort::AppProfilePort(Store store) : store_(std::move(store)) {}
+
+ProfileManager* AppProfilePort::store() const {
+  return store_ ? store_() : find<ProfileManager>();
+}
+
+std::optional<std::string> AppProfilePort::getUserID() {
+  auto* p = store();
+  return p ? p->getUserID() : NullProfilePort::getUserID();
+}
+
+std::optional<std::string> AppProfilePort::getUserName() {
+  auto* p = store();
+  return p ? p->getUserName() : NullProfilePort::getUserName();
+}
+
+std::string AppProfilePort::getUserNameToView(const json& uid) {
+  auto* p = store();
+  return p ? p->getUserNameToView(uid.is_string() ? std::optional(uid.get<std::string>())
+                                                  : std::nullopt)
+           : NullProfilePort::getUserNameToView(uid);
+}
+
+bool AppProfilePort::getFaceNGmailIsLive() {
+  auto* p = store();
+  return p ? p->getFaceNGmailIsLive() : NullProfilePort::getFaceNGmailIsLive();
+}
+
+void AppProfilePort::setFaceNGmailIsLive(bool live) {
+  if (auto* p = store()) p->setFaceNGmailIsLive(live);
+}
+
+json AppProfilePort::getprofiledata() {
+  auto* p = store();
+  return p ? p->getprofiledata() : NullProfilePort::getprofiledata();
+}
+
+int AppProfilePort::getLevel() {
+  auto* p = store();
+  return p ? p->getLevel() : NullProfilePort::getLevel();
+}
+
+void AppProfilePort::setCoinsCount(const json& coins) {
+  if (auto* p = store()) p->setCoinsCount(coins);
+}
+
+json AppProfilePort::getValOflifeTimer() {
+  auto* p = store();
+  return p ? p->getValOflifeTimer() : NullProfilePort::getValOflifeTimer();
+}
+
+void AppProfilePort::setLifeCount(int count) {
+  if (auto* p = store()) p->setLifeCount(count);
+}
+
+json AppProfilePort::getfriends() {
+  auto* p = store();
+  return p ? p->getfriends() : NullProfilePort::getfriends();
+}
+
+void AppProfilePort::setfriends(const json& s) {
+  if (auto* p = store()) p->setfriends(s);
+}
+
+json AppProfilePort::getMsgTable() {
+  auto* p = store();
+  return p ? p->getMsgTable() : NullProfilePort::getMsgTable();
+}
+
+void AppProfilePort::setMsgTable(const json& table) {
+  if (auto* p = store()) p->setMsgTable(table);
+}
+
+json AppProfilePort::getConversation(const std::string& partner) {
+  auto* p = store();
+  return p ? p->getConversation(partner) : NullProfilePort::getConversation(partner);
+}
+
+void AppProfilePort::setConversation(const std::string& partner, const json& messages) {
+  if (auto* p = store()) p->setConversation(partner, messages);
+}
+
+json AppProfilePort::getChatCount() {
+  auto* p = store();
+  return p ? p->getChatCount() : NullProfilePort::getChatCount();
+}
+
+void AppProfilePort::setChatCount(const json& counts) {
+  if (auto* p = store()) p->setChatCount(counts);
+}
+
+void AppProfilePort::setChatCountForMain(bool raise) {
+  if (auto* p = store()) p->setChatCountForMain(raise);
+}
+
+void AppProfilePort::setPartyChatCount(bool raise) {
+  if (auto* p = store()) p->setPartyChatCount(raise);
+}
+
+void AppProfilePort::setFriendCount(bool raise) {
+  if (auto* p = store()) p->setFriendCount(raise);
+}
+
+bool AppProfilePort::getAudio() {
+  auto* p = store();
+  return p ? p->getAudio() : NullProfilePort::getAudio();
+}
+
+void AppProfilePort::setAudio(bool on) {
+  if (auto* p = store()) p->setAudio(on);
+}
+
+double AppProfilePort::getCountDownAudioVolume() {
+  auto* p = store();
+  return p ? p->getCountDownAudioVolume() : NullProfilePort::getCountDownAudioVolume();
+}
+
+void AppProfilePort::setShowRateUs(bool never) {
+  if (auto* p = store()) p->setShowRateUs(never);
+}
+
+}  // namespace client
