@@ -82,7 +82,7 @@ struct Turn {
 
   Turn() {
     driver.runtime().console().setSink([](const std::string&) {});
-    driver.display().setRenderEveryPass(true);
+    driver.display().setRenderEveryPass(true, true);  // time every frame, still ones included
     host = display::newGroup();
     client::drawClass::Params p;
     p.group = host;

@@ -253,6 +253,48 @@ TEST(Rendering, LuminanceMaskHidesWhereTheMaskIsBlack) {
   EXPECT_EQ(d.pixel(210, 300), 0xFF000000u);
 }
 
+// A line that lies wholly on the mask's white is drawn as it is; one that reaches past the white
+// is cut where the mask turns black, whichever way the mask is turned or scaled.
+TEST(Rendering, MaskedLineIsCutOnlyWhereItLeavesTheWhite) {
+  test::Driver d;
+  // Mask: a white bar 40 wide down the middle of a black square.
+  auto file = writePng(d, "bar.png", 100, 100,
+                       [](int x, int) { return x >= 30 && x < 70 ? 0xFFFFFFFFu : 0xFF000000u; });
+  auto bar = display::newMask(file);
+  struct Case {
+    const char* what;
+    double width, rotation, scaleX;
+    std::vector<std::pair<double, double>> shown, hidden;  // offsets from the group's centre
+  };
+  const Case cases[] = {
+      {"on the white", 30, 0, 1, {{0, 0}, {-13, 30}, {13, -30}}, {{-17, 0}, {17, 0}}},
+      {"wider than the white", 60, 0, 1, {{-18, 0}, {18, 0}}, {{-23, 0}, {23, 0}}},
+      {"a wider mask", 60, 0, 2, {{-28, 0}, {28, 0}}, {{-33, 0}}},
+      {"the mask turned across the line", 30, 90, 1, {{0, 0}, {0, 18}}, {{0, 23}, {0, -23}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto g = display::newGroup();
+    g->setPosition(300, 300);
+    auto l = display::newLine(g, 0, -45, 0, 45);
+    l->setStrokeWidth(k.width);
+    l->setStrokeColor(1, 0, 0);
+    g->setMask(bar);
+    g->setMaskRotation(k.rotation);
+    g->setMaskScaleX(k.scaleX);
+    const auto px = d.display().readPixels();
+    const int w = static_cast<int>(d.display().pixelWidth());
+    auto at = [&](double x, double y) {
+      return px[static_cast<std::size_t>(300 + y) * w + static_cast<std::size_t>(300 + x)];
+    };
+    for (auto [x, y] : k.shown)
+      EXPECT_EQ(at(x, y), 0xFFFF0000u) << x << ", " << y;
+    for (auto [x, y] : k.hidden)
+      EXPECT_EQ(at(x, y), 0xFF000000u) << x << ", " << y;
+    g->removeSelf();
+  }
+}
+
 TEST(Rendering, SaveWritesOneObjectCroppedToItsBounds) {
   test::Driver d;
   auto g = display::newGroup();

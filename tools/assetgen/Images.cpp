@@ -10,14 +10,18 @@ namespace assetgen {
 
 namespace {
 
+enum class MaskShape { Circle, RoundRect, Bar };
+
 // Masks are luminance images: white shows, black hides. Their edge keeps a black border.
-void saveMask(const Context& ctx, const std::string& rel, int w, int h, bool round) {
+void saveMask(const Context& ctx, const std::string& rel, int w, int h, MaskShape shape) {
   Canvas c(w, h, ctx.fonts);
   c.clear({0, 0, 0, 255});
-  if (round)
+  if (shape == MaskShape::Circle)
     c.circle(w / 2.0, h / 2.0, std::min(w, h) / 2.0 - 6, {255, 255, 255, 255});
-  else
+  else if (shape == MaskShape::RoundRect)
     c.roundRect({6, 6, w - 12, h - 12}, std::min(w, h) / 10, {255, 255, 255, 255});
+  else
+    c.rect({6, 6, w - 12, h - 12}, {255, 255, 255, 255});
   auto file = ctx.out / rel;
   std::filesystem::create_directories(file.parent_path());
   if (IMG_SaveJPG(c.surface(), file.string().c_str(), 95) != 0) ctx.savePng(c, file);
@@ -38,14 +42,15 @@ void writeImages(const Context& ctx) {
     c.text({160, 890, 760, 140}, "draw & guess", {90, 70, 120, 255}, 0.8, false);
     ctx.savePng(c, ctx.out / "BG.png");
   }
-  saveMask(ctx, "images/mask/Profilepicmask.jpg", 256, 256, true);
-  saveMask(ctx, "images/mask/partyprofilemask.jpg", 256, 256, true);
-  saveMask(ctx, "images/mask/watchadmask.jpg", 256, 128, false);
+  saveMask(ctx, "images/mask/Profilepicmask.jpg", 256, 256, MaskShape::Circle);
+  saveMask(ctx, "images/mask/partyprofilemask.jpg", 256, 256, MaskShape::Circle);
+  saveMask(ctx, "images/mask/watchadmask.jpg", 256, 128, MaskShape::RoundRect);
   // The canvas scales these by r / 300 and by (w / 600, length / 600): the white circle has a
   // radius of 300 pixels and the white bar is 600 wide and twice 600 long, so a dot shows at its
-  // radius and a segment, centred on its end point, shows whole at its width.
-  saveMask(ctx, "images/mask/mask1k.jpg", 612, 612, true);
-  saveMask(ctx, "images/mask/rectanglemask2.jpg", 612, 1212, false);
+  // radius and a segment, centred on its end point, shows whole at its width. The bar's corners
+  // are square: the whole segment lies on white, so the renderer draws it without masking.
+  saveMask(ctx, "images/mask/mask1k.jpg", 612, 612, MaskShape::Circle);
+  saveMask(ctx, "images/mask/rectanglemask2.jpg", 612, 1212, MaskShape::Bar);
   {
     // Grainy round stamp for the crayon and the spray: white so that a tint gives the colour.
     Canvas c(64, 64, ctx.fonts);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/display/DisplayObject.hpp"
@@ -37,8 +38,12 @@ class Texture {
 // A greyscale mask: luminance 0..255 per pixel.
 class Mask {
  public:
+  // Samples at least this bright count as solid white: a JPEG's noise leaves some at 252-254.
+  static constexpr std::uint8_t kSolid = 250;
   Mask(int w, int h, std::vector<std::uint8_t> lum, std::string path)
-      : w_(w), h_(h), lum_(std::move(lum)), path_(std::move(path)) {}
+      : w_(w), h_(h), lum_(std::move(lum)), path_(std::move(path)) {
+    findSolidRuns();
+  }
   int width() const { return w_; }
   int height() const { return h_; }
   const std::string& path() const { return path_; }
@@ -47,11 +52,36 @@ class Mask {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return 0;
     return lum_[static_cast<std::size_t>(y) * w_ + x];
   }
+  // Row after row, width() samples each.
+  const std::uint8_t* data() const { return lum_.data(); }
+  // Per row, the first and last column of its longest solid run (first > last: none).
+  const std::vector<std::pair<int, int>>& solidRuns() const { return solid_; }
 
  private:
+  void findSolidRuns() {
+    if (w_ <= 0 || h_ <= 0 || lum_.size() < static_cast<std::size_t>(w_) * h_) return;
+    solid_.assign(static_cast<std::size_t>(h_), {0, -1});
+    for (int y = 0; y < h_; ++y) {
+      const std::uint8_t* row = lum_.data() + static_cast<std::size_t>(y) * w_;
+      auto& best = solid_[static_cast<std::size_t>(y)];
+      for (int x = 0; x < w_;) {
+        if (row[x] < kSolid) {
+          ++x;
+          continue;
+        }
+        int end = x;
+        while (end + 1 < w_ && row[end + 1] >= kSolid)
+          ++end;
+        if (end - x > best.second - best.first) best = {x, end};
+        x = end + 1;
+      }
+    }
+  }
+
   int w_, h_;
   std::vector<std::uint8_t> lum_;
   std::string path_;
+  std::vector<std::pair<int, int>> solid_;
 };
 
 // One frame of an image sheet, in the sheet image's pixels; a trimmed frame says where it sits

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -59,11 +60,28 @@ struct Bands {
     cs = std::cos(r);
     sn = std::sin(r);
   }
-  // Whether a local point falls on an "on" band.
-  bool on(double lx, double ly) const {
+  // Where a local point falls across the bands, in [0, total).
+  double position(double lx, double ly) const {
+    if (total <= 0) return 0;
+    return wrap(std::fmod(lx * cs - ly * sn + translation, total));
+  }
+  // How far the position moves for a step of (dx, dy) in local units.
+  double step(double dx, double dy) const { return dx * cs - dy * sn; }
+  // A position moved by less than a few periods, back into [0, total).
+  double wrap(double u) const {
+    if (total <= 0 || !std::isfinite(u)) return 0;
+    if (u >= total || u < 0) {
+      if (std::abs(u) > 4 * total) return wrap(std::fmod(u, total));
+      while (u >= total)
+        u -= total;
+      while (u < 0)
+        u += total;
+    }
+    return u;
+  }
+  // Whether a position falls on an "on" band.
+  bool onAt(double u) const {
     if (total <= 0) return true;
-    double u = std::fmod(lx * cs - ly * sn + translation, total);
-    if (u < 0) u += total;
     for (std::size_t i = 0; i < periods.size(); ++i) {
       const double w = std::max(0.0, periods[i]);
       if (u < w) return i % 2 == 0;
@@ -75,6 +93,12 @@ struct Bands {
   double translation;
   double total = 0, cs = 1, sn = 0;
 };
+
+// The colour channels of a pixel blended onto transparent black, divided by its alpha again.
+inline std::uint32_t unpremultiplied(std::uint32_t p, std::uint32_t a) {
+  auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+  return (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
+}
 
 RenderCache& cacheOf(DisplayObject& o) {
   if (!o.renderCache()) o.setRenderCache(std::make_shared<RenderCache>());
@@ -281,6 +305,21 @@ std::vector<std::uint32_t> Renderer::drawAlone(DisplayObject& object, const Affi
 
 std::vector<std::uint32_t> Renderer::drawToPixels(DisplayObject& o, const Affine& m,
                                                   const SDL_Rect& area) {
+  std::vector<std::uint32_t> px = drawPremultiplied(o, m, area);
+  // Blending onto transparent black leaves colours multiplied by their alpha: undo that.
+  for (auto& p : px) {
+    const std::uint32_t a = p >> 24;
+    if (a == 0) {
+      p = 0;
+    } else if (a < 255) {
+      p = (a << 24) | unpremultiplied(p, a);
+    }
+  }
+  return px;
+}
+
+std::vector<std::uint32_t> Renderer::drawPremultiplied(DisplayObject& o, const Affine& m,
+                                                       const SDL_Rect& area) {
   std::vector<std::uint32_t> px(static_cast<std::size_t>(area.w) * area.h, 0);
   // Small pictures reuse one target per nesting depth; big ones get a target of their own.
   constexpr int kScratch = 512;
@@ -325,18 +364,6 @@ std::vector<std::uint32_t> Renderer::drawToPixels(DisplayObject& o, const Affine
   }
   if (own) SDL_DestroyTexture(own);
   --offscreenDepth_;
-  // Blending onto transparent black leaves colours multiplied by their alpha: undo that.
-  for (auto& p : px) {
-    const std::uint32_t a = p >> 24;
-    if (a == 0) {
-      p = 0;
-    } else if (a < 255) {
-      auto un = [a](std::uint32_t c) {
-        return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a);
-      };
-      p = (a << 24) | (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
-    }
-  }
   return px;
 }
 
@@ -775,8 +802,10 @@ bool Renderer::drawFlattened(Group& g, const Ctx& ctx, const SDL_Rect& frame) {
 
 std::vector<std::uint32_t> Renderer::maskedPixels(DisplayObject& o, const Affine& m,
                                                   const SDL_Rect& area) {
-  // A picture of the object, then its alpha cut by the mask image and by stripes.
-  std::vector<std::uint32_t> px = drawToPixels(o, m, area);
+  // A picture of the object, then its alpha cut by the mask image and by stripes. Most pixels of
+  // a canvas's pictures are empty or fully inside the mask, and there are hundreds of thousands
+  // per segment: one pass, fixed-point steps and no libm call per pixel.
+  std::vector<std::uint32_t> px = drawPremultiplied(o, m, area);
   const Mask* mask = o.mask().get();
   const Affine maskM = Affine::translate(o.maskX(), o.maskY()) *
                        Affine::rotateDegrees(o.maskRotation()) *
@@ -786,25 +815,56 @@ std::vector<std::uint32_t> Renderer::maskedPixels(DisplayObject& o, const Affine
   std::optional<Bands> stripes;
   if (striped(o)) stripes.emplace(o.fill().type == Paint::Type::Stripes ? o.fill() : o.stroke());
   const double hw = mask ? mask->width() / 2.0 : 0, hh = mask ? mask->height() / 2.0 : 0;
-  // Both maps are affine: step them along each row instead of mapping every pixel.
+  const int mw = mask ? mask->width() : 0, mh = mask ? mask->height() : 0;
+  const std::uint8_t* lum = mask ? mask->data() : nullptr;
+  // Mask coordinates in 16.16 fixed point; an arithmetic shift floors negatives too.
+  constexpr double kOne = 65536.0;
+  const auto fx = static_cast<std::int64_t>(std::llround(toMask.a * kOne));
+  const auto fy = static_cast<std::int64_t>(std::llround(toMask.b * kOne));
+  const bool finite = std::isfinite(toMask.a) && std::isfinite(toMask.b) &&
+                      std::isfinite(toMask.c) && std::isfinite(toMask.d) &&
+                      std::isfinite(toMask.tx) && std::isfinite(toMask.ty);
   for (int y = 0; y < area.h; ++y) {
     const double sy = area.y + y + 0.5, sx0 = area.x + 0.5;
-    Point q = toMask.apply(sx0, sy);
-    q.x += hw;
-    q.y += hh;
-    Point l = toLocal.apply(sx0, sy);
-    for (int x = 0; x < area.w;
-         ++x, q.x += toMask.a, q.y += toMask.b, l.x += toLocal.a, l.y += toLocal.b) {
-      std::uint32_t& p = px[static_cast<std::size_t>(y) * area.w + x];
-      if ((p >> 24) == 0) continue;
+    std::uint32_t* row = px.data() + static_cast<std::size_t>(y) * area.w;
+    std::int64_t qx = 0, qy = 0;
+    if (mask && finite) {
+      const Point q = toMask.apply(sx0, sy);
+      qx = static_cast<std::int64_t>(std::llround(std::clamp(q.x + hw, -1e12, 1e12) * kOne));
+      qy = static_cast<std::int64_t>(std::llround(std::clamp(q.y + hh, -1e12, 1e12) * kOne));
+    }
+    // Stripes: the position across the bands steps by a constant along the row.
+    double u = 0, du = 0;
+    if (stripes) {
+      const Point l = toLocal.apply(sx0, sy);
+      u = stripes->position(l.x, l.y);
+      du = stripes->step(toLocal.a, toLocal.b);
+    }
+    for (int x = 0; x < area.w; ++x, qx += fx, qy += fy) {
+      if (stripes && x > 0) u = stripes->wrap(u + du);
+      std::uint32_t p = row[x];
       std::uint32_t a = p >> 24;
-      if (mask) {
-        const std::uint32_t lum =
-            mask->at(static_cast<int>(std::floor(q.x)), static_cast<int>(std::floor(q.y)));
-        a = (a * lum + 127) / 255;
+      if (a == 0) {
+        row[x] = 0;
+        continue;
       }
-      if (stripes && a > 0 && !stripes->on(l.x, l.y)) a = 0;
-      p = (a << 24) | (p & 0xFFFFFF);
+      std::uint32_t cut = a;
+      if (mask) {
+        const auto ix = static_cast<std::int64_t>(qx >> 16),
+                   iy = static_cast<std::int64_t>(qy >> 16);
+        const std::uint32_t l =
+            finite && ix >= 0 && iy >= 0 && ix < mw && iy < mh
+                ? lum[static_cast<std::size_t>(iy) * static_cast<std::size_t>(mw) +
+                      static_cast<std::size_t>(ix)]
+                : 0;
+        cut = (a * l + 127) / 255;
+      }
+      if (stripes && cut > 0 && !stripes->onAt(u)) cut = 0;
+      if (cut == 0) {
+        row[x] = 0;
+        continue;
+      }
+      row[x] = (cut << 24) | (a == 255 ? (p & 0xFFFFFF) : unpremultiplied(p, a));
     }
   }
   return px;
@@ -898,6 +958,102 @@ std::string stampKey(const DisplayObject& o, const Affine& m) {
 
 }  // namespace
 
+namespace {
+
+// Outlines (four corners each, in the object's own units) that hold every pixel the object can
+// paint, or false when it paints in a way no outline is kept for. Only plain groups and lines
+// thick enough to be filled as polygons qualify: a filled polygon paints just the pixels whose
+// centres lie inside it.
+bool paintOutlines(const DisplayObject& o, const Affine& toObject, const Affine& toPixels,
+                   std::vector<std::array<Point, 4>>& out) {
+  if (!o.isVisible() || o.alpha() <= 0) return true;
+  if (o.kind() == Kind::Group) {
+    if (o.mask() || striped(o)) return false;
+    for (const auto& c : static_cast<const Group&>(o).children()) {
+      const Affine l = c->localTransform();
+      if (!paintOutlines(*c, toObject * l, toPixels * l, out)) return false;
+    }
+    return true;
+  }
+  if (o.kind() != Kind::Line || o.mask()) return false;
+  const auto& l = static_cast<const Line&>(o);
+  const double w = l.strokeWidth();
+  if (w * std::hypot(toPixels.a, toPixels.b) < 1.5 || l.stroke().type == Paint::Type::Image) {
+    return false;
+  }
+  const auto& pts = l.points();
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    const Point a = pts[i], b = pts[i + 1];
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (len <= 0) continue;
+    const double nx = -(b.y - a.y) / len * w / 2, ny = (b.x - a.x) / len * w / 2;
+    out.push_back({toObject.apply(a.x + nx, a.y + ny), toObject.apply(b.x + nx, b.y + ny),
+                   toObject.apply(b.x - nx, b.y - ny), toObject.apply(a.x - nx, a.y - ny)});
+  }
+  return true;
+}
+
+// Whether a convex outline in mask pixels lies on solid samples only, row by row.
+bool onSolid(const Mask& mask, const std::array<Point, 4>& q) {
+  constexpr double kSlack = 1e-6;  // an edge that falls on a run's edge is inside
+  const auto& runs = mask.solidRuns();
+  double top = q[0].y, bottom = q[0].y;
+  for (const auto& p : q) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  if (top < -kSlack || bottom > mask.height() + kSlack) return false;
+  const int r0 = std::max(0, static_cast<int>(std::floor(top + kSlack)));
+  const int r1 = std::min(mask.height(), static_cast<int>(std::ceil(bottom - kSlack)));
+  for (int r = r0; r < r1; ++r) {
+    const double y0 = std::max<double>(r, top), y1 = std::min<double>(r + 1, bottom);
+    double left = 1e300, right = -1e300;
+    for (std::size_t i = 0; i < q.size(); ++i) {
+      const Point a = q[i], b = q[(i + 1) % q.size()];
+      const double lo = std::max(y0, std::min(a.y, b.y)), hi = std::min(y1, std::max(a.y, b.y));
+      if (lo > hi) continue;
+      for (double y : {lo, hi}) {
+        const double x = a.y == b.y ? a.x : a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+        left = std::min(left, a.y == b.y ? std::min(a.x, b.x) : x);
+        right = std::max(right, a.y == b.y ? std::max(a.x, b.x) : x);
+      }
+    }
+    if (right < left) continue;
+    const auto& run = runs[static_cast<std::size_t>(r)];
+    if (run.first > run.second || left < run.first - kSlack || right > run.second + 1 + kSlack) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// A mask whose solid part covers all that the object paints changes nothing: the object then
+// draws as it is, without a picture of its own (a canvas's segments, hundreds of thousands of
+// pixels each at a wide brush).
+bool Renderer::maskLeavesWhole(const DisplayObject& o, const Ctx& ctx) {
+  const Mask* mask = o.mask().get();
+  if (!mask || striped(o) || mask->solidRuns().empty()) return false;
+  const Affine maskM = Affine::translate(o.maskX(), o.maskY()) *
+                       Affine::rotateDegrees(o.maskRotation()) *
+                       Affine::scale(o.maskScaleX(), o.maskScaleY());
+  if (std::abs(maskM.determinant()) < 1e-12) return false;
+  const Affine toMask =
+      Affine::translate(mask->width() / 2.0, mask->height() / 2.0) * maskM.inverse();
+  if (o.kind() != Kind::Group) return false;
+  outlines_.clear();
+  for (const auto& c : static_cast<const Group&>(o).children()) {
+    const Affine l = c->localTransform();
+    if (!paintOutlines(*c, toMask * l, ctx.m * l, outlines_)) return false;
+  }
+  for (const auto& q : outlines_) {
+    if (!onSolid(*mask, q)) return false;
+  }
+  return true;
+}
+
 bool Renderer::drawStamp(DisplayObject& o, const Ctx& ctx) {
   std::string key = stampKey(o, ctx.m);
   if (key.empty()) return false;
@@ -935,6 +1091,10 @@ bool Renderer::drawStamp(DisplayObject& o, const Ctx& ctx) {
 
 void Renderer::drawMasked(DisplayObject& o, const Ctx& ctx) {
   if (drawStamp(o, ctx)) return;
+  if (maskLeavesWhole(o, ctx)) {
+    drawOwn(o, ctx);
+    return;
+  }
   const Mask* mask = o.mask().get();
   SDL_Rect area = pixelBounds(o, ctx.m);
   if (mask) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -66,6 +67,7 @@ class Renderer {
   void drawMasked(DisplayObject& o, const Ctx& ctx);
   bool drawFlattened(Group& g, const Ctx& ctx, const SDL_Rect& frame);
   bool drawStamp(DisplayObject& o, const Ctx& ctx);
+  bool maskLeavesWhole(const DisplayObject& o, const Ctx& ctx);
   std::vector<std::uint32_t> maskedPixels(DisplayObject& o, const Affine& m, const SDL_Rect& area);
   // Copies straight-alpha pixels to `dst` through a reused upload texture.
   void blitPixels(const std::vector<std::uint32_t>& px, const SDL_Rect& dst, double alpha);
@@ -88,6 +90,9 @@ class Renderer {
   void setClip(const SDL_Rect& r);
   // Draws o into a fresh target of rect `area` (pixels); answers straight-alpha ARGB pixels.
   std::vector<std::uint32_t> drawToPixels(DisplayObject& o, const Affine& m, const SDL_Rect& area);
+  // The same, with colours still multiplied by their alpha (as drawn onto transparent black).
+  std::vector<std::uint32_t> drawPremultiplied(DisplayObject& o, const Affine& m,
+                                               const SDL_Rect& area);
   SDL_Rect pixelBounds(const DisplayObject& o, const Affine& m) const;
   std::shared_ptr<Texture> paintTexture(const Paint& p);
 
@@ -117,7 +122,8 @@ class Renderer {
   // Drawing targets reused by masked objects, one per nesting depth, and an upload texture.
   std::vector<SdlTexture> scratch_;
   SdlTexture upload_;
-  std::vector<SDL_Rect> spans_;  // rows of the polygon being filled
+  std::vector<SDL_Rect> spans_;                 // rows of the polygon being filled
+  std::vector<std::array<Point, 4>> outlines_;  // what a masked object paints, in mask pixels
   int uploadW_ = 0, uploadH_ = 0;
   // Masked shapes that differ only in where they stand share one picture (a canvas's dots).
   struct Stamp {
