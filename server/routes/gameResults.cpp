@@ -139,6 +139,9 @@ void registerGameResultRoutes(RouteTable& table) {
     if (!uids.is_array()) return json{{"code", 400}, {"error", "friendsUid required"}};
     json push = req.body;
     push["uid"] = uidOf(req);
+    // The line names its sender's avatar as the chats read it.
+    if (req.body.is_object() && req.body.contains("friendAvatar"))
+      push["fA"] = req.body["friendAvatar"];
     for (const json& uid : uids) {
       if (uid.is_string()) pushTo(req, uid.get<std::string>(), push);
     }

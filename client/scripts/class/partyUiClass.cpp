@@ -44,8 +44,9 @@ constexpr double kHeaderH = 399;
 
 std::shared_ptr<partyUiClass> partyUiClass::getInstace() {
   auto& one = liveOne();
-  // A screen whose group went away without a teardown is gone too.
-  if (one && !one->_group.exists() && !one->closing_) one.reset();
+  // A screen whose group went away without a teardown is gone too, also one caught sliding
+  // out when the menu's group (or the whole run) went.
+  if (one && !one->_group.exists()) one.reset();
   return one;
 }
 

@@ -1,0 +1,226 @@
+// A party formed from the real main menu over loopback: the app's player opens the party screen
+// with the menu's Party button, invites a friend from the add-friends popup, chats with him in
+// the party chat, sees the Party badge count while the screen is closed, and starts one game for
+// both with Play. The friend is a session the test drives on the server's thread.
+#include <mutex>
+
+#include "game_flow_fixture.hpp"
+#include "pictorio_server/DataHandlerAccounts.hpp"
+#include "pictorio_server/GameRooms.hpp"
+#include "scripts/class/addFriendToPartypopup.hpp"
+#include "scripts/class/mainMenuParts.hpp"
+#include "scripts/class/mainMenuUiClass.hpp"
+#include "scripts/class/partyClass.hpp"
+#include "scripts/class/partyUiClass.hpp"
+
+namespace {
+
+using client::addFriendToPartypopup;
+using client::partyUiClass;
+using nlohmann::json;
+namespace dh = pictorio::server::data_handler;
+namespace ed = engine::display;
+
+constexpr const char* kAlice = "P720001";
+constexpr const char* kBob = "P720002";
+
+struct BobSession : pictorio::server::Session {
+  std::mutex mutex;
+  std::vector<json> pushed;
+  std::uint64_t id() const override { return 997; }
+  std::string uid() const override { return kBob; }
+  void setUid(const std::string&) override {}
+  void push(const std::string& route, const json& body) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (route == "onChat") pushed.push_back(body);
+  }
+  void sendRaw(const pictorio::server::Bytes&, bool) override {}
+  void kick(const std::string&) override {}
+  void close(int, const std::string&) override {}
+  void drop() override {}
+};
+
+class PartyScreenFlow : public gameflow::GameFlowTest {
+ protected:
+  PartyScreenFlow() : GameFlowTest("party-screen-flow") {}
+  void TearDown() override {
+    if (driver) {
+      if (auto p = addFriendToPartypopup::getInstace()) p->destroy();
+      if (auto s = partyUiClass::getInstace()) s->clearAll();
+    }
+    GameFlowTest::TearDown();
+  }
+
+  // The launched guest becomes Alice, a linked player, on the server and on its link.
+  void becomeAlice() {
+    const std::string g = guest;
+    server->call([g](pictorio::server::State& s) {
+      json a = s.data["accounts"][g];
+      a["uid"] = kAlice;
+      a["profile"]["nametoview"] = "Alice";
+      s.data["accounts"][kAlice] = a;
+    });
+    profile().setUserID(kAlice);
+    profile().setUserName("Alice");
+    bool moved = false;
+    net().request("connector.entryHandler.updateUID", json{{"newUID", kAlice}},
+                  [&](const json&) { moved = true; });
+    ASSERT_TRUE(pump([&] { return moved; }));
+    net().setGameCallBack();
+  }
+  void connectBob() {
+    server->call([](pictorio::server::State& s) {
+      dh::Context ctx{s.data, "", nullptr};
+      json made = dh::handle("connector.dataBaseHandler.createNewGuestUser", json::object(), ctx);
+      json a = s.data["accounts"][made["uid"].get<std::string>()];
+      a["uid"] = kBob;
+      a["profile"]["nametoview"] = "Bobby";
+      s.data["accounts"][kBob] = a;
+    });
+    bob = std::make_shared<BobSession>();
+    bobAsk("connector.friendsHandler.removeBlockFriend", json{{"f_UID", "nobody"}});
+  }
+  json bobAsk(const std::string& route, const json& body) {
+    json reply;
+    server->call([&](pictorio::server::State& st) {
+      auto handler = server->routes().find(route);
+      ASSERT_TRUE(handler) << route;
+      pictorio::server::Request req{*server, bob, st, route, body, false, [](const json&) {}};
+      reply = handler(req).value_or(json());
+    });
+    return reply;
+  }
+  std::vector<json> bobGot(const std::string& type) {
+    std::lock_guard<std::mutex> lock(bob->mutex);
+    std::vector<json> out;
+    for (const auto& b : bob->pushed)
+      if (b.value("msgType", "") == type) out.push_back(b);
+    return out;
+  }
+  int roomOf(const std::string& uid) {
+    int id = -1;
+    server->call([&](pictorio::server::State& st) {
+      auto* room = pictorio::server::game::roomsOf(*server, st)->roomOf(uid);
+      if (room) id = room->id;
+    });
+    return id;
+  }
+  std::shared_ptr<client::mainMenuUiClass> menu() { return client::mainMenuUiClass::getInstace(); }
+  // Presses a menu control once the menu takes presses (its level check may hold them back).
+  bool pressMenu(const std::string& name) {
+    if (!pump([&] {
+          auto* c = menu() ? menu()->control(name) : nullptr;
+          return c && c->enabled();
+        }))
+      return false;
+    return press(menu()->control(name)->group());
+  }
+  std::size_t drawn(const std::shared_ptr<partyUiClass>& s) {
+    auto g = s->conversation()->messageGroup();
+    return g ? g->numChildren() : 0;
+  }
+  std::string badge() {
+    auto b = menu()->badge("party");
+    if (!b) return "";
+    for (const auto& c : b->children()) {
+      if (auto t = std::dynamic_pointer_cast<ed::Text>(c)) return t->text();
+    }
+    return "?";
+  }
+  json bobSays(const std::string& msg) {
+    return json{{"msgType", "pm"},         {"msg", msg},           {"friendsUid", {kAlice, kBob}},
+                {"fromUserName", "Bobby"}, {"friendAvatar", "a5"}, {"leftOrJoined", false}};
+  }
+
+  std::shared_ptr<BobSession> bob;
+};
+
+TEST_F(PartyScreenFlow, InviteFromThePopupChatAndPlayOneGame) {
+  settings(gameflow::fastGame());
+  launch();
+  ASSERT_TRUE(menu());
+  becomeAlice();
+  connectBob();
+  profile().setfriends(
+      json{{"friends",
+            {{{"uid", kBob}, {"nametoview", "Bobby"}, {"currentAvatar", "a5"}, {"trophies", 4}}}},
+           {"pending", json::array()}});
+  ASSERT_GE(profile().getLifeCount(), 1);
+
+  // The menu's Party button opens the party screen, every slot an add-more button.
+  ASSERT_TRUE(pressMenu("partyBtn"));
+  wait(400);
+  auto screen = partyUiClass::getInstace();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(screen->field());
+  EXPECT_EQ(screen->slots(), std::vector<std::optional<std::string>>(6, std::nullopt));
+
+  // An add-more slot opens the popup over it; Bob's invite creates the party and reaches him.
+  ASSERT_TRUE(press(screen->slotButton(0)));
+  auto popup = addFriendToPartypopup::getInstace();
+  ASSERT_TRUE(popup);
+  EXPECT_FALSE(screen->fieldVisible());
+  ASSERT_EQ(popup->friendsDetails().size(), 1u);
+  ASSERT_TRUE(press(popup->friendsDetails().at(0).invite.lock()));
+  ASSERT_TRUE(pump([&] { return !bobGot("pi").empty(); }));
+  const json invite = bobGot("pi")[0];
+  EXPECT_EQ(invite["fromUserName"], "Alice");
+  ASSERT_TRUE(invite["rid"].is_string());
+  EXPECT_TRUE(popup->friendsDetails().at(0).invite_sent.lock()->isVisible());
+
+  // Bob accepts: his join reaches Alice's party and her open screen shows him in the first slot.
+  const json members = bobAsk("connector.roomHandler.joinParty",
+                              json{{"rid", invite["rid"]}, {"options", {{"VCode", 1023}}}});
+  ASSERT_TRUE(members.is_array());
+  ASSERT_TRUE(pump([&] {
+    auto s = partyUiClass::getInstace();
+    return s && !s->slots().empty() && s->slots()[0] == std::optional<std::string>(kBob);
+  }));
+  screen = partyUiClass::getInstace();
+  EXPECT_TRUE(driver->findText("Bobby"));
+  ASSERT_TRUE(press(addFriendToPartypopup::getInstace()->closeButton()));
+  EXPECT_TRUE(screen->fieldVisible());
+
+  // Alice writes: the server relays it to both, and her own line is drawn from its echo.
+  screen->field()->focus();
+  screen->field()->type("hi team");
+  ASSERT_TRUE(press(screen->sendButton()));
+  ASSERT_TRUE(pump([&] { return drawn(screen) == 1; }));
+  // The relay names both (Bob's test-driven session takes only the data handler's pushes).
+  const auto relays = sent("connector.friendsHandler.partyMessage");
+  ASSERT_EQ(relays.size(), 1u);
+  EXPECT_EQ(relays[0]["msg"], "hi team");
+  EXPECT_EQ(relays[0]["friendsUid"], json({kAlice, kBob}));
+  EXPECT_FALSE(screen->inviteButton()->isVisible());
+
+  // Bob writes: the line appears on Alice's open screen.
+  bobAsk("connector.friendsHandler.partyMessage", bobSays("ready?"));
+  ASSERT_TRUE(pump([&] { return drawn(screen) == 2; }));
+  EXPECT_TRUE(driver->findText("ready?"));
+  EXPECT_EQ(profile().getPartyChatCount(), 0);
+
+  // With the screen closed, Bob's next line counts on the Party badge (one more for the party).
+  ASSERT_TRUE(press(screen->closeButton()));
+  wait(400);
+  ASSERT_FALSE(partyUiClass::getInstace());
+  bobAsk("connector.friendsHandler.partyMessage", bobSays("you there?"));
+  ASSERT_TRUE(pump([&] { return profile().getPartyChatCount() == 1; }));
+  EXPECT_EQ(badge(), "2");
+
+  // Play in a party with Bob: the start-party dialog's Yes puts both into one waiting room.
+  ASSERT_TRUE(pressMenu("play"));
+  ASSERT_TRUE(pump([&] {
+    return driver->findText(
+               "Do you want to start a game with the players in your "
+               "current party?") != nullptr;
+  }));
+  ASSERT_TRUE(press(std::dynamic_pointer_cast<ed::Group>(driver->findByName("yesredup"))));
+  ASSERT_TRUE(pump([&] { return lobby() != nullptr; }));
+  ASSERT_NE(roomOf(kAlice), -1);
+  EXPECT_EQ(roomOf(kAlice), roomOf(kBob));
+  EXPECT_TRUE(client::partyClass::getInstance()->isInParty());
+  EXPECT_EQ(sent("connector.roomHandler.startPartyGame").size(), 1u);
+  EXPECT_EQ(sent("connector.roomHandler.joinRoom").size(), 0u);
+}
+
+}  // namespace
