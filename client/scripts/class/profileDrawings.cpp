@@ -72,8 +72,9 @@ void profileClass::createStats() {
   const double cellW = bg->contentWidth() / 3, rowH = bg->contentHeight() / 2;
   const double left = bg->x() - bg->contentWidth() / 2, top = bg->y() - bg->contentHeight() / 2;
   for (int i = 0; i < 6; ++i) {
-    const double x = left + cellW * (i % 3 + 0.5);
-    const double y = top + rowH * (i / 3 + 0.5);
+    const int row = i / 3, column = i % 3;
+    const double x = left + cellW * (column + 0.5);
+    const double y = top + rowH * (row + 0.5);
     // A long label wraps upwards; its value stays just under it.
     auto label = menu::text(*g, kCells[i].label, 50, x, y + 10, cellW - 16, kLabel);
     label->setAnchor(0.5, 1);
