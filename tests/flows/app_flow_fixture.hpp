@@ -10,6 +10,7 @@
 #include <engine/core/Runtime.hpp>
 #include <engine/plugins/Analytics.hpp>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <testing/Driver.hpp>
@@ -74,6 +75,8 @@ class AppFlowTest : public ::testing::Test {
     storage.start();
   }
   void TearDown() override {
+    // A failed flow shows what the app printed, the one trace of what it was waiting on.
+    if (HasFailure()) printConsoleTail(200);
     // Popups belong to the run: tear them down while it lives.
     if (driver) {
       if (auto p = client::loginClassModule::getInstance()) p->removeAll();
@@ -81,6 +84,15 @@ class AppFlowTest : public ::testing::Test {
     driver.reset();
     if (server) server->stop();
     storage.stop();
+  }
+
+  void printConsoleTail(std::size_t lines) const {
+    std::size_t from = console.size();
+    for (std::size_t n = 0; n <= lines && from > 0; ++n) {
+      const std::size_t nl = console.rfind('\n', from - 1);
+      from = nl == std::string::npos ? 0 : nl;
+    }
+    std::cerr << "---- the app's last console lines\n" << console.substr(from) << "----\n";
   }
 
   void startServer(std::uint16_t wanted) {

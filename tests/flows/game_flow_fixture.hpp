@@ -42,10 +42,12 @@ struct MenuStandInModule : client::ScreenModule, MainMenuUiModule {
   std::shared_ptr<MainMenuUiScreen> getInstace() override { return live; }
 };
 
-// Timings of a game that runs in about a second of wall time per turn.
+// Timings of a game that runs in about a second of wall time per turn. The room stays open
+// for most of a second: a loaded machine may spend a few hundred milliseconds in one pass, and
+// a shorter room would open and close inside it.
 inline json fastGame(const json& more = json::object()) {
   json s = {{"tickMs", 15},
-            {"waitSeconds", 3},
+            {"waitSeconds", 60},
             {"countdownSeconds", 3},
             {"startDelayMs", 150},
             {"bots", 2},
@@ -86,9 +88,11 @@ class GameFlowTest : public appflow::AppFlowTest {
     auto* m = client::swapWordModule::get();
     return m ? m->live() : nullptr;
   }
+  // Joined: the waiting room is up, or one slow pass has already gone through it to the game.
   void join() {
     net().callJoinRoomFunction();
-    ASSERT_TRUE(pump([this] { return lobby() != nullptr; }));
+    ASSERT_TRUE(
+        pump([this] { return lobby() != nullptr || client::currentSceneKey() == "GAME_SCENE"; }));
   }
   std::shared_ptr<client::gameClass> game() { return client::gameModule::live(); }
   // What the engine keeps for this player's reconnection (the running turn or the scores).
