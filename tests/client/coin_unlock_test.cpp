@@ -7,6 +7,7 @@
 #include "client/fakes.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/unlockManager.hpp"
+#include "support/RecordingDialogs.hpp"
 
 using nlohmann::json;
 
@@ -17,18 +18,16 @@ struct Shop {
   ProfileManager profile{storage};
   RecordingRequester net;
   unlockManager unlock{profile, &net};
-  int closes = 0;
-  std::vector<json> dialogs;
+  std::shared_ptr<RecordingDialogs> recorder = std::make_shared<RecordingDialogs>();
+  int& closes = recorder->closes;
+  std::vector<json>& dialogs = recorder->shown;
   std::vector<bool> results;
 
   Shop() {
     profile.setLogSink([](const std::string&) {});
     unlock.setLogSink([](const std::string&) {});
     profile.initialize();
-    unlock.setDialogs({[this] { ++closes; },
-                       [this](const std::string& kind, const json& options, std::function<void()>) {
-                         dialogs.push_back({{"kind", kind}, {"options", options}});
-                       }});
+    unlock.setDialogs(recorder);
   }
   unlockManager::UnlockCallback done() {
     return [this](bool ok) { results.push_back(ok); };

@@ -6,6 +6,7 @@
 
 #include "data_flow_fixture.hpp"
 #include "scripts/class/treasureAnimClass.hpp"
+#include "support/RecordingDialogs.hpp"
 
 namespace {
 
@@ -17,8 +18,7 @@ class LevelTreasureFlow : public linkflow::DataFlow {
   void SetUp() override {
     DataFlow::SetUp();
     unlock->setLogSink([](const std::string&) {});
-    unlock->setDialogs({[] {}, [this](const std::string&, const json& o,
-                                      std::function<void()>) { dialogs.push_back(o); }});
+    unlock->setDialogs(dialogs);
     guest = createGuest(3000);
   }
 
@@ -57,7 +57,7 @@ class LevelTreasureFlow : public linkflow::DataFlow {
   }
 
   json guest;
-  std::vector<json> dialogs;
+  std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
 };
 
 TEST_F(LevelTreasureFlow, GamesAdvanceTheTaskAndLevelUp) {
@@ -140,7 +140,7 @@ TEST_F(LevelTreasureFlow, UnlocksAndChoicesAgainstTheStoredCoins) {
   ASSERT_TRUE(pump([&] { return results.size() == 2; }));
   EXPECT_FALSE(results[1]);
   EXPECT_FALSE(unlock->checkTitleisUnlocked("tb"));
-  ASSERT_EQ(dialogs.size(), 1u);
+  ASSERT_EQ(dialogs->shown.size(), 1u);
   bool changed = false;
   db->changeCurrentTitle({{"tid", "t1"}}, [&](const json&) { changed = true; });
   ASSERT_TRUE(pump([&] { return changed; }));

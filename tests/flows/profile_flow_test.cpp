@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data_flow_fixture.hpp"
+#include "support/RecordingDialogs.hpp"
 
 namespace {
 
@@ -21,8 +22,7 @@ class ProfileFlow : public linkflow::DataFlow {
     hooks.log = [this](const std::string& l) { logs.push_back(l); };
     db->setHooks(hooks);
     unlock->setLogSink([this](const std::string& l) { logs.push_back(l); });
-    unlock->setDialogs({[] {}, [this](const std::string&, const json& o,
-                                      std::function<void()>) { dialogs.push_back(o); }});
+    unlock->setDialogs(dialogs);
   }
 
   // A temporary player gets a guest account and reconnects as it.
@@ -51,7 +51,7 @@ class ProfileFlow : public linkflow::DataFlow {
     EXPECT_EQ(storage->entries[profile_record::kEntryName].find(*key), std::string::npos);
   }
 
-  std::vector<json> dialogs;
+  std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
   int loadingScenes = 0;
 };
 
@@ -135,8 +135,8 @@ TEST_F(ProfileFlow, CoinUnlocksAreDecidedByTheServer) {
   unlock->unlockAvaterInDB({{"avatarId", "a2"}}, done);
   ASSERT_TRUE(pump([&] { return results.size() == 2; }));
   EXPECT_FALSE(results[1]);
-  ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0]["msgg"], "not_enough_coins");
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_EQ(dialogs->shown[0]["options"]["msgg"], "not_enough_coins");
   EXPECT_EQ(profile->getCoinsCount(), 5000);
   EXPECT_TRUE(profile->getavatar().empty());
 }

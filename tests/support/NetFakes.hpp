@@ -121,7 +121,7 @@ struct FakeProfile : client::NullProfilePort {
   double getCountDownAudioVolume() override { return 1; }
 };
 
-struct FakeDialogs : NetDialogs {
+struct FakeDialogs : client::DialogPort {
   std::shared_ptr<Recorder> rec;
   bool everShown = false;
   bool up = false;

@@ -8,7 +8,6 @@
 
 #include "CustomConfig.hpp"
 #include "scripts/Lookup.hpp"
-#include "scripts/class/popupuiClass.hpp"
 
 #include "libs/others/JsonFields.hpp"
 #include "scripts/class/NetRequester.hpp"
@@ -294,12 +293,12 @@ json unlockManager::notEnoughCoinsOptions() {
 }
 
 void unlockManager::refuse(const UnlockCallback& callback) {
-  if (dialogs_.closeOpenPopUp) dialogs_.closeOpenPopUp();
-  if (dialogs_.createPopUp) {
+  if (dialogs_) {
+    dialogs_->destroy();
     // The OK action closes the dialog it belongs to.
-    std::function<void()> close = dialogs_.closeOpenPopUp;
-    dialogs_.createPopUp("popups", notEnoughCoinsOptions(), [close] {
-      if (close) close();
+    std::weak_ptr<client::DialogPort> weak = dialogs_;
+    dialogs_->createPopUp("popups", notEnoughCoinsOptions(), [weak] {
+      if (auto d = weak.lock()) d->destroy();
     });
   } else {
     logLine("no dialog factory: the not-enough-coins dialog was not shown");
@@ -372,18 +371,8 @@ void unlockManager::unlockDrawToolInDB(const json& params, UnlockCallback callba
   unlock(kind, idField(params, "DrawToolId"), std::move(callback));
 }
 
-unlockManager::Dialogs unlockManager::factoryDialogs() {
-  Dialogs dialogs;
-  dialogs.closeOpenPopUp = [] {
-    if (client::popupuiClass* popups = client::popupuiClass::getInstace()) popups->destroy();
-  };
-  dialogs.createPopUp = [](const std::string& kind, const json& options,
-                           std::function<void()> onOk) {
-    client::popUpOptions popUp(options);
-    popUp.okFun = std::move(onOk);
-    client::popupuiClass::createPopUp(kind, popUp);
-  };
-  return dialogs;
+std::shared_ptr<client::DialogPort> unlockManager::factoryDialogs() {
+  return std::make_shared<client::AppDialogPort>();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "scripts/DialogPort.hpp"
 #include "scripts/RegistryKey.hpp"
 
 class ProfileManager;
@@ -190,20 +191,12 @@ class unlockManager {
  public:
   static constexpr client::ServiceKey kKey{"UNLOCK_MANAGER"};
   using UnlockCallback = std::function<void(bool unlocked)>;
-  // What the coin unlocks need of the dialog factory.
-  struct Dialogs {
-    std::function<void()> closeOpenPopUp;
-    // kind, popUpOptions, and the OK action (closes the dialog).
-    std::function<void(const std::string& kind, const nlohmann::json& options,
-                       std::function<void()> onOk)>
-        createPopUp;
-  };
-
   unlockManager(ProfileManager& profile, NetRequester* net);
   void setNetRequester(NetRequester* net) { net_ = net; }
-  void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+  // The dialog factory the coin unlocks use.
+  void setDialogs(std::shared_ptr<client::DialogPort> dialogs) { dialogs_ = std::move(dialogs); }
   // The app's dialog factory (POPUPUI_CLASS).
-  static Dialogs factoryDialogs();
+  static std::shared_ptr<client::DialogPort> factoryDialogs();
   void setLogSink(std::function<void(const std::string&)> sink) { log_ = std::move(sink); }
 
   // Applies the remote price list (costOverrides).
@@ -266,7 +259,7 @@ class unlockManager {
 
   ProfileManager& profile_;
   NetRequester* net_;
-  Dialogs dialogs_;
+  std::shared_ptr<client::DialogPort> dialogs_;
   std::function<void(const std::string&)> log_;
   std::vector<avatarEntry> avatars_;
   std::vector<titleEntry> titles_;

@@ -55,23 +55,6 @@ class AppData : public NetData {
   }
 };
 
-class AppDialogs : public NetDialogs {
- public:
-  void createPopUp(const std::string& kind, const json& options,
-                   std::function<void()> okFun) override {
-    client::popUpOptions o(options);
-    if (okFun) o.okFun = client::DialogFn(std::move(okFun));
-    client::popupuiClass::createPopUp(kind, o);
-  }
-  bool getInstace() override { return client::popupuiClass::getInstace() != nullptr; }
-  void destroy() override {
-    if (auto* p = client::popupuiClass::getInstace()) p->destroy();
-  }
-  void changeText(const std::string& text) override {
-    if (auto* p = client::popupuiClass::getInstace()) p->changeText(text);
-  }
-};
-
 class AppScenes : public NetScenes {
  public:
   std::string currentScene() override { return client::currentSceneKey(); }
@@ -110,7 +93,7 @@ class AppSpinner : public NetSpinner {
 NetworkPorts appNetworkPorts() {
   NetworkPorts ports;
   ports.profile = std::make_shared<client::AppProfilePort>();
-  ports.dialogs = std::make_shared<AppDialogs>();
+  ports.dialogs = std::make_shared<client::AppDialogPort>();
   ports.scenes = std::make_shared<AppScenes>();
   ports.spinner = std::make_shared<AppSpinner>();
   ports.system = std::make_shared<AppSystem>();

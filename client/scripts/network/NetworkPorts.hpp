@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scripts/DialogPort.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/RegistryKey.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
@@ -46,17 +47,6 @@ class NetBinding {
 };
 // Makes a binding that raises its listener keys through `forwarders`.
 using NetBindingFactory = std::function<std::unique_ptr<NetBinding>(NetListenerMap forwarders)>;
-
-// The dialog factory (one dialog at a time).
-class NetDialogs {
- public:
-  virtual ~NetDialogs() = default;
-  virtual void createPopUp(const std::string& kind, const nlohmann::json& options,
-                           std::function<void()> okFun) = 0;
-  virtual bool getInstace() = 0;  // a dialog has been shown at least once
-  virtual void destroy() = 0;
-  virtual void changeText(const std::string& text) = 0;
-};
 
 class NetSpinner {
  public:
@@ -375,7 +365,7 @@ class ReconnectionClass;
 struct NetworkPorts {
   NetBindingFactory makeBinding;
   std::shared_ptr<client::ProfilePort> profile;
-  std::shared_ptr<NetDialogs> dialogs;
+  std::shared_ptr<client::DialogPort> dialogs;
   std::shared_ptr<NetSpinner> spinner;
   std::shared_ptr<NetScenes> scenes;
   std::shared_ptr<NetSystem> system;

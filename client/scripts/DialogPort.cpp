@@ -1,0 +1,26 @@
+#include "scripts/DialogPort.hpp"
+
+#include "scripts/class/popupuiClass.hpp"
+
+namespace client {
+
+void AppDialogPort::createPopUp(const std::string& kind, const nlohmann::json& options,
+                                std::function<void()> okFun) {
+  popUpOptions o(options);
+  if (okFun) o.okFun = DialogFn(std::move(okFun));
+  popupuiClass::createPopUp(kind, o);
+}
+
+bool AppDialogPort::getInstace() {
+  return popupuiClass::getInstace() != nullptr;
+}
+
+void AppDialogPort::destroy() {
+  if (auto* p = popupuiClass::getInstace()) p->destroy();
+}
+
+void AppDialogPort::changeText(const std::string& text) {
+  if (auto* p = popupuiClass::getInstace()) p->changeText(text);
+}
+
+}  // namespace client
