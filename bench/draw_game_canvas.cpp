@@ -38,6 +38,7 @@ using nlohmann::json;
 
 std::map<std::string, std::vector<double>> gMs;  // phase -> ms per frame
 double gReplayItemsPerMs = 0;
+int gReplaySettleFrames = -1;  // frames until the replayed canvas costs what a still one does
 std::vector<double> gTouchToNotifyMs;
 
 RuntimeOptions benchOptions() {
@@ -193,8 +194,15 @@ void BM_Turn(benchmark::State& state) {
       turn.dispatch.draw(json(item));
     const double applied = ms(t0, Clock::now());
     gReplayItemsPerMs = items.size() / std::max(applied, 1e-6);
-    for (int i = 0; i < 60; ++i)
+    // Every frame after it, at least 60 and on until five in a row cost no more than twice the
+    // empty canvas's median: the replayed picture has settled.
+    const double still = 2 * percentile(gMs["empty"], 0.5);
+    int calm = 0;
+    for (int i = 0; i < 1800 && (i < 60 || calm < 5); ++i) {
       turn.idle("after replay");
+      calm = gMs["after replay"].back() <= still ? calm + 1 : 0;
+      if (calm == 5 && gReplaySettleFrames < 0) gReplaySettleFrames = i - 4;
+    }
     state.SetIterationTime(applied / 1000);
     state.counters["items"] = static_cast<double>(items.size());
   }
@@ -289,7 +297,8 @@ int main(int argc, char** argv) {
   if (empty > 0)
     std::printf("settled / empty canvas (p50): %.2fx (goal <= 1.5x)\n",
                 percentile(gMs["settled"], 0.5) / empty);
-  std::printf("replay: %.1f items per ms\n", gReplayItemsPerMs);
+  std::printf("replay: %.1f items per ms; settles after %d frames\n", gReplayItemsPerMs,
+              gReplaySettleFrames);
   std::printf("touch to notify: p50 %.4f ms, p99 %.4f ms (goal <= 1 ms)\n",
               percentile(gTouchToNotifyMs, 0.5), percentile(gTouchToNotifyMs, 0.99));
   return 0;
