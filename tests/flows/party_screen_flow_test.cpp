@@ -223,4 +223,42 @@ TEST_F(PartyScreenFlow, InviteFromThePopupChatAndPlayOneGame) {
   EXPECT_EQ(sent("connector.roomHandler.joinRoom").size(), 0u);
 }
 
+TEST_F(PartyScreenFlow, AcceptingAnInviteOpensTheScreenWithTheHost) {
+  settings(gameflow::fastGame());
+  launch();
+  ASSERT_TRUE(menu());
+  becomeAlice();
+  connectBob();
+  ASSERT_GE(profile().getLifeCount(), 1);
+  // Bob makes a party and invites Alice; the invite reaches her as a dialog.
+  const json made = bobAsk("connector.roomHandler.createParty",
+                           json{{"username", "Bobby"}, {"options", {{"VCode", 1023}}}});
+  ASSERT_TRUE(made.is_array() && !made.empty());
+  bobAsk("connector.friendsHandler.msgDifferentiator", json{{"msgType", "pi"},
+                                                            {"msg", "Invite"},
+                                                            {"fromUserName", "Bobby"},
+                                                            {"friendUid", kAlice},
+                                                            {"rid", made[0]["rid"]}});
+  ASSERT_TRUE(pump([&] { return driver->findText("Bobby") != nullptr; }));
+  ASSERT_TRUE(press(std::dynamic_pointer_cast<ed::Group>(driver->findByName("acceptbuttonup"))));
+  // The join answers with both; the party screen opens with Bob in its first slot.
+  ASSERT_TRUE(pump([&] {
+    auto s = partyUiClass::getInstace();
+    return s && !s->slots().empty() && s->slots()[0] == std::optional<std::string>(kBob);
+  }));
+  EXPECT_EQ(client::partyClass::getInstance()->getCurrentPartyUserIDs(),
+            (std::vector<std::string>{kBob, kAlice}));
+  // The joined notice follows to both members, 200 ms (of the app's clock) later.
+  ASSERT_TRUE(pump([&] {
+    wait(50);
+    return !sent("connector.friendsHandler.partyMessage").empty();
+  }));
+  const json notice = sent("connector.friendsHandler.partyMessage")[0];
+  EXPECT_EQ(notice["msg"], "Alice has joined the party");
+  EXPECT_EQ(notice["leftOrJoined"], true);
+  EXPECT_EQ(notice["friendsUid"], json({kBob, kAlice}));
+  // Its echo is drawn as a notice on the open screen.
+  ASSERT_TRUE(pump([&] { return driver->findByName("notice") != nullptr; }));
+}
+
 }  // namespace
