@@ -294,6 +294,29 @@ TEST_F(PartyScreen, MessagesDrawnWithNoticesSendersAndTheEchoClearingTheField) {
   EXPECT_LT(s->conversation()->cursor(), client::chat_bubbles::kCursorStart);
 }
 
+TEST_F(PartyScreen, TouchesAwayFromTheFocusedFieldDropTheKeyboard) {
+  auto s = openScreen();
+  auto count = [&] {
+    int n = 0;
+    std::function<void(const engine::display::DisplayObject&)> walk =
+        [&](const engine::display::DisplayObject& o) {
+          n += o.name() == "focusArea" && o.exists();
+          if (auto* g = dynamic_cast<const engine::display::Group*>(&o))
+            for (const auto& c : g->children())
+              walk(*c);
+        };
+    walk(*s->group());
+    return n;
+  };
+  EXPECT_EQ(count(), 0);
+  s->field()->focus();
+  EXPECT_EQ(count(), 2);
+  driver.tap(engine::display::contentWidth() / 2, engine::display::contentHeight() * 0.9);
+  driver.step();
+  EXPECT_FALSE(s->field()->hasFocus());
+  EXPECT_EQ(count(), 0);
+}
+
 TEST_F(PartyScreen, InviteButtonOpensTheShareSheetUntilTheFirstEntry) {
   int shares = 0;
   auto h = client::socialHost();

@@ -1,5 +1,6 @@
 // The party screen's chat: the message box and its field, sending, and the drawn messages.
 #include <engine/display/Display.hpp>
+#include <engine/input/Input.hpp>
 
 #include "libs/others/JsonFields.hpp"
 #include "scripts/class/partyClass.hpp"
@@ -99,6 +100,7 @@ bool partyUiClass::fieldVisible() const {
 void partyUiClass::hideTextField() {
   if (!textbox) return;
   textbox->blur();
+  removeFocusAreas();
   if (auto v = textbox->view()) v->setVisible(false);
 }
 
@@ -108,12 +110,51 @@ void partyUiClass::showTextField() {
 }
 
 void partyUiClass::onField(const engine::input::TextFieldEvent& e) {
-  if (e.phase == "editing") {
+  if (e.phase == "began") {
+    addFocusAreas();
+  } else if (e.phase == "ended") {
+    removeFocusAreas();
+  } else if (e.phase == "editing") {
     if (auto undo = messageToSend.edit(e.text)) textbox->setText(*undo);
     if (auto hint = hint_.lock()) hint->setVisible(messageToSend.placeholderVisible());
   } else if (e.phase == "submitted") {
     send();
     if (socialHost().art.playSound) socialHost().art.playSound("CHAT_SEND");
+  }
+}
+
+void partyUiClass::addFocusAreas() {
+  removeFocusAreas();
+  auto inner = party_group.lock();
+  if (!inner) return;
+  std::weak_ptr<partyUiClass> weak = weak_from_this();
+  auto make = [&](double cy, double h) -> std::shared_ptr<ed::DisplayObject> {
+    auto r = ed::newRect(*inner, screenW() / 2, cy, screenW(), h);
+    r->setFillColor(0, 0, 0, 0);
+    r->setHitTestable(true);
+    r->setName("focusArea");
+    // Drops the keyboard focus and lets the touch reach what lies under.
+    r->addTouchListener([weak](const engine::input::TouchEvent& e) {
+      if (e.phase == "began") {
+        if (auto self = weak.lock()) {
+          if (self->textbox) self->textbox->blur();
+          self->removeFocusAreas();
+        }
+      }
+      return false;
+    });
+    return r;
+  };
+  focusA_ = make(screenH() / 7.5, screenH() / 3);
+  focusB_ = make(screenH() / 1.4, screenH() / 1.6);
+  // The message box stays on top of the areas.
+  if (auto box = messageBox_.lock()) box->toFront();
+}
+
+void partyUiClass::removeFocusAreas() {
+  for (auto* a : {&focusA_, &focusB_}) {
+    if (auto o = a->lock()) o->removeSelf();
+    a->reset();
   }
 }
 

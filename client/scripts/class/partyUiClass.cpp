@@ -381,6 +381,7 @@ void partyUiClass::dropWithMenu() {
 void partyUiClass::clearAll() {
   auto keep = shared_from_this();  // the live reference may be the last one
   if (auto rt = engine::Runtime::currentOrNull()) rt->timers().cancel(dialogWatch_);
+  removeFocusAreas();
   if (textbox) {
     textbox->blur();
     textbox.reset();

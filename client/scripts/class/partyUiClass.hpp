@@ -58,6 +58,11 @@ class partyUiClass : public Module,
   void createTextfeild();
   void destroyChat();
   void msgScrollViewPosition();
+  // The chats' 30-byte wrap.
+  static std::optional<std::string> textWrap(const std::optional<std::string>& text,
+                                             std::size_t width = chat_text::kWrapWidth) {
+    return chat_text::textWrap(text, width);
+  }
   void loginPerks();
   // The chat field around the add-friends popup (the popup shows it again when it closes).
   void hideTextField();
@@ -97,6 +102,9 @@ class partyUiClass : public Module,
   void confirmExit();
   void onField(const engine::input::TextFieldEvent& e);
   void send();
+  // While the field has the keyboard focus, touches above and below it drop the focus.
+  void addFocusAreas();
+  void removeFocusAreas();
   // Shows the field again once the dialog that is up now has closed.
   void showFieldAfterDialog();
   bool loggedIn() const;
@@ -116,6 +124,7 @@ class partyUiClass : public Module,
   chat_text::HeldText messageToSend{""};
   std::unique_ptr<chat_bubbles::ChatConversation> conversation_;
   engine::TimerHandle dialogWatch_;
+  engine::display::Ref<engine::display::DisplayObject> focusA_, focusB_;
   double top_ = 0;
   bool closing_ = false;
 };
