@@ -129,15 +129,22 @@ TEST_F(Results, AWholeGameToTheGameOverScreenAndBackToTheMainMenu) {
 }
 
 TEST_F(Results, EveryTurnEndCarriesTheRewardsOfItsStandingsAndTheLastOnePaysThem) {
-  start({{"bots", 2}});
+  // The game's end stays up for a while, so a loaded machine still sees the last two lists.
+  start({{"bots", 2}, {"tickMs", 25}, {"endSeconds", 80}});
   const json before = accountOf(guest);
-  // Each standings list the game screen keeps from a turn end (the seed list has no rewards).
+  // The standings lists the game screen keeps from the turn ends, current and previous (the seed
+  // list has no rewards).
   std::vector<json> lists;
+  auto keep = [&](const json& s) {
+    if (s.empty() || !s[0].contains("trophies")) return;
+    for (const auto& l : lists)
+      if (l == s) return;
+    lists.push_back(s);
+  };
   ASSERT_TRUE(until([&] {
     if (auto g = game()) {
-      const json s = g->getScore();
-      if (!s.empty() && s[0].contains("trophies") && (lists.empty() || lists.back() != s))
-        lists.push_back(s);
+      keep(g->getPreviousRoundScore());
+      keep(g->getScore());
     }
     return endGame() != nullptr && game() == nullptr;
   }));
