@@ -35,6 +35,10 @@ struct FlatPicture {
   std::size_t partCount = 0;
   // Children not yet joined and their revisions at the previous frame: unchanged ones join.
   std::unordered_map<const void*, std::uint64_t> seen;
+  // Where the group stood at the last frame and since when it stands there.
+  Affine seenTransform;
+  SDL_Rect seenClip{0, 0, 0, 0};
+  std::uint64_t stillSince = 0;
   // Pictures that keep being invalidated cost more than they save: back off for a while.
   std::uint64_t lastInvalidFrame = 0;
   std::uint64_t coolUntilFrame = 0;

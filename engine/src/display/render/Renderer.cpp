@@ -105,6 +105,27 @@ RenderCache& cacheOf(DisplayObject& o) {
   return *o.renderCache();
 }
 
+// Descendants of a group, and how many of them sit under its largest child; cached per revision.
+std::size_t census(Group& g, std::size_t* maxChild) {
+  RenderCache& c = cacheOf(g);
+  if (c.censusRevision != g.revision() || c.censusRevision == 0) {
+    std::size_t total = 0, biggest = 0;
+    for (const auto& k : g.children()) {
+      std::size_t n = 1;
+      if (k->kind() == Kind::Group || k->kind() == Kind::Container) {
+        n += census(static_cast<Group&>(*k), nullptr);
+      }
+      total += n;
+      biggest = std::max(biggest, n);
+    }
+    c.censusRevision = g.revision();
+    c.censusTotal = total;
+    c.censusMaxChild = biggest;
+  }
+  if (maxChild) *maxChild = c.censusMaxChild;
+  return c.censusTotal;
+}
+
 }  // namespace
 
 Renderer::Renderer(Display& display, bool headless, int pixelW, int pixelH)
@@ -235,6 +256,91 @@ void Renderer::setClip(const SDL_Rect& r) {
   SDL_RenderSetClipRect(renderer_, &r);
 }
 
+void Renderer::fillAround(const SDL_Rect& area, const SDL_Rect& hole) {
+  const SDL_Rect h = intersect(area, hole);
+  if (h.w <= 0 || h.h <= 0) {
+    SDL_RenderFillRect(renderer_, &area);
+    return;
+  }
+  const SDL_Rect bands[4] = {
+      {area.x, area.y, area.w, h.y - area.y},
+      {area.x, h.y + h.h, area.w, area.y + area.h - (h.y + h.h)},
+      {area.x, h.y, h.x - area.x, h.h},
+      {h.x + h.w, h.y, area.x + area.w - (h.x + h.w), h.h},
+  };
+  for (const auto& b : bands) {
+    if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
+  }
+}
+
+SDL_Rect Renderer::opaqueCover(Group& stage, const Affine& view, const SDL_Rect& clip) {
+  DisplayObject* o = &stage;
+  Affine m = view;
+  SDL_Rect c = clip;
+  for (int depth = 0; depth < 32; ++depth) {
+    if (!o->isVisible() || o->alpha() < 1 || o->mask() || striped(*o)) return {};
+    m = m * o->localTransform();
+    if (o->kind() == Kind::Group || o->kind() == Kind::Container) {
+      auto& g = static_cast<Group&>(*o);
+      // A group kept in a picture may leave its first child for a later frame.
+      std::size_t biggest = 0;
+      const std::size_t total = g.numChildren() >= 2 ? census(g, &biggest) : 0;
+      if (g.flattenable() && total >= kFlattenThreshold && biggest * 10 < total * 9) return {};
+      if (g.kind() == Kind::Container) {
+        Bounds px;
+        bool any = false;
+        growBounds(px, any, m, g.localBounds());
+        if (!any) return {};
+        c = intersect(
+            c, SDL_Rect{static_cast<int>(std::ceil(px.xMin)), static_cast<int>(std::ceil(px.yMin)),
+                        static_cast<int>(std::floor(px.xMax) - std::ceil(px.xMin)),
+                        static_cast<int>(std::floor(px.yMax) - std::ceil(px.yMin))});
+        m = m *
+            Affine::translate((0.5 - g.anchorX()) * g.width(), (0.5 - g.anchorY()) * g.height());
+      }
+      DisplayObject* first = nullptr;
+      for (const auto& k : g.children()) {
+        if (k->isVisible() && k->alpha() > 0) {
+          first = k.get();
+          break;
+        }
+      }
+      if (!first) return {};
+      o = first;
+      continue;
+    }
+    if (std::abs(m.b) > 1e-9 || std::abs(m.c) > 1e-9 || m.a <= 0 || m.d <= 0) return {};
+    Bounds b;
+    if (o->kind() == Kind::Rect) {
+      const auto& r = static_cast<const Rect&>(*o);
+      if (r.cornerRadius() > 0 || r.fill().type != Paint::Type::Solid || r.fill().color.a < 1) {
+        return {};
+      }
+      b = r.localBounds();
+    } else if (o->kind() == Kind::Image) {
+      const auto& img = static_cast<const Image&>(*o);
+      if (!img.texture() || !img.texture()->data().texture || !img.texture()->data().opaque ||
+          img.fill().color.a < 1 || img.frame().sourceWidth > 0 || img.frame().sourceHeight > 0) {
+        return {};
+      }
+      const Color t = img.fill().color;
+      if (t.r < 1 || t.g < 1 || t.b < 1) return {};  // a tinted copy is drawn blended
+      b = img.localBounds();
+    } else {
+      return {};
+    }
+    // Whole pixels inside the shape, a pixel in from each edge for the rounding.
+    const Point p0 = m.apply(b.xMin, b.yMin), p1 = m.apply(b.xMax, b.yMax);
+    const int x0 = static_cast<int>(std::ceil(p0.x)) + 1,
+              y0 = static_cast<int>(std::ceil(p0.y)) + 1;
+    const int x1 = static_cast<int>(std::floor(p1.x)) - 1,
+              y1 = static_cast<int>(std::floor(p1.y)) - 1;
+    if (x1 <= x0 || y1 <= y0) return {};
+    return intersect(c, SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+  }
+  return {};
+}
+
 void Renderer::drawFrame(Group& stage, const Affine& view, Color bg, bool budgeted) {
   if (!renderer_) return;
   ++frame_;
@@ -248,8 +354,6 @@ void Renderer::drawFrame(Group& stage, const Affine& view, Color bg, bool budget
   outputSize(w, h);
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
   // The content area, letterboxed.
   const Point a = view.apply(0, 0);
   const Point b = view.apply(display_.contentWidth(), display_.contentHeight());
@@ -257,9 +361,14 @@ void Renderer::drawFrame(Group& stage, const Affine& view, Color bg, bool budget
                    static_cast<int>(std::lround(b.x - a.x)),
                    static_cast<int>(std::lround(b.y - a.y))};
   content = intersect(content, SDL_Rect{0, 0, w, h});
+  // What the first thing drawn paints opaque (a screen's background) needs no clearing first.
+  const SDL_Rect hole = opaqueCover(stage, view, content);
+  const SDL_Rect all{0, 0, w, h};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  fillAround(all, hole);
   if (!(bg.r == 0 && bg.g == 0 && bg.b == 0)) {
     SDL_SetRenderDrawColor(renderer_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
-    SDL_RenderFillRect(renderer_, &content);
+    fillAround(content, hole);
   }
   setClip(content);
   draw(stage, Ctx{view, 1.0, content});
@@ -481,27 +590,6 @@ void Renderer::drawChildren(Group& g, const Ctx& ctx, std::size_t from) {
 
 namespace {
 
-// Descendants of a group, and how many of them sit under its largest child; cached per revision.
-std::size_t census(Group& g, std::size_t* maxChild) {
-  RenderCache& c = cacheOf(g);
-  if (c.censusRevision != g.revision() || c.censusRevision == 0) {
-    std::size_t total = 0, biggest = 0;
-    for (const auto& k : g.children()) {
-      std::size_t n = 1;
-      if (k->kind() == Kind::Group || k->kind() == Kind::Container) {
-        n += census(static_cast<Group&>(*k), nullptr);
-      }
-      total += n;
-      biggest = std::max(biggest, n);
-    }
-    c.censusRevision = g.revision();
-    c.censusTotal = total;
-    c.censusMaxChild = biggest;
-  }
-  if (maxChild) *maxChild = c.censusMaxChild;
-  return c.censusTotal;
-}
-
 // An opaque, unmasked, upright rectangle that covers `area` in pixels.
 bool coversOpaque(const DisplayObject& o, const Affine& m, double alpha, const SDL_Rect& area) {
   if (o.kind() != Kind::Rect || o.mask() || !o.isVisible() || alpha * o.alpha() < 1) return false;
@@ -543,6 +631,9 @@ bool splittable(const DisplayObject& o) {
   return o.kind() == Kind::Group && !o.mask() && o.isVisible() && o.alpha() > 0 &&
          static_cast<const Group&>(o).numChildren() > 1;
 }
+
+// Frames a group must keep its place before a picture cut to the clip is made of it.
+constexpr std::uint64_t kStillFramesBeforePicture = 3;
 
 // Largest picture kept in one piece that a move only shifts; bigger ones are cut to the clip.
 constexpr long long kMaxPicturePixels = 4096LL * 4096;
@@ -595,6 +686,26 @@ bool Renderer::drawFlattened(Group& g, const Ctx& ctx, const SDL_Rect& frame) {
   const bool exact =
       frame.w <= 0 || frame.h <= 0 || static_cast<long long>(frame.w) * frame.h > kMaxPicturePixels;
   const SDL_Rect area = exact ? ctx.clip : frame;
+  if (exact) {
+    // A picture cut to the clip is lost at every move (a list scrolling inside its box): it is
+    // made only once the group has stood still for a few frames, and dropped when it moves.
+    if (!(c.seenTransform == ctx.m) || !SDL_RectEquals(&c.seenClip, &ctx.clip)) {
+      c.seenTransform = ctx.m;
+      c.seenClip = ctx.clip;
+      c.stillSince = frame_;
+    }
+    if (frame_ - c.stillSince < kStillFramesBeforePicture) {
+      if (c.flat) {
+        c.flat.reset();
+        c.base.reset();
+        c.kids.clear();
+        c.partCount = 0;
+        c.baseCount = 0;
+        c.seen.clear();
+      }
+      return false;
+    }
+  }
   const auto started = std::chrono::steady_clock::now();
 
   int dx = 0, dy = 0;

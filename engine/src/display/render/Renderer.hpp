@@ -62,6 +62,10 @@ class Renderer {
   };
   void draw(DisplayObject& o, const Ctx& parent);
   void drawOwn(DisplayObject& o, const Ctx& ctx);
+  // Pixels the first object drawn surely paints opaque, inside `clip`; empty when unsure.
+  SDL_Rect opaqueCover(Group& stage, const Affine& view, const SDL_Rect& clip);
+  // Fills `area` but for `hole`, in the draw colour.
+  void fillAround(const SDL_Rect& area, const SDL_Rect& hole);
   void drawGroup(Group& g, const Ctx& ctx);
   void drawChildren(Group& g, const Ctx& ctx, std::size_t from);
   void drawMasked(DisplayObject& o, const Ctx& ctx);
