@@ -1,14 +1,17 @@
 // Request -> callback round trip on loopback through the whole client stack, beside a bare Beast
-// client sending the same bytes to the same server. Prints both and their ratio (goal <= 1.3).
+// client sending the same bytes to the same server. Prints both and their ratio (goal <= 1.3),
+// and the same two in alternating blocks, the ratio a noisy machine does not move.
 // Run the release build: bench_request_roundtrip in build/release/bench.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <engine/core/Runtime.hpp>
 #include <engine/core/Timers.hpp>
 #include <engine/net/IoService.hpp>
@@ -17,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "libs/pomelo_client/pomelo_dependencies/classes/Dictionary.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/PomeloClient.hpp"
@@ -43,6 +47,45 @@ pictorio::server::Server& server() {
   }();
   return *s;
 }
+
+// A bare Beast client, blocking on its own io_context, sending the package bytes the client
+// sends (a fixed id: the server echoes any).
+struct BareClient {
+  boost::asio::io_context ioc;
+  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws{ioc};
+  std::string payload;
+  boost::beast::flat_buffer buffer;
+
+  BareClient() {
+    boost::asio::ip::tcp::resolver resolver(ioc);
+    boost::asio::connect(ws.next_layer(),
+                         resolver.resolve("127.0.0.1", std::to_string(server().port())));
+    ws.handshake("127.0.0.1", "/");
+    ws.text(true);
+    const auto body = pomelo::Protocol::strencode(kBody.dump());
+    const auto message = pomelo::Message::encode(std::uint32_t{7}, pomelo::Message::TYPE_REQUEST, 0,
+                                                 std::string(kRoute), &body);
+    const auto package = *pomelo::Package::encode(pomelo::Package::TYPE_DATA, *message);
+    payload.assign(package.begin(), package.end());
+  }
+  ~BareClient() {
+    boost::beast::error_code ec;
+    ws.close(boost::beast::websocket::close_code::normal, ec);
+  }
+  BareClient(const BareClient&) = delete;
+  BareClient& operator=(const BareClient&) = delete;
+
+  void trip() {
+    ws.write(boost::asio::buffer(payload));
+    ws.read(buffer);
+    benchmark::DoNotOptimize(buffer.data());
+    buffer.consume(buffer.size());
+  }
+  struct Block {
+    double wallUs = 0, cpuUs = 0;  // per round trip
+  };
+  Block block(int trips);
+};
 
 std::map<std::string, double> gNsPerOp;
 
@@ -118,34 +161,106 @@ void BM_ClientInLoop(benchmark::State& state) {
 }
 
 void BM_BareBeast(benchmark::State& state) {
-  namespace beast = boost::beast;
-  namespace asio = boost::asio;
-  asio::io_context ioc;
-  asio::ip::tcp::resolver resolver(ioc);
-  beast::websocket::stream<asio::ip::tcp::socket> ws(ioc);
-  asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(server().port())));
-  ws.handshake("127.0.0.1", "/");
-  ws.text(true);
-  // The same package bytes the client sends (a fixed id: the server echoes any).
-  const auto body = pomelo::Protocol::strencode(kBody.dump());
-  const auto message = pomelo::Message::encode(std::uint32_t{7}, pomelo::Message::TYPE_REQUEST, 0,
-                                               std::string(kRoute), &body);
-  const auto package = *pomelo::Package::encode(pomelo::Package::TYPE_DATA, *message);
-  const std::string payload(package.begin(), package.end());
-  beast::flat_buffer buffer;
-  for (auto _ : state) {
-    ws.write(asio::buffer(payload));
-    ws.read(buffer);
-    benchmark::DoNotOptimize(buffer.data());
-    buffer.consume(buffer.size());
+  BareClient bare;
+  for (auto _ : state)
+    bare.trip();
+}
+
+// In-loop and bare round trips in alternating blocks on the same thread, so a machine whose
+// speed drifts (other builds, other tests) slows both alike: the figure is the median of the
+// blocks' ratios. Wall time per round trip and this thread's CPU time per round trip.
+double threadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+BareClient::Block BareClient::block(int trips) {
+  const auto wall0 = std::chrono::steady_clock::now();
+  const double cpu0 = threadCpuUs();
+  for (int i = 0; i < trips; ++i)
+    trip();
+  const double wall =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wall0).count();
+  return {wall / trips, (threadCpuUs() - cpu0) / trips};
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::map<std::string, double> gInterleaved;
+
+void BM_LoopVsBareInterleaved(benchmark::State& state) {
+  constexpr int kBlocks = 40, kTrips = 100;
+  engine::RuntimeOptions o;
+  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-bench-roundtrip";
+  engine::Runtime rt(o);
+  bool connected = false;
+  auto client = pomelo::PomeloClient::create(
+      {{"hst", "127.0.0.1"}, {"prt", server().port()}, {"uG", false}, {"auc", false}},
+      {{"onc", [&](const pomelo::EventRecord&) { connected = true; }}});
+  client->connect();
+  for (int i = 0; i < 200000 && !connected; ++i)
+    rt.runPass();
+  if (!connected) {
+    state.SkipWithError("no connection");
+    return;
   }
-  beast::error_code ec;
-  ws.close(beast::websocket::close_code::normal, ec);
+  BareClient bare;
+  std::vector<double> wallRatio, cpuRatio, loopWall, bareWall, loopCpu, bareCpu;
+  for (auto _ : state) {
+    int block = 0, trips = 0;
+    auto wall0 = std::chrono::steady_clock::now();
+    double cpu0 = threadCpuUs();
+    std::function<void()> next = [&] {
+      if (trips == kTrips) {
+        const double wall =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wall0)
+                .count() /
+            kTrips;
+        const double cpu = (threadCpuUs() - cpu0) / kTrips;
+        // The bare client's block right after, on this thread, inside the same callback.
+        const BareClient::Block b = bare.block(kTrips);
+        loopWall.push_back(wall);
+        loopCpu.push_back(cpu);
+        bareWall.push_back(b.wallUs);
+        bareCpu.push_back(b.cpuUs);
+        wallRatio.push_back(wall / b.wallUs);
+        cpuRatio.push_back(cpu / b.cpuUs);
+        trips = 0;
+        if (++block == kBlocks) {
+          rt.quit();
+          return;
+        }
+        wall0 = std::chrono::steady_clock::now();
+        cpu0 = threadCpuUs();
+      }
+      ++trips;
+      client->request(kRoute, kBody, [&](const json& reply) {
+        benchmark::DoNotOptimize(reply);
+        next();
+      });
+    };
+    rt.timers().performWithDelay(0, [&](const engine::TimerEvent&) { next(); });
+    rt.run();
+  }
+  gInterleaved = {{"loop_us", median(loopWall)},    {"bare_us", median(bareWall)},
+                  {"ratio", median(wallRatio)},     {"loop_cpu_us", median(loopCpu)},
+                  {"bare_cpu_us", median(bareCpu)}, {"cpu_ratio", median(cpuRatio)}};
+  for (const auto& [k, v] : gInterleaved)
+    state.counters[k] = v;
+  client->clean();
+  rt.runPass();
+  pomelo::Dictionary::instance().clean();
 }
 
 BENCHMARK(BM_ClientStack)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ClientInLoop)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BareBeast)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LoopVsBareInterleaved)->UseRealTime()->Iterations(1);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -175,6 +290,13 @@ int main(int argc, char** argv) {
     std::printf(
         "round trip inside the real loop: %.1f us, ratio to bare Beast %.2f (goal <= 1.3)\n",
         loop->second / 1000, loop->second / bare->second);
+  }
+  if (!gInterleaved.empty()) {
+    std::printf(
+        "interleaved blocks (median): inside the loop %.1f us, bare Beast %.1f us, ratio %.2f "
+        "(goal <= 1.3); this thread's CPU per trip %.1f us against %.1f us (%.2fx)\n",
+        gInterleaved["loop_us"], gInterleaved["bare_us"], gInterleaved["ratio"],
+        gInterleaved["loop_cpu_us"], gInterleaved["bare_cpu_us"], gInterleaved["cpu_ratio"]);
   }
   server().stop();
   benchmark::Shutdown();
