@@ -68,6 +68,8 @@ struct Launch {
 class AppFlowTest : public ::testing::Test {
  protected:
   explicit AppFlowTest(const char* dataName) : data(dataName) {}
+  AppFlowTest(const char* dataName, const std::filesystem::path& dataBase)
+      : data(dataName, dataBase) {}
 
   void SetUp() override {
     pomelo_client_class::setSources({});
@@ -96,7 +98,7 @@ class AppFlowTest : public ::testing::Test {
   }
 
   void startServer(std::uint16_t wanted) {
-    pictorio::server::ServerOptions o;
+    pictorio::server::ServerOptions o = serverOptions;
     o.port = wanted;
     server = std::make_unique<pictorio::server::Server>(o);
     for (int attempt = 0; attempt < 100 && !server->listen(); ++attempt)
@@ -186,6 +188,7 @@ class AppFlowTest : public ::testing::Test {
   }
 
   testsupport::TempDir data;
+  pictorio::server::ServerOptions serverOptions;  // the port is startServer's
   std::unique_ptr<pictorio::server::Server> server;
   std::uint16_t port = 0;
   pictorio::server::StorageServer storage;

@@ -6,9 +6,15 @@
 
 namespace testsupport {
 
-TempDir::TempDir(const std::string& name) {
+TempDir::TempDir(const std::string& name) : TempDir(name, std::filesystem::path()) {}
+
+TempDir::TempDir(const std::string& name, const std::filesystem::path& base) {
   static std::atomic<int> counter{0};
-  path_ = std::filesystem::temp_directory_path() /
+  std::error_code ec;
+  const auto root = !base.empty() && std::filesystem::is_directory(base, ec)
+                        ? base
+                        : std::filesystem::temp_directory_path();
+  path_ = root /
           ("pictorio-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);

@@ -10,6 +10,9 @@ namespace testsupport {
 class TempDir {
  public:
   explicit TempDir(const std::string& name);
+  // The same under `base` (for example a memory file system), or the temp dir when it is not
+  // a directory.
+  TempDir(const std::string& name, const std::filesystem::path& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
