@@ -133,7 +133,9 @@ bool conform(json& value, Kind kind) {
 
 }  // namespace
 
-json defaults() {
+namespace {
+
+json buildDefaults() {
   json tab = json::array();
   for (const levelTask& t : unlock_catalogue::kLevelTasks) {
     if (t.level > 50) break;
@@ -187,9 +189,21 @@ json defaults() {
   };
 }
 
+// Built once: every start and every fill-in reads it.
+const json& defaultRecord() {
+  static const json record = buildDefaults();
+  return record;
+}
+
+}  // namespace
+
+json defaults() {
+  return defaultRecord();
+}
+
 std::vector<std::string> fillIn(json& record) {
   std::vector<std::string> replaced;
-  const json defs = defaults();
+  const json& defs = defaultRecord();
   for (const KnownKey& k : kKnown) {
     auto it = record.find(k.key);
     if (it == record.end()) {
