@@ -3,6 +3,7 @@
 #include <engine/storage/Preferences.hpp>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "scripts/class/ProfileManager.hpp"
 #include "support/KillNine.hpp"
@@ -83,4 +84,48 @@ TEST(ProfileStore, KillNineDuringSavesLeavesNoTornLostOrMismatchedRecord) {
   }
   EXPECT_EQ(rounds, 120);
   RecordProperty("killed_between_id_and_key", keyDropped);
+}
+
+// The chat table's entries under kill -9: a child appends messages to seven conversations as
+// fast as it can, each one saved alone; after the kill every conversation reads back, and the
+// last reported message is the newest of its conversation.
+TEST(ProfileStore, KillNineDuringChatSavesLosesNoReportedMessage) {
+  testsupport::TempDir tmp("chat-kill9");
+  const auto dir = tmp.path();
+  std::mt19937 rng(2424);
+  long next = 0;
+  std::set<std::string> partners;  // every conversation a reported message went to
+  for (int round = 0; round < 60; ++round) {
+    const auto last = testsupport::killWriterAtRandom(
+        next,
+        [&dir](long start, const std::function<void(long)>& report) {
+          Stores s(dir);
+          s.profile.initialize();
+          for (long n = start;; ++n) {
+            const std::string partner = "G" + std::to_string(n % 7);
+            json list = s.profile.getConversation(partner);
+            list.push_back({{"msg", std::to_string(n)}});
+            if (list.size() > 100) list.erase(list.begin());
+            s.profile.setConversation(partner, list);
+            report(n);
+          }
+        },
+        rng, 5000);
+    ASSERT_TRUE(last) << "the writer failed by itself";
+    Stores s(dir);
+    s.profile.initialize();
+    for (const auto& l : s.logs) {
+      ASSERT_EQ(l.find("could not be read"), std::string::npos) << "round " << round << ": " << l;
+    }
+    const json newest = s.profile.getConversation("G" + std::to_string(*last % 7));
+    ASSERT_FALSE(newest.empty()) << "round " << round;
+    ASSERT_EQ(newest.back()["msg"], std::to_string(*last)) << "round " << round;
+    for (long n = next; n <= *last && n < next + 7; ++n)
+      partners.insert("G" + std::to_string(n % 7));
+    for (const auto& partner : partners) {
+      ASSERT_FALSE(s.profile.getConversation(partner).empty())
+          << "round " << round << ": the conversation with " << partner << " was lost";
+    }
+    next = *last + 2;  // the message after the last reported one may be stored too
+  }
 }
