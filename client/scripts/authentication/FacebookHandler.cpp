@@ -4,6 +4,7 @@
 
 #include <engine/core/JsonText.hpp>
 #include "CustomConfig.hpp"
+#include "libs/others/Note.hpp"
 #include "libs/others/Secrets.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/authentication/facebookManager.hpp"
@@ -16,9 +17,7 @@ using nlohmann::json;
 const RegisterModule kModule(FacebookHandler::kPath,
                              [] { return std::make_shared<FacebookHandler>(); });
 
-void note(const std::string& line) {
-  engine::print("FacebookHandler: " + line);
-}
+const Note note{"FacebookHandler"};
 
 }  // namespace
 

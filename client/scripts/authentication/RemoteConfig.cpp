@@ -10,6 +10,7 @@
 
 #include "CustomConfig.hpp"
 #include "libs/others/JsonFields.hpp"
+#include "libs/others/Note.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 
@@ -20,9 +21,7 @@ using nlohmann::json;
 
 const RegisterModule kModule(RemoteConfig::kPath, [] { return newClass<RemoteConfig>(); });
 
-void note(const std::string& line) {
-  engine::print("RemoteConfig: " + line);
-}
+const Note note{"RemoteConfig"};
 
 std::optional<double> numberField(const json& o, const char* key) {
   auto it = o.find(key);

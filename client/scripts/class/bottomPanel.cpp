@@ -6,6 +6,7 @@
 
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
+#include "libs/others/Note.hpp"
 
 namespace client {
 
@@ -14,9 +15,7 @@ namespace transition = engine::transition;
 
 namespace {
 
-void note(const std::string& line) {
-  engine::print("bottomPanel: " + line);
-}
+const Note note{"bottomPanel"};
 
 Module* registryLookup(const std::string& key) {
   if (!config || !config->ui.has(key)) return nullptr;

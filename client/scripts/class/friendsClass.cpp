@@ -10,6 +10,7 @@
 #include "Globals.hpp"
 #include "libs/others/JsonFields.hpp"
 #include "libs/others/LifeRecord.hpp"
+#include "libs/others/Note.hpp"
 #include "scripts/class/popupText.hpp"
 #include "scripts/class/privateChatClass.hpp"
 #include "scripts/class/socialHost.hpp"
@@ -32,9 +33,7 @@ std::shared_ptr<friendsClass>& liveOne() {
   return one;
 }
 
-void note(const std::string& line) {
-  engine::print("friendsClass: " + line);
-}
+const Note note{"friendsClass"};
 
 engine::Timers& timers() {
   return engine::Runtime::current().timers();

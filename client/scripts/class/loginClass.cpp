@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "CustomConfig.hpp"
+#include "libs/others/Note.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/class/ProfileManager.hpp"
@@ -38,9 +39,7 @@ std::shared_ptr<loginClass>& livePopup() {
 const RegisterModule kModule(loginClassModule::kPath,
                              [] { return std::make_shared<loginClassModule>(); });
 
-void note(const std::string& line) {
-  engine::print("loginClass: " + line);
-}
+const Note note{"loginClass"};
 
 constexpr ed::Color kGreyCover{0.55, 0.55, 0.55, 1};
 

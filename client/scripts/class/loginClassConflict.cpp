@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CustomConfig.hpp"
+#include "libs/others/Note.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/dbDealer.hpp"
@@ -26,9 +27,7 @@ namespace parts = popup_parts;
 
 constexpr double kTextSize = 50;
 
-void note(const std::string& line) {
-  engine::print("loginClass: " + line);
-}
+const Note note{"loginClass"};
 
 std::string text(const json& record, const char* key) {
   if (!record.is_object()) return {};

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "CustomConfig.hpp"
+#include "libs/others/Note.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/authentication/AuthHandler.hpp"
 #include "scripts/class/ProfileManager.hpp"
@@ -36,9 +37,7 @@ loginClass::LinkButton& googleLinkBtn() {
 
 constexpr ed::Color kMessageColor{0, 0, 0, 0.7};
 
-void note(const std::string& line) {
-  engine::print("loginClass: " + line);
-}
+const Note note{"loginClass"};
 
 PomeloNetworker* facade() {
   return find<PomeloNetworker>();

@@ -55,10 +55,6 @@ void setUserProperty(const std::string& name, const json& value) {
   }
 }
 
-void note(const std::string& line) {
-  engine::print("mainMenuUiClass: " + line);
-}
-
 bool isIOS() {
   return engine::Runtime::current().options().platform == "ios";
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "libs/others/Note.hpp"
+
 class PartyDealer;
 class ProfileManager;
 class PomeloNetworker;
@@ -33,7 +35,7 @@ dbDealer* data();
 void playSound(const std::string& key, const nlohmann::json& options = nullptr);
 void buttonPress(const std::string& event, const std::optional<nlohmann::json>& value = {});
 void setUserProperty(const std::string& name, const nlohmann::json& value);
-void note(const std::string& line);
+inline const Note note{"mainMenuUiClass"};
 bool isIOS();
 std::string fontFile();
 // An image of the "mainmenu" atlas (a grey placeholder when the frame is missing).

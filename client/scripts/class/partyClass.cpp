@@ -5,6 +5,7 @@
 
 #include "Globals.hpp"
 #include "libs/others/JsonFields.hpp"
+#include "libs/others/Note.hpp"
 
 namespace client {
 
@@ -20,9 +21,7 @@ std::shared_ptr<partyClass>& liveOne() {
   return one;
 }
 
-void note(const std::string& line) {
-  engine::print("partyClass: " + line);
-}
+const Note note{"partyClass"};
 
 json orNull(const json& o, const char* key) {
   const json* v = fields::field(o, key);

@@ -19,6 +19,7 @@
 #include "libs/custom_libs/AudioManager.hpp"
 #include "libs/custom_libs/textureManager.hpp"
 #include "libs/others/JsonFields.hpp"
+#include "libs/others/Note.hpp"
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
@@ -48,9 +49,7 @@ const RegisterModule kModule(LoadingScene::kPath, [] {
 
 LoadingScene* gLive = nullptr;
 
-void note(const std::string& line) {
-  engine::print("LoadingScene: " + line);
-}
+const Note note{"LoadingScene"};
 
 engine::Runtime& rt() {
   return engine::Runtime::current();

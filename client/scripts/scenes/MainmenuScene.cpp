@@ -8,6 +8,7 @@
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "libs/custom_libs/textureManager.hpp"
+#include "libs/others/Note.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/authentication/GameCenter.hpp"
@@ -27,9 +28,7 @@ const RegisterModule kModule(MainmenuScene::kPath, [] {
   return std::make_shared<SceneModule>([] { return std::make_unique<MainmenuScene>(); });
 });
 
-void note(const std::string& line) {
-  engine::print("MainmenuScene: " + line);
-}
+const Note note{"MainmenuScene"};
 
 textureManager* textures() {
   return find<textureManager>();
