@@ -106,9 +106,12 @@ RenderCache& cacheOf(DisplayObject& o) {
 }
 
 // Descendants of a group, and how many of them sit under its largest child; cached per revision.
+// Groups at least this big keep their count between frames.
+constexpr std::size_t kCensusCacheFrom = 16;
+
 std::size_t census(Group& g, std::size_t* maxChild) {
-  RenderCache& c = cacheOf(g);
-  if (c.censusRevision != g.revision() || c.censusRevision == 0) {
+  RenderCache* c = g.renderCache();
+  if (!c || c->censusRevision != g.revision() || c->censusRevision == 0) {
     std::size_t total = 0, biggest = 0;
     for (const auto& k : g.children()) {
       std::size_t n = 1;
@@ -118,12 +121,19 @@ std::size_t census(Group& g, std::size_t* maxChild) {
       total += n;
       biggest = std::max(biggest, n);
     }
-    c.censusRevision = g.revision();
-    c.censusTotal = total;
-    c.censusMaxChild = biggest;
+    // Small groups (a segment under its mask) are counted again when asked: a cache of their
+    // own would cost an allocation each, thousands of them in a replay's first frame.
+    if (!c && total < kCensusCacheFrom) {
+      if (maxChild) *maxChild = biggest;
+      return total;
+    }
+    c = &cacheOf(g);
+    c->censusRevision = g.revision();
+    c->censusTotal = total;
+    c->censusMaxChild = biggest;
   }
-  if (maxChild) *maxChild = c.censusMaxChild;
-  return c.censusTotal;
+  if (maxChild) *maxChild = c->censusMaxChild;
+  return c->censusTotal;
 }
 
 }  // namespace
