@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <engine/core/Console.hpp>
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/transition/Transition.hpp>
 
@@ -475,7 +476,7 @@ void gameClass::guessed(const json& record) {
   if (!sub) return;
   if (_textObjectArray.empty() || !_textObjectArray.front().lock()) {
     _textObjectArray.clear();
-    const bool tall = engine::Runtime::current().options().platform == "ios" && screenH() >= 2000;
+    const bool tall = engine::isIOS() && screenH() >= 2000;
     for (int k = 1; k <= kFeedRows; ++k) {
       auto row = text(*sub, " ", 50, screenW() / 10, (tall ? 500 : 400) + 80.0 * k, kPurple, 0,
                       ed::TextAlign::Left);

@@ -1,5 +1,6 @@
 // What the menu's action controls do: Play, invite, the leaderboard, the free treasure with its
 // cooldown, and the banner hook.
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/plugins/providers/ShareSheet.hpp>
 #include <engine/transition/Transition.hpp>
@@ -120,7 +121,7 @@ void mainMenuUiClass::playGame() {
 void mainMenuUiClass::shareInvite() {
   auto& sheet = engine::Runtime::current().service<engine::providers::ShareSheet>();
   const std::string link = inviteLink();
-  if (menuui::isIOS()) {
+  if (engine::isIOS()) {
     sheet.showActivity({{"string", kInviteMessage}, {"url", link}});
     return;
   }
@@ -155,7 +156,7 @@ void mainMenuUiClass::pressLeaderboard() {
   menuui::buttonPress("mainmenu_leaderBoardBtn");
   setOutsideActivity(true);
   disableEnableButtons(false);
-  if (menuui::isIOS()) {
+  if (engine::isIOS()) {
     // 2.
     if (auto* gc = find<GameCenter>()) gc->showLeaderBoard();
     removeSpinner();

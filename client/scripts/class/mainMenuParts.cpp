@@ -55,10 +55,6 @@ void setUserProperty(const std::string& name, const json& value) {
   }
 }
 
-bool isIOS() {
-  return engine::Runtime::current().options().platform == "ios";
-}
-
 std::string fontFile() {
   auto* tm = textures();
   auto font = tm ? tm->getFontFileName("ExtraBold") : std::nullopt;

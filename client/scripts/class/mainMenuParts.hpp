@@ -36,7 +36,6 @@ void playSound(const std::string& key, const nlohmann::json& options = nullptr);
 void buttonPress(const std::string& event, const std::optional<nlohmann::json>& value = {});
 void setUserProperty(const std::string& name, const nlohmann::json& value);
 inline const Note note{"mainMenuUiClass"};
-bool isIOS();
 std::string fontFile();
 // An image of the "mainmenu" atlas (a grey placeholder when the frame is missing).
 std::shared_ptr<ed::DisplayObject> art(ed::Group& parent, const std::string& frame, double x,

@@ -1,6 +1,7 @@
 #include "scripts/class/mainMenuUiClass.hpp"
 #include "scripts/Lookup.hpp"
 
+#include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 #include <engine/transition/Transition.hpp>
@@ -182,7 +183,7 @@ void mainMenuUiClass::build(const CreateParams& params) {
 
 void mainMenuUiClass::buildAdStrip() {
   const double w = ed::contentWidth();
-  const bool tall = menuui::isIOS() && ed::contentHeight() >= 2000;
+  const bool tall = engine::isIOS() && ed::contentHeight() >= 2000;
   double top = 0;
   if (tall) {
     tallTop_ = menuui::art(*group_forFriendCls_, "iphone_X", w / 2, 0, w, 266);
