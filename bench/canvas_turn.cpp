@@ -204,8 +204,7 @@ void turn(int points, Phases& out) {
   out.treeMb = statusMb("VmRSS:") - out.startMb;
   for (int i = 0; i < 90; ++i) {
     replay.push_back(timePass(rt));
-    if (std::getenv("BENCH_TRACE"))
-      std::printf("replay frame %d: %.2f ms\n", i, replay.back());
+    if (std::getenv("BENCH_TRACE")) std::printf("replay frame %d: %.2f ms\n", i, replay.back());
   }
   auto& live = out.ms["draw"];
   auto stroke = canvas.begin();

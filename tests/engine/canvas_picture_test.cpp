@@ -178,15 +178,15 @@ TEST(CanvasPicture, ReplayShownByTheLoopEndsAsItsShapes) {
   d.display().setRenderEveryPass(true);
   d.step();
   auto c = buildCanvas(0, 300);
-  // The loop's frames may show a burst of strokes over several frames; the last one shows all.
-  std::vector<std::uint32_t> shown;
+  // The loop's frames may show a burst of strokes over several frames; once a pass draws no
+  // frame, nothing is left to show. (Two equal frames in a row prove nothing: a loaded frame may
+  // reach its deadline at the same place twice.)
   for (int i = 0; i < 300; ++i) {
+    const auto drawn = d.display().framesRendered();
     d.step();
-    auto now = d.display().presentedPixels();
-    if (now == shown) break;
-    shown = std::move(now);
+    if (d.display().framesRendered() == drawn) break;
   }
-  EXPECT_LT(differing(shown, directly(0, 300)), kTolerance);
+  EXPECT_LT(differing(d.display().presentedPixels(), directly(0, 300)), kTolerance);
 }
 
 // A long, wide, half-transparent highlighter stroke: more striped lines than a frame's budget

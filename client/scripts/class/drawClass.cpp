@@ -405,8 +405,7 @@ bool drawClass::saveDrawing() {
   if (n >= 12) {
     std::error_code ec;
     std::filesystem::remove(
-        d.pathFor("entireGroup" + std::to_string(n - 1) + ".png", display::BaseDir::Documents),
-        ec);
+        d.pathFor("entireGroup" + std::to_string(n - 1) + ".png", display::BaseDir::Documents), ec);
   }
   return true;
 }
