@@ -7,6 +7,7 @@
 
 #include "Globals.hpp"
 #include "libs/others/JsonFields.hpp"
+#include "libs/others/LifeRecord.hpp"
 #include "scripts/class/addFriendToPartypopup.hpp"
 #include "scripts/class/partyClass.hpp"
 #include "scripts/class/socialHost.hpp"
@@ -265,7 +266,7 @@ void partyUiClass::addMore(const PanelGroup& popupGroup) {
     if (h.openLogin) h.openLogin(kAddLoginMsg, "partyUIClass");
     return;
   }
-  auto life = lifeRecord(h.getprofiledata ? h.getprofiledata() : json());
+  auto life = fields::lifeRecord(h.getprofiledata ? h.getprofiledata() : json());
   if (!life) return;
   hideTextField();
   auto count = fields::number(*life, "count");

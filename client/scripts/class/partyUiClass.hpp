@@ -13,6 +13,7 @@
 #include "scripts/class/bottomPanel.hpp"
 #include "scripts/class/chatBubbles.hpp"
 #include "scripts/class/chatText.hpp"
+#include "scripts/class/socialParts.hpp"
 #include "scripts/network/NetworkPorts.hpp"
 
 namespace client {
@@ -124,7 +125,7 @@ class partyUiClass : public Module,
   chat_text::HeldText messageToSend{""};
   std::unique_ptr<chat_bubbles::ChatConversation> conversation_;
   engine::TimerHandle dialogWatch_;
-  engine::display::Ref<engine::display::DisplayObject> focusA_, focusB_;
+  social_parts::FocusAreas focus_;
   double top_ = 0;
   bool closing_ = false;
 };

@@ -223,38 +223,22 @@ void privateChatClass::submit() {
 }
 
 void privateChatClass::addFocusAreas() {
-  removeFocusAreas();
+  focus_.remove();
   auto g = _chatGroup.lock();
   if (!g) return;
   std::weak_ptr<privateChatClass> weak = weak_from_this();
-  auto make = [&](double cy, double h) -> std::shared_ptr<ed::DisplayObject> {
-    auto r = ed::newRect(*g, screenW() / 2, cy, screenW(), h);
-    r->setFillColor(0, 0, 0, 0);
-    r->setHitTestable(true);
-    r->setName("focusArea");
-    // Drops the keyboard focus and lets the touch reach what lies under.
-    r->addTouchListener([weak](const engine::input::TouchEvent& e) {
-      if (e.phase == "began") {
-        if (auto self = weak.lock()) {
-          if (self->_textFiled) self->_textFiled->blur();
-          self->removeFocusAreas();
-        }
-      }
-      return false;
-    });
-    return r;
-  };
-  focusA_ = make(screenH() / 7.5, screenH() / 3);
-  focusB_ = make(screenH() / 1.4, screenH() / 1.6);
+  focus_.add(*g, [weak] {
+    if (auto self = weak.lock()) {
+      if (self->_textFiled) self->_textFiled->blur();
+      self->focus_.remove();
+    }
+  });
   // The message box stays on top of the areas.
   if (auto box = messageUiGroup.lock()) box->toFront();
 }
 
 void privateChatClass::removeFocusAreas() {
-  for (auto* a : {&focusA_, &focusB_}) {
-    if (auto o = a->lock()) o->removeSelf();
-    a->reset();
-  }
+  focus_.remove();
 }
 
 void privateChatClass::send() {

@@ -12,6 +12,7 @@
 #include "scripts/class/bottomPanel.hpp"
 #include "scripts/class/chatBubbles.hpp"
 #include "scripts/class/chatText.hpp"
+#include "scripts/class/socialParts.hpp"
 #include "scripts/network/NetworkPorts.hpp"
 
 namespace client {
@@ -97,7 +98,7 @@ class privateChatClass : public Module,
   engine::display::Ref<engine::display::Group> send_, back_, close_, invite_, menuBtn_, block_,
       unfriend_;
   engine::display::Ref<engine::display::DisplayObject> inviteSent_;
-  engine::display::Ref<engine::display::DisplayObject> focusA_, focusB_;
+  social_parts::FocusAreas focus_;
   chat_bubbles::ChatAvatar currentAvatar, currentAvatarOfMe;
   engine::transition::Handle show_transition;
   bool closing_ = false;

@@ -1,7 +1,6 @@
 #include "scripts/class/socialParts.hpp"
 #include "scripts/class/uiParts.hpp"
 
-#include <engine/core/JsonText.hpp>
 #include <engine/input/Input.hpp>
 
 #include "libs/others/JsonFields.hpp"
@@ -13,6 +12,30 @@ double screenW() {
 }
 double screenH() {
   return ed::contentHeight();
+}
+
+void FocusAreas::add(ed::Group& parent, std::function<void()> release) {
+  remove();
+  auto make = [&](double cy, double h) -> std::shared_ptr<ed::DisplayObject> {
+    auto r = ed::newRect(parent, screenW() / 2, cy, screenW(), h);
+    r->setFillColor(0, 0, 0, 0);
+    r->setHitTestable(true);
+    r->setName("focusArea");
+    r->addTouchListener([release](const engine::input::TouchEvent& e) {
+      if (e.phase == "began" && release) release();
+      return false;
+    });
+    return r;
+  };
+  above = make(screenH() / 7.5, screenH() / 3);
+  below = make(screenH() / 1.4, screenH() / 1.6);
+}
+
+void FocusAreas::remove() {
+  for (auto* a : {&above, &below}) {
+    if (auto o = a->lock()) o->removeSelf();
+    a->reset();
+  }
 }
 
 std::shared_ptr<ed::DisplayObject> art(const SocialHost& host, ed::Group& parent,
@@ -104,18 +127,6 @@ void avatarInFrame(const SocialHost& host, ed::Group& parent, const std::string&
     pic->setPosition(x, y);
     pic->setName("avatar");
   }
-}
-
-std::optional<nlohmann::json> lifeRecord(const nlohmann::json& details) {
-  const nlohmann::json* life = fields::field(details, "life");
-  if (!life || life->is_null()) return std::nullopt;
-  if (life->is_string()) {
-    auto decoded = engine::parseJson(life->get<std::string>(), "the lives record");
-    if (!decoded || !decoded->is_object()) return std::nullopt;
-    return decoded;
-  }
-  if (life->is_object()) return *life;
-  return std::nullopt;
 }
 
 }  // namespace client::social_parts

@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 
 #include <engine/display/Display.hpp>
@@ -33,6 +32,13 @@ std::shared_ptr<ed::Text> label(const SocialHost& host, ed::Group& parent, const
                                 ed::TextAlign align = ed::TextAlign::Center, double width = 0);
 // Swallows every touch and tap on the object.
 void swallow(ed::DisplayObject& object);
+// Two clear areas over a chat screen, above and below its message box: a touch on either runs
+// `release` (drop the keyboard focus) and goes on to what lies under.
+struct FocusAreas {
+  ed::Ref<ed::DisplayObject> above, below;
+  void add(ed::Group& parent, std::function<void()> release);
+  void remove();
+};
 // The up frame at rest, the down frame while held; the press sound on press, onRelease when the
 // touch ends on the button. Taps on it never reach what lies under it.
 std::shared_ptr<ed::Group> button(const SocialHost& host, ed::Group& parent,
@@ -47,9 +53,5 @@ void setEnabled(ed::Group& button, bool enabled);
 void avatarInFrame(const SocialHost& host, ed::Group& parent, const std::string& frameAtlas,
                    const std::string& frame, const chat_bubbles::ChatAvatar& avatar, double x,
                    double y);
-
-// The lives record of the profile details (an object, or the JSON text of one); nothing when
-// it is missing or unreadable.
-std::optional<nlohmann::json> lifeRecord(const nlohmann::json& details);
 
 }  // namespace client::social_parts
