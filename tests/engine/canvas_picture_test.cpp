@@ -192,7 +192,8 @@ TEST(CanvasPicture, ReplayShownByTheLoopEndsAsItsShapes) {
 // A long, wide, half-transparent highlighter stroke: more striped lines than a frame's budget
 // joins, so it joins its picture over several frames. Drawn twice anywhere, it shows darker.
 void addStripedLine(display::Group& stroke, int i) {
-  const double x = -480 + (i % 30) * 32, y = -300 + (i / 30) * 150;
+  const int column = i % 30, row = i / 30;  // thirty lines to a row
+  const double x = -480 + column * 32.0, y = -300 + row * 150.0;
   auto l = display::newLine(stroke, x, y, x + 32, y + 20 * ((i % 2) ? 1 : -1));
   l->setStrokeWidth(110);
   l->setStroke(display::Paint::stripes({0.9, 0.2, 0.5, 0.5}, {5, 1, 5, 1}, -45));
