@@ -31,8 +31,13 @@ engine::Runtime& runtime() {
 // Not initialised: the store keeps everything in memory and writes nothing, so an input costs
 // the reply's handling, not record writes (its record is checked instead). One store for every
 // input, emptied first.
+const std::shared_ptr<MemoryProfileStorage>& storage() {
+  static const auto kept = std::make_shared<MemoryProfileStorage>();
+  return kept;
+}
+
 ProfileManager& store() {
-  static ProfileManager profile(std::make_shared<MemoryProfileStorage>());
+  static ProfileManager profile(storage());
   return profile;
 }
 
@@ -97,5 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rt.console().clearLines();
 
   client::secrets::forget("fuzz-key");
+  // The stand-in store logs every write; an input must not leave its writes behind.
+  // Its entries are keyed by the partners' ids, which come from the input.
+  storage()->writes.clear();
+  storage()->entries.clear();
+  // What the input stored goes within the input: libFuzzer scans for leaks after every input
+  // whose allocations and frees differ, also when it frees what the one before left.
+  profile.record() = nlohmann::json::object();
+  profile.setMsgTable(nlohmann::json::object());
   return 0;
 }

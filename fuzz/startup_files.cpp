@@ -29,18 +29,37 @@ struct App {
     o.dataDir = std::filesystem::temp_directory_path() / "pictorio-fuzz-startup";
     return o;
   }()};
+  std::shared_ptr<MemoryProfileStorage> storage = std::make_shared<MemoryProfileStorage>();
   std::shared_ptr<ProfileManager> profile;
+  nlohmann::json baseline;  // the record as the profile starts
   App() {
     rt.console().setSink([](const std::string&) {});
     auto& state = rt.service<client::AppState>();
     auto& cfg = state.makeConfig();
-    profile = std::make_shared<ProfileManager>(std::make_shared<MemoryProfileStorage>());
+    profile = std::make_shared<ProfileManager>(storage);
     profile->setLogSink([](const std::string&) {});
     profile->setUserPropertySink([](const std::string&, const std::string&) {});
     profile->initialize();
+    baseline = profile->record();
     cfg.class_.put("PROFILE_MANAGER", client::hold(profile));
     cfg.class_.put("UNLOCK_MANAGER", state.modules.require("scripts/class/unlockManager"));
     cfg.class_.put("REMOTE_CONFIG", state.modules.require("scripts/authentication/RemoteConfig"));
+  }
+  // Back to the starting record, key by key: a whole copy per input would cost more than the
+  // input itself.
+  void restoreRecord() {
+    auto& record = profile->record();
+    for (auto it = record.begin(); it != record.end();) {
+      it = baseline.contains(it.key()) ? std::next(it) : record.erase(it);
+    }
+    for (const auto& [key, value] : baseline.items()) {
+      auto it = record.find(key);
+      if (it == record.end()) {
+        record[key] = value;
+      } else if (*it != value) {
+        *it = value;
+      }
+    }
   }
 };
 
@@ -59,6 +78,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   auto& a = app();
+  // Every exit puts the runtime and the profile back as they were: libFuzzer scans for leaks
+  // after each input whose allocations and frees differ, also when it frees what the one before
+  // left, and a scan costs far more than the input.
+  struct Reset {
+    App& a;
+    ~Reset() {
+      a.rt.timers().cancelAll();
+      a.rt.console().clearLines();
+      a.restoreRecord();
+      a.storage->writes.clear();
+      a.storage->entries.clear();
+    }
+  } reset{a};
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   auto parsed = engine::parseJson(text, "a fuzzed start-up file");
   if (!parsed) return 0;
@@ -79,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     default: {
       // providers.json: every stand-in reads its part of it.
-      const nlohmann::json& all = *parsed;
+      const nlohmann::json& all = file;
       if (!all.is_object()) break;
       for (const char* name : {"facebook", "playGames", "googleSignIn", "gameCenter"}) {
         auto it = all.find(name);
@@ -90,7 +122,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
   }
-  a.rt.timers().cancelAll();
-  a.rt.console().clearLines();
   return 0;
 }
