@@ -2,10 +2,12 @@
 // which screens are open, the rest is split at 0x01 bytes into bodies, each raised on one of the
 // push keys (a body's first byte picks it). The screens and the profile are the tests' recording
 // stand-ins, so every handler the bodies select runs, delayed steps included.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <engine/core/JsonText.hpp>
 #include <engine/core/Runtime.hpp>
+#include <engine/display/Display.hpp>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,6 +45,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   auto& rt = runtime();
+  auto& stage = engine::display::current().stage();
+  const std::vector<std::shared_ptr<engine::display::DisplayObject>> before = stage.children();
   {
     // A fresh world per input: what one input stored never reaches the next.
     netfakes::World world;
@@ -73,5 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   rt.timers().cancelAll();
   rt.console().clearLines();
+  // The stand-ins' scene views sit on the stage; what an input put there goes with it (removed
+  // objects are released at the end of a pass), or every later input would carry it.
+  bool removed = false;
+  for (const auto& child : std::vector(stage.children())) {
+    if (std::find(before.begin(), before.end(), child) != before.end()) continue;
+    child->removeSelf();
+    removed = true;
+  }
+  if (removed) rt.runPass();
   return 0;
 }
