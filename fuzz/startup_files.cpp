@@ -101,7 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       client::run().keyVerCode = 0;
       client::optionalUpdate = true;
       client::LoadingScene::applyMaintenanceNotice(file);
-      if (auto* f = client::popupuiClass::getInstace()) f->destroy();
+      if (auto* f = client::popupuiClass::getInstace()) {
+        f->destroy();
+        a.rt.runPass();  // a removed dialog is released at the end of a pass
+      }
       break;
     case 1:
       client::LoadingScene::applyPriceList(file);
