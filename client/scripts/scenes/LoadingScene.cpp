@@ -11,6 +11,7 @@
 #include <engine/display/Display.hpp>
 #include <engine/net/Http.hpp>
 #include <engine/system/System.hpp>
+#include <limits>
 #include <random>
 
 #include <engine/core/JsonText.hpp>
@@ -341,8 +342,11 @@ bool LoadingScene::applyMaintenanceNotice(const json& notice,
     return false;
   }
   auto ver = notice.contains("verCode") ? fields::number(notice["verCode"]) : std::nullopt;
-  if (!ver || *ver <= run().APP_VERSION_CODE) return false;
-  run().keyVerCode = static_cast<long long>(*ver);
+  if (!ver || std::isnan(*ver) || *ver <= run().APP_VERSION_CODE) return false;
+  // Any number may come: one past what the code holds is still newer than this build.
+  constexpr auto kLargest = std::numeric_limits<long long>::max();
+  run().keyVerCode =
+      *ver >= static_cast<double>(kLargest) ? kLargest : static_cast<long long>(*ver);
   auto* network = find<PomeloNetworker>();
   bool shown = false;
   if (isTrueText(notice, "criticalUpdate")) {

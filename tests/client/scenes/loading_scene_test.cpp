@@ -1,5 +1,6 @@
 #include <engine/display/Display.hpp>
 #include <engine/plugins/Analytics.hpp>
+#include <limits>
 #include <regex>
 
 #include "scenes_fixture.hpp"
@@ -392,6 +393,10 @@ TEST_F(Files, MaintenanceAndVersionNotices) {
       {{{"verCode", 1023}, {"criticalUpdate", "true"}}, 0, false, ""},
       {{{"verCode", "abc"}, {"criticalUpdate", "true"}}, 0, false, ""},
       {{{"verCode", "1024"}, {"criticalUpdate", "true"}}, 1024, true, "Mandatory Update"},
+      {{{"verCode", "99555555555555555555555555555"}, {"criticalUpdate", "true"}},
+       std::numeric_limits<long long>::max(),
+       true,
+       "Mandatory Update"},
       {{{"verCode", 1025}, {"criticalUpdate", "yes"}}, 1025, false, "Update Available!"},
   };
   for (const auto& c : cases) {
