@@ -194,6 +194,23 @@ TEST(FetchDetails, ChatBacklogKeepsTheNewestHundred) {
   EXPECT_EQ(d.replies.size(), 1u);
 }
 
+// Another player's text from the backlog is kept as the chat screens keep a relayed one: cut at
+// a character boundary within 200 bytes.
+TEST(FetchDetails, ChatBacklogTextsAreCutAsRelayedOnesAre) {
+  Dealer d;
+  std::string accents;
+  for (int i = 0; i < 150; ++i)
+    accents += "\xc3\xa9";  // two bytes each
+  json backlog = {{"G7", json::array({accents, std::string(1 << 20, 'x'), "short"})}};
+  d.db.fetchDetails(d.collect());
+  d.net.answer(0, {{"chat", {{"chat", backlog.dump()}}}});
+  json table = d.storage->storedChats();
+  ASSERT_EQ(table["G7"].size(), 3u);
+  EXPECT_EQ(table["G7"][0]["msg"], accents.substr(0, 200));
+  EXPECT_EQ(table["G7"][1]["msg"], std::string(200, 'x'));
+  EXPECT_EQ(table["G7"][2]["msg"], "short");
+}
+
 TEST(FetchDetails, UndecodableTextsCountAsAbsent) {
   Dealer d;
   d.db.fetchDetails(d.collect());

@@ -14,6 +14,8 @@
 #include <engine/core/JsonText.hpp>
 #include "scripts/class/NetRequester.hpp"
 #include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/chatText.hpp"
+#include "scripts/class/popupText.hpp"
 
 using nlohmann::json;
 using profile_record::isSet;
@@ -248,8 +250,10 @@ void dbDealer::mergeChatBacklog(const json& chat, const json& ownUid) {
     if (!list.is_array()) list = json::array();
     for (const json& text : messages) {
       if (!text.is_string() && !text.is_number()) continue;
+      // Kept as a relayed line is: cut to what the chat screens hold.
+      const std::string msg = text.is_string() ? text.get<std::string>() : text.dump();
       list.push_back({{"friendUid", ownUid},
-                      {"msg", text.is_string() ? text : json(text.dump())},
+                      {"msg", client::popup_text::cutUtf8(msg, client::chat_text::kUnbrokenKeep)},
                       {"uidOfMsgToDisplay", friendUid}});
       json& unread = counts[friendUid];
       if (!unread.is_object()) unread = json::object();
