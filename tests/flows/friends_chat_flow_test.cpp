@@ -2,20 +2,19 @@
 // the other a session the test drives on the server's own thread (the protocol client keeps one
 // link per process, as the game does). They find each other by name, exchange friend requests,
 // accept and chat in both directions.
-#include <mutex>
 
 #include "app_flow_fixture.hpp"
 #include "pictorio_server/DataHandlerAccounts.hpp"
 #include "scripts/class/friendsClass.hpp"
 #include "scripts/class/privateChatClass.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
+#include "server_side_player.hpp"
 
 namespace {
 
 using appflow::json;
 using client::friendsClass;
 using client::privateChatClass;
-namespace dh = pictorio::server::data_handler;
 
 constexpr const char* kAlice = "P700001";
 constexpr const char* kBob = "P700002";
@@ -51,50 +50,11 @@ class FriendsChatFlow : public appflow::AppFlowTest {
     client::require<PomeloNetworker>().setGameCallBack();
   }
 
-  // Bob: an account made on the server, with a session of the test's own.
-  struct BobSession : pictorio::server::Session {
-    std::mutex mutex;
-    std::vector<json> pushed;
-    std::uint64_t id() const override { return 999; }
-    std::string uid() const override { return kBob; }
-    void setUid(const std::string&) override {}
-    void push(const std::string& route, const json& body) override {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (route == "onChat") pushed.push_back(body);
-    }
-    void sendRaw(const pictorio::server::Bytes&, bool) override {}
-    void kick(const std::string&) override {}
-    void close(int, const std::string&) override {}
-    void drop() override {}
-  };
-  void connectBob() {
-    server->call([](pictorio::server::State& s) {
-      dh::Context ctx{s.data, "", nullptr};
-      json made = dh::handle("connector.dataBaseHandler.createNewGuestUser", json::object(), ctx);
-      json a = s.data["accounts"][made["uid"].get<std::string>()];
-      a["uid"] = kBob;
-      a["profile"]["nametoview"] = "Bobby";
-      s.data["accounts"][kBob] = a;
-    });
-    bob = std::make_shared<BobSession>();
-    // A first request makes the server know where Bob's pushes go.
-    bobAsk("connector.friendsHandler.removeBlockFriend", json{{"f_UID", "nobody"}});
-  }
-  json bobAsk(const std::string& route, const json& body) {
-    json reply;
-    server->call([&](pictorio::server::State& st) {
-      auto handler = server->routes().find(route);
-      ASSERT_TRUE(handler) << route;
-      pictorio::server::Request req{*server, bob, st, route, body, false, [](const json&) {}};
-      reply = handler(req).value_or(json());
-    });
-    return reply;
-  }
+  void connectBob() { bob.connect(*server); }
+  json bobAsk(const std::string& route, const json& body) { return bob.ask(route, body); }
   std::optional<json> bobGot(const std::string& type) {
-    std::lock_guard<std::mutex> lock(bob->mutex);
-    for (const auto& b : bob->pushed)
-      if (b.value("msgType", "") == type) return b;
-    return std::nullopt;
+    auto all = bob.got(type);
+    return all.empty() ? std::nullopt : std::optional<json>(all.front());
   }
   std::shared_ptr<friendsClass> openFriends() {
     host = engine::display::newGroup();
@@ -113,7 +73,7 @@ class FriendsChatFlow : public appflow::AppFlowTest {
     return true;
   }
 
-  std::shared_ptr<BobSession> bob;
+  flows::ServerSidePlayer bob{kBob, "Bobby", 999};
   std::shared_ptr<engine::display::Group> host;
 };
 

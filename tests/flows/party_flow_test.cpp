@@ -1,68 +1,28 @@
 // A party over loopback: the app's player invites a second player, who joins; the party chats and
 // starts one game, and the stand-in puts both into one waiting room. The second player is a session
 // the test drives on the server's thread (the protocol client keeps one link per process).
-#include <mutex>
 
 #include "game_flow_fixture.hpp"
 #include "pictorio_server/DataHandlerAccounts.hpp"
 #include "pictorio_server/GameRooms.hpp"
 #include "scripts/class/partyClass.hpp"
+#include "server_side_player.hpp"
 
 namespace {
 
 using client::partyClass;
 using nlohmann::json;
-namespace dh = pictorio::server::data_handler;
 
 constexpr const char* kBob = "P710002";
-
-struct BobSession : pictorio::server::Session {
-  std::mutex mutex;
-  std::vector<json> pushed;
-  std::uint64_t id() const override { return 998; }
-  std::string uid() const override { return kBob; }
-  void setUid(const std::string&) override {}
-  void push(const std::string& route, const json& body) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (route == "onChat") pushed.push_back(body);
-  }
-  void sendRaw(const pictorio::server::Bytes&, bool) override {}
-  void kick(const std::string&) override {}
-  void close(int, const std::string&) override {}
-  void drop() override {}
-};
 
 class PartyFlow : public gameflow::GameFlowTest {
  protected:
   PartyFlow() : GameFlowTest("party-flow") {}
-  void connectBob() {
-    server->call([](pictorio::server::State& s) {
-      dh::Context ctx{s.data, "", nullptr};
-      json made = dh::handle("connector.dataBaseHandler.createNewGuestUser", json::object(), ctx);
-      json a = s.data["accounts"][made["uid"].get<std::string>()];
-      a["uid"] = kBob;
-      a["profile"]["nametoview"] = "Bobby";
-      s.data["accounts"][kBob] = a;
-    });
-    bob = std::make_shared<BobSession>();
-    // A first data-handler request tells the server where Bob's relays go.
-    bobAsk("connector.friendsHandler.removeBlockFriend", json{{"f_UID", "nobody"}});
-  }
-  json bobAsk(const std::string& route, const json& body) {
-    json reply;
-    server->call([&](pictorio::server::State& st) {
-      auto handler = server->routes().find(route);
-      ASSERT_TRUE(handler) << route;
-      pictorio::server::Request req{*server, bob, st, route, body, false, [](const json&) {}};
-      reply = handler(req).value_or(json());
-    });
-    return reply;
-  }
+  void connectBob() { bob.connect(*server); }
+  json bobAsk(const std::string& route, const json& body) { return bob.ask(route, body); }
   std::optional<json> bobGot(const std::string& type) {
-    std::lock_guard<std::mutex> lock(bob->mutex);
-    for (const auto& b : bob->pushed)
-      if (b.value("msgType", "") == type) return b;
-    return std::nullopt;
+    auto all = bob.got(type);
+    return all.empty() ? std::nullopt : std::optional<json>(all.front());
   }
   int roomOf(const std::string& uid) {
     int id = -1;
@@ -72,7 +32,7 @@ class PartyFlow : public gameflow::GameFlowTest {
     });
     return id;
   }
-  std::shared_ptr<BobSession> bob;
+  flows::ServerSidePlayer bob{kBob, "Bobby", 998};
 };
 
 TEST_F(PartyFlow, TwoPlayersFormAPartyChatAndStartOneGame) {

@@ -2,7 +2,6 @@
 // with the menu's Party button, invites a friend from the add-friends popup, chats with him in
 // the party chat, sees the Party badge count while the screen is closed, and starts one game for
 // both with Play. The friend is a session the test drives on the server's thread.
-#include <mutex>
 
 #include "game_flow_fixture.hpp"
 #include "pictorio_server/DataHandlerAccounts.hpp"
@@ -12,33 +11,17 @@
 #include "scripts/class/mainMenuUiClass.hpp"
 #include "scripts/class/partyClass.hpp"
 #include "scripts/class/partyUiClass.hpp"
+#include "server_side_player.hpp"
 
 namespace {
 
 using client::addFriendToPartypopup;
 using client::partyUiClass;
 using nlohmann::json;
-namespace dh = pictorio::server::data_handler;
 namespace ed = engine::display;
 
 constexpr const char* kAlice = "P720001";
 constexpr const char* kBob = "P720002";
-
-struct BobSession : pictorio::server::Session {
-  std::mutex mutex;
-  std::vector<json> pushed;
-  std::uint64_t id() const override { return 997; }
-  std::string uid() const override { return kBob; }
-  void setUid(const std::string&) override {}
-  void push(const std::string& route, const json& body) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (route == "onChat") pushed.push_back(body);
-  }
-  void sendRaw(const pictorio::server::Bytes&, bool) override {}
-  void kick(const std::string&) override {}
-  void close(int, const std::string&) override {}
-  void drop() override {}
-};
 
 class PartyScreenFlow : public gameflow::GameFlowTest {
  protected:
@@ -68,35 +51,9 @@ class PartyScreenFlow : public gameflow::GameFlowTest {
     ASSERT_TRUE(pump([&] { return moved; }));
     net().setGameCallBack();
   }
-  void connectBob() {
-    server->call([](pictorio::server::State& s) {
-      dh::Context ctx{s.data, "", nullptr};
-      json made = dh::handle("connector.dataBaseHandler.createNewGuestUser", json::object(), ctx);
-      json a = s.data["accounts"][made["uid"].get<std::string>()];
-      a["uid"] = kBob;
-      a["profile"]["nametoview"] = "Bobby";
-      s.data["accounts"][kBob] = a;
-    });
-    bob = std::make_shared<BobSession>();
-    bobAsk("connector.friendsHandler.removeBlockFriend", json{{"f_UID", "nobody"}});
-  }
-  json bobAsk(const std::string& route, const json& body) {
-    json reply;
-    server->call([&](pictorio::server::State& st) {
-      auto handler = server->routes().find(route);
-      ASSERT_TRUE(handler) << route;
-      pictorio::server::Request req{*server, bob, st, route, body, false, [](const json&) {}};
-      reply = handler(req).value_or(json());
-    });
-    return reply;
-  }
-  std::vector<json> bobGot(const std::string& type) {
-    std::lock_guard<std::mutex> lock(bob->mutex);
-    std::vector<json> out;
-    for (const auto& b : bob->pushed)
-      if (b.value("msgType", "") == type) out.push_back(b);
-    return out;
-  }
+  void connectBob() { bob.connect(*server); }
+  json bobAsk(const std::string& route, const json& body) { return bob.ask(route, body); }
+  std::vector<json> bobGot(const std::string& type) { return bob.got(type); }
   int roomOf(const std::string& uid) {
     int id = -1;
     server->call([&](pictorio::server::State& st) {
@@ -132,7 +89,7 @@ class PartyScreenFlow : public gameflow::GameFlowTest {
                 {"fromUserName", "Bobby"}, {"friendAvatar", "a5"}, {"leftOrJoined", false}};
   }
 
-  std::shared_ptr<BobSession> bob;
+  flows::ServerSidePlayer bob{kBob, "Bobby", 997};
 };
 
 TEST_F(PartyScreenFlow, InviteFromThePopupChatAndPlayOneGame) {
