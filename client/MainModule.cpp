@@ -10,6 +10,7 @@
 #include <engine/core/JsonText.hpp>
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
+#include "libs/others/Note.hpp"
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
@@ -18,13 +19,7 @@
 namespace client {
 namespace {
 
-void note(const std::string& line) {
-  if (Logger* active = Logger::active()) {
-    active->echo(line);
-  } else {
-    rawPrint(line);
-  }
-}
+const Note note{"main"};
 
 // The quit dialog this module opened, while it waits for an answer.
 struct ExitDialog {

@@ -31,9 +31,8 @@ void GameCenter::init(std::function<void()> cb, std::function<void()> eb) {
     return;
   }
   auto signedIn = std::make_shared<std::function<void()>>(std::move(cb));
-  std::weak_ptr<AdapterLife> life = life_;
-  _gameNetwork->init([this, life, signedIn](const json& event) {
-    if (life.expired() || !event.is_object()) return;
+  _gameNetwork->init(life_.bind([this, signedIn](const json& event) {
+    if (!event.is_object()) return;
     if (event.value("type", json()) == "showSignIn") return;  // the service shows its own screen
     auto data = event.find("data");
     if (data == event.end() || data->is_null() || *data == false) return;
@@ -43,7 +42,7 @@ void GameCenter::init(std::function<void()> cb, std::function<void()> eb) {
       *signedIn = nullptr;
       fn();
     }
-  });
+  }));
 }
 
 void GameCenter::showLeaderBoard() {

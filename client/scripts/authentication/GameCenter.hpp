@@ -42,7 +42,7 @@ class GameCenter : public ObjectBase, public GameCenterSignIn, public LeaderBoar
   bool _init = false;
 
  private:
-  std::shared_ptr<AdapterLife> life_ = std::make_shared<AdapterLife>();
+  engine::Liveness life_;
 };
 
 }  // namespace client

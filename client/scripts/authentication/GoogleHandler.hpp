@@ -39,7 +39,7 @@ class GoogleHandler : public Module, public SignInHandler {
 
  private:
   std::shared_ptr<GoogleManager> manager_;
-  std::shared_ptr<AdapterLife> life_ = std::make_shared<AdapterLife>();
+  engine::Liveness life_;
 };
 
 }  // namespace client

@@ -48,11 +48,9 @@ std::string GoogleManager::leaderboardId() {
 
 void GoogleManager::init() {
   if (!_gpgs) return;
-  std::weak_ptr<AdapterLife> life = life_;
-  _gpgs->init([this, life](const Event& event) {
-    if (life.expired()) return;
+  _gpgs->init(life_.bind([this](const Event& event) {
     if (!flaggedError(event)) _init = true;
-  });
+  }));
 }
 
 void GoogleManager::login(bool userInitiated, Listener listener) {

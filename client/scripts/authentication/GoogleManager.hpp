@@ -74,7 +74,7 @@ class GoogleManager : public ObjectBase, public LeaderBoard {
   void onCode(const std::shared_ptr<CodeRequest>& request, const Event& event);
   void signInAgain(const std::shared_ptr<CodeRequest>& request);
 
-  std::shared_ptr<AdapterLife> life_ = std::make_shared<AdapterLife>();
+  engine::Liveness life_;
 };
 
 }  // namespace client

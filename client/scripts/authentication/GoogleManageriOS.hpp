@@ -44,7 +44,7 @@ class GoogleManagerIOS : public ObjectBase, public GoogleSignInIos {
   engine::providers::GoogleSignIn* _googleSignIn = nullptr;
 
  private:
-  std::shared_ptr<AdapterLife> life_ = std::make_shared<AdapterLife>();
+  engine::Liveness life_;
 };
 
 }  // namespace client

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cmath>
-#include <engine/core/Lifetime.hpp>
+#include <engine/core/Liveness.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/core/Timers.hpp>
 #include <functional>
@@ -15,27 +15,19 @@
 
 namespace client {
 
-// Alive as long as the adapter that owns it: timers and plug-in answers tied to it find nothing
-// to do once the adapter has gone.
-class AdapterLife : public engine::Lifetime {
- public:
-  bool alive() const override { return true; }
-};
-
 // One plug-in answer awaited by an adapter: the first of the answer and the time-out runs `done`
 // (the time-out with `timedOut`); later or second answers do nothing. Returns the listener to
 // give the plug-in.
 inline std::function<void(const nlohmann::json&)> awaitOnce(
     double timeoutMs, nlohmann::json timedOut, std::function<void(const nlohmann::json&)> done,
-    const std::shared_ptr<const AdapterLife>& life) {
+    const engine::Liveness& life) {
   struct Wait {
     std::function<void(const nlohmann::json&)> done;
     engine::TimerHandle timer;
   };
   auto wait = std::make_shared<Wait>(Wait{std::move(done), {}});
-  std::weak_ptr<const AdapterLife> weak = life;
-  auto finish = [wait, weak](const nlohmann::json& event) {
-    if (!wait->done || weak.expired()) return;
+  auto finish = [wait, token = life.watch()](const nlohmann::json& event) {
+    if (!wait->done || !engine::Liveness::alive(token)) return;
     auto fn = std::move(wait->done);
     wait->done = nullptr;
     if (auto* rt = engine::Runtime::currentOrNull(); rt && wait->timer)
@@ -44,16 +36,14 @@ inline std::function<void(const nlohmann::json&)> awaitOnce(
   };
   wait->timer = engine::Runtime::current().timers().performWithDelay(
       timeoutMs, [finish, timedOut](const engine::TimerEvent&) { finish(timedOut); }, 1,
-      std::weak_ptr<const engine::Lifetime>(weak));
+      life.lifetime());
   return finish;
 }
 
 // A plain delay tied to the adapter.
-inline void afterDelay(double ms, std::function<void()> fn,
-                       const std::shared_ptr<const AdapterLife>& life) {
+inline void afterDelay(double ms, std::function<void()> fn, const engine::Liveness& life) {
   engine::Runtime::current().timers().performWithDelay(
-      ms, [fn = std::move(fn)](const engine::TimerEvent&) { fn(); }, 1,
-      std::weak_ptr<const engine::Lifetime>(std::weak_ptr<const AdapterLife>(life)));
+      ms, [fn = std::move(fn)](const engine::TimerEvent&) { fn(); }, 1, life.lifetime());
 }
 
 // A runtime setting read as text, or the built-in default when it is absent or not text.

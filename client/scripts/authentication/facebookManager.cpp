@@ -24,15 +24,13 @@ FacebookEvent errorEvent() {
 
 }  // namespace
 
-// Timers and plug-in listeners hold this weakly, so nothing runs once the manager is gone.
-facebookManager::facebookManager(const Params& params)
-    : BASE_CLASS("facebookManager", params), alive_(std::make_shared<Alive>()) {
+facebookManager::facebookManager(const Params& params) : BASE_CLASS("facebookManager", params) {
   auto& rt = engine::Runtime::current();
   simulator_ = rt.options().environment == "simulator";
   // In the simulator no plug-in is loaded and every call fails at once.
   if (!simulator_) {
     rt.timers().performWithDelay(
-        kLoadDelayMs, [this](const auto&) { loadPlugin(); }, 1, alive_);
+        kLoadDelayMs, [this](const auto&) { loadPlugin(); }, 1, liveness_);
   }
 }
 
@@ -54,11 +52,9 @@ void facebookManager::loadPlugin() {
   }
   _facebook = &plugin;
   // Operations do not wait for this event.
-  std::weak_ptr<Alive> alive = alive_;
-  _facebook->init([this, alive](const FacebookEvent& e) {
-    if (alive.expired()) return;
+  _facebook->init(liveness_.bind([this](const FacebookEvent& e) {
     if (e.isError) engine::print("facebookManager: the Facebook plug-in did not initialise");
-  });
+  }));
 }
 
 void facebookManager::reInitialize() {
@@ -69,7 +65,7 @@ void facebookManager::reInitialize() {
   auto& timers = engine::Runtime::current().timers();
   timers.cancel(reload_);
   reload_ = timers.performWithDelay(
-      kReloadDelayMs, [this](const auto&) { loadPlugin(); }, 1, alive_);
+      kReloadDelayMs, [this](const auto&) { loadPlugin(); }, 1, liveness_);
 }
 
 std::optional<std::string> facebookManager::getAccessToken() const {
@@ -146,13 +142,10 @@ void facebookManager::facebookRequest(facebookCall call) {
   const bool isLogin = call.login;
   timeout_ = timers.performWithDelay(
       isLogin ? kLoginTimeoutMs : kTimeoutMs, [this, id](const auto&) { onTimeout(id); }, 1,
-      alive_);
+      liveness_);
 
-  std::weak_ptr<Alive> alive = alive_;
-  engine::providers::Facebook::Listener listener = [this, alive, id](const FacebookEvent& e) {
-    if (alive.expired()) return;
-    onEvent(id, pluginCall_, e);
-  };
+  engine::providers::Facebook::Listener listener =
+      liveness_.bind([this, id](const FacebookEvent& e) { onEvent(id, pluginCall_, e); });
   _facebook->setFBConnectListener(listener);
 
   if (call.login) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <deque>
-#include <engine/core/Lifetime.hpp>
+#include <engine/core/Liveness.hpp>
 #include <engine/core/Timers.hpp>
 #include <engine/plugins/providers/Facebook.hpp>
 #include <functional>
@@ -92,10 +92,6 @@ class facebookManager : public ObjectBase {
  private:
   // Runs the call once logged in, logging in first when there is no token.
   void issueLoggedIn(facebookCall call);
-  // Ties the manager's timers to its lifetime.
-  struct Alive : engine::Lifetime {
-    bool alive() const override { return true; }
-  };
   void loadPlugin();
   // What the operation's listener makes of one event of the plug-in.
   void onEvent(std::uint64_t process, std::uint64_t pluginCall, const FacebookEvent& event);
@@ -103,7 +99,8 @@ class facebookManager : public ObjectBase {
   void issueNext();
   void run(const char* what, const std::function<void()>& fn);
 
-  std::shared_ptr<Alive> alive_;
+  // Timers and plug-in listeners do nothing once the manager is gone.
+  engine::Liveness liveness_;
   bool simulator_ = false;
   bool warnedMissing_ = false;
   engine::TimerHandle timeout_;

@@ -15,7 +15,7 @@ void facebookManager::getAndAddFacebookFriendsList(FriendIds done) {
   friendsDone_ = std::move(done);
   auto start = [this] {
     engine::Runtime::current().timers().performWithDelay(
-        kFriendsDelayMs, [this](const auto&) { requestFriendsPage(json::object()); }, 1, alive_);
+        kFriendsDelayMs, [this](const auto&) { requestFriendsPage(json::object()); }, 1, liveness_);
   };
   if (isLogined()) {
     start();

@@ -74,7 +74,6 @@ AdHost AdHost::fromConfig() {
 AdWrapperBase::AdWrapperBase(AdHost host) : host_(std::move(host)) {}
 
 AdWrapperBase::~AdWrapperBase() {
-  *alive_ = false;
   disarmWatchdog();
   removeBlockerNow();
 }
@@ -82,11 +81,8 @@ AdWrapperBase::~AdWrapperBase() {
 engine::TimerHandle AdWrapperBase::after(double ms, std::function<void()> fn) {
   auto* rt = engine::Runtime::currentOrNull();
   if (!rt) return {};
-  std::weak_ptr<bool> alive = alive_;
-  return rt->timers().performWithDelay(ms, [alive, fn = std::move(fn)](const engine::TimerEvent&) {
-    if (alive.expired()) return;
-    fn();
-  });
+  return rt->timers().performWithDelay(
+      ms, [fn = std::move(fn)](const engine::TimerEvent&) { fn(); }, 1, liveness_);
 }
 
 std::string AdWrapperBase::setting(const std::string& name, const std::string& fallback) const {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include <engine/core/Liveness.hpp>
 #include <engine/core/Timers.hpp>
 
 #include "scripts/Module.hpp"
@@ -86,7 +87,7 @@ class AdWrapperBase : public Module {
   AdHost host_;
   engine::TimerHandle watchdog_;
   std::uint64_t blockerGeneration_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  engine::Liveness liveness_;  // the wrapper's own timers end with it
 };
 
 }  // namespace client

@@ -10,6 +10,7 @@
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
+#include "libs/others/Note.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/anim/picchangeAnim.hpp"
@@ -33,9 +34,7 @@ const RegisterModule kModule(profileClass::kPath,
 constexpr ed::Color kBlack{0, 0, 0, 1};
 constexpr ed::Color kTitleColor{0.55, 0.2, 0.75, 1};
 
-void note(const std::string& line) {
-  engine::print("profileClass: " + line);
-}
+const Note note{"profileClass"};
 
 std::string coinsText() {
   auto* p = menu::profile();
