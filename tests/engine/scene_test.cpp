@@ -20,11 +20,11 @@ class LoggingScene : public scene::Scene {
     if (onCreate) onCreate(*this);
   }
   void show(const scene::SceneEvent& e) override {
-    gLog.push_back(tag_ + ":show:" + e.phase);
+    gLog.push_back(tag_ + ":show:" + scene::phaseName(e.phase));
     if (onShow) onShow(*this, e);
   }
   void hide(const scene::SceneEvent& e) override {
-    gLog.push_back(tag_ + ":hide:" + e.phase);
+    gLog.push_back(tag_ + ":hide:" + scene::phaseName(e.phase));
     if (onHide) onHide(*this, e);
   }
   void destroy(const scene::SceneEvent&) override { gLog.push_back(tag_ + ":destroy"); }
@@ -113,7 +113,7 @@ TEST_F(SceneTest, FadeTakesItsTimeAndBlocksTouches) {
 TEST_F(SceneTest, RemoveSceneDuringItsOwnHideAndRemoveHidden) {
   // b removes itself while it is being hidden: the common way out of a scene.
   bHide = [this](LoggingScene& s, const scene::SceneEvent& e) {
-    if (e.phase == "did") sm.removeScene(s.sceneName());
+    if (e.phase == scene::Phase::Did) sm.removeScene(s.sceneName());
   };
   sm.gotoScene("b");
   d.step();

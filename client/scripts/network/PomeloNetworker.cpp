@@ -25,7 +25,7 @@ PomeloNetworker::~PomeloNetworker() = default;
 
 engine::TimerHandle PomeloNetworker::after(double ms, std::function<void()> fn) {
   return engine::Runtime::current().timers().performWithDelay(
-      ms, [fn = std::move(fn)](const engine::TimerEvent&) { fn(); }, 1, token_);
+      ms, [fn = std::move(fn)](const engine::TimerEvent&) { fn(); }, 1, liveness_.lifetime());
 }
 
 void PomeloNetworker::cancel(engine::TimerHandle h) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <engine/core/Lifetime.hpp>
+#include <engine/core/Liveness.hpp>
 #include <engine/core/Timers.hpp>
 #include <functional>
 #include <memory>
@@ -119,9 +119,6 @@ class PomeloNetworker : public client::Module, public NetRequester, public Liste
 
  private:
   friend struct PushDispatch;
-  struct Token : engine::Lifetime {
-    bool alive() const override { return true; }
-  };
   struct RetrySlot {
     engine::TimerHandle timer;
   };
@@ -137,7 +134,7 @@ class PomeloNetworker : public client::Module, public NetRequester, public Liste
   std::unique_ptr<NetBinding> binding_;
   NetListenerSet previous_;
   std::shared_ptr<RetrySlot> lastRetrySlot_;
-  std::shared_ptr<Token> token_ = std::make_shared<Token>();
+  engine::Liveness liveness_;
   std::uint64_t reloadGeneration_ = 0;
   engine::TimerHandle reconnectReplyTimer_;
   // Between "ps" and the game scene's own listener set, pushes wait here: the scene change

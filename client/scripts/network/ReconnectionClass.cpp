@@ -74,7 +74,7 @@ void ReconnectionClass::after(const std::shared_ptr<Loop>& loop, double ms,
   auto& timers = engine::Runtime::current().timers();
   std::erase_if(loop->timers, [&timers](engine::TimerHandle h) { return !timers.pending(h); });
   loop->timers.push_back(timers.performWithDelay(
-      ms, [fn = std::move(fn)](const engine::TimerEvent&) { fn(); }, 1, token_));
+      ms, [fn = std::move(fn)](const engine::TimerEvent&) { fn(); }, 1, liveness_.lifetime()));
 }
 
 void ReconnectionClass::stop() {
@@ -124,12 +124,9 @@ void ReconnectionClass::runAttempt(const std::shared_ptr<Loop>& loop) {
   loop->waiting = false;
   // Probe results of a stopped loop or an older attempt are dropped.
   std::weak_ptr<Loop> weak = loop;
-  std::weak_ptr<Token> alive = token_;
-  probeStorage([this, weak, alive, attempt](bool reachable) {
-    auto l = weak.lock();
-    if (!l || alive.expired()) return;
-    onProbe(l, attempt, reachable);
-  });
+  probeStorage(liveness_.bind([this, weak, attempt](bool reachable) {
+    if (auto l = weak.lock()) onProbe(l, attempt, reachable);
+  }));
 }
 
 void ReconnectionClass::onProbe(const std::shared_ptr<Loop>& loop, std::uint64_t attempt,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <engine/core/Lifetime.hpp>
+#include <engine/core/Liveness.hpp>
 #include <engine/core/Timers.hpp>
 #include <functional>
 #include <memory>
@@ -66,9 +66,6 @@ class ReconnectionClass : public client::ObjectBase {
     bool waiting = false;  // the current attempt waits for its entry reply
     std::vector<engine::TimerHandle> timers;
   };
-  struct Token : engine::Lifetime {
-    bool alive() const override { return true; }
-  };
   void runAttempt(const std::shared_ptr<Loop>& loop);
   void onProbe(const std::shared_ptr<Loop>& loop, std::uint64_t attempt, bool reachable);
   void after(const std::shared_ptr<Loop>& loop, double ms, std::function<void()> fn);
@@ -80,5 +77,5 @@ class ReconnectionClass : public client::ObjectBase {
   Probe probe_;
   ProbeTarget target_;
   std::shared_ptr<Loop> loop_;
-  std::shared_ptr<Token> token_ = std::make_shared<Token>();
+  engine::Liveness liveness_;
 };

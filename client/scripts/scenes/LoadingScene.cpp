@@ -141,7 +141,6 @@ LoadingScene::LoadingScene() = default;
 
 LoadingScene::~LoadingScene() {
   if (gLive == this) gLive = nullptr;
-  if (hookToken_) hookToken_->live = false;
 }
 
 LoadingScene* LoadingScene::live() {
@@ -157,15 +156,12 @@ std::string LoadingScene::fileUrl(const std::string& file) {
 }
 
 engine::TimerHandle LoadingScene::later(double ms, std::function<void(LoadingScene&)> fn) {
-  std::weak_ptr<Token> weak = hookToken_;
   return rt().timers().performWithDelay(
-      ms,
-      [this, weak, fn = std::move(fn)](const engine::TimerEvent&) {
-        auto t = weak.lock();
-        if (!t || !t->live || !hook_) return;  // the scene is gone: nothing to do
+      ms, liveness_.bind([this, fn = std::move(fn)](const engine::TimerEvent&) {
+        if (!hook_) return;  // the scene has hidden: nothing to do
         fn(*this);
-      },
-      1, std::weak_ptr<const engine::Lifetime>(hookToken_));
+      }),
+      1, liveness_.lifetime());
 }
 
 void LoadingScene::cancel(engine::TimerHandle& slot) {
@@ -181,42 +177,60 @@ void LoadingScene::arm(engine::TimerHandle& slot, double ms,
 
 void LoadingScene::create(const engine::scene::SceneEvent&) {
   gLive = this;
-  hookToken_ = std::make_shared<Token>();
-  auto& system = rt().service<engine::system::System>();
-  // 1.
-  system.setBadge(0);
+  liveness_.renew();
+  clearBadgeAndHiddenScenes();
+  startAnalyticsAndSignIn();
+  auto* profile = find<ProfileManager>();
+  initializeProfile(profile);
+  loadMenuAtlases();
+  applyAudioSetting(profile);
+  giveTemporaryId(profile);
+  buildDisplay();
+  issueRequests();
+  hook_ = [this] { connectStep(); };
+  startRemoteSettings();
+}
+
+void LoadingScene::clearBadgeAndHiddenScenes() {
+  rt().service<engine::system::System>().setBadge(0);
   engine::scene::current().removeHidden();
-  // 2.
-  if (!system.isSimulator()) {
-    if (auto* analytics = find<Firebase>()) {
-      analytics->initFireBaseanalytics();
-      analytics->initFaceBookanalytics();
-      analytics->initFlurryanalytics();
-      analytics->buttonPress("action_loadingPage");
+}
+
+void LoadingScene::startAnalyticsAndSignIn() {
+  if (rt().service<engine::system::System>().isSimulator()) return;
+  if (auto* analytics = find<Firebase>()) {
+    analytics->initFireBaseanalytics();
+    analytics->initFaceBookanalytics();
+    analytics->initFlurryanalytics();
+    analytics->buttonPress("action_loadingPage");
+  } else {
+    note("no analytics wrapper; loading without analytics");
+  }
+  if (engine::isIOS()) {
+    if (auto* auth = find<AuthHandler>()) {
+      auth->gameCenter([] {}, [] {});
     } else {
-      note("no analytics wrapper; loading without analytics");
-    }
-    if (engine::isIOS()) {
-      if (auto* auth = find<AuthHandler>()) {
-        auth->gameCenter([] {}, [] {});
-      } else {
-        note("no sign-in front; Game Center sign-in not started");
-      }
+      note("no sign-in front; Game Center sign-in not started");
     }
   }
-  // 3.
-  auto* profile = find<ProfileManager>();
+}
+
+void LoadingScene::initializeProfile(ProfileManager* profile) {
   if (profile) {
     profile->initialize();
   } else {
     note("no profile store");
   }
-  // 4.
+}
+
+void LoadingScene::loadMenuAtlases() {
   if (auto* textures = find<textureManager>()) {
     for (const char* atlas : kMenuAtlases)
       textures->getTexture(atlas);
   }
-  // 5.
+}
+
+void LoadingScene::applyAudioSetting(ProfileManager* profile) {
   if (auto* audio = find<AudioManager>()) {
     if (profile && profile->getAudio()) {
       audio->unMuteAll();
@@ -224,26 +238,23 @@ void LoadingScene::create(const engine::scene::SceneEvent&) {
       audio->muteAll();
     }
   }
-  // 6. No account yet (or a temporary id of an earlier run): a new temporary id.
-  if (profile) {
-    auto uid = profile->getUserID();
-    if (!uid || uid->empty() || ((*uid)[0] != 'P' && (*uid)[0] != 'G')) {
-      profile->setUserID("t" + generateRandomString(4));
-    }
+}
+
+// No account yet (or a temporary id of an earlier run): a new temporary id.
+void LoadingScene::giveTemporaryId(ProfileManager* profile) {
+  if (!profile) return;
+  auto uid = profile->getUserID();
+  if (!uid || uid->empty() || ((*uid)[0] != 'P' && (*uid)[0] != 'G')) {
+    profile->setUserID("t" + generateRandomString(4));
   }
-  // 7.
-  buildDisplay();
-  // 8.
-  issueRequests();
-  // 9.
-  hook_ = [this] { connectStep(); };
-  // 10.
-  if (!engine::isIOS()) {
-    if (auto* remote = find<RemoteConfig>()) {
-      remote->init();
-    } else {
-      note("no remote settings; their defaults stay");
-    }
+}
+
+void LoadingScene::startRemoteSettings() {
+  if (engine::isIOS()) return;
+  if (auto* remote = find<RemoteConfig>()) {
+    remote->init();
+  } else {
+    note("no remote settings; their defaults stay");
   }
 }
 
@@ -283,18 +294,15 @@ void LoadingScene::buildDisplay() {
 
 void LoadingScene::issueRequests() {
   auto& http = rt().service<engine::net::Http>();
-  std::weak_ptr<Token> weak = hookToken_;
-  http.get(fileUrl("dontdelete.txt"), [this, weak](const engine::net::HttpResult&) {
-    auto t = weak.lock();
-    if (t && t->live) probeDone_ = true;
-  });
+  http.get(fileUrl("dontdelete.txt"),
+           liveness_.bind([this](const engine::net::HttpResult&) { probeDone_ = true; }));
+  const auto token = liveness_.watch();
   const bool ios = engine::isIOS();
   http.get(fileUrl(ios ? "maintenance_IOS.txt" : "maintenance.txt"),
-           [this, weak](const engine::net::HttpResult& r) {
+           [this, token](const engine::net::HttpResult& r) {
              json notice = decodeObject(r);
              if (notice.is_null()) return;
-             auto t = weak.lock();
-             const bool here = t && t->live;
+             const bool here = engine::Liveness::alive(token);
              // Once the scene has gone, the notice's drop of the link would leave the next
              // screen offline: the link comes back through the reconnection flow when the
              // optional notice is closed.
@@ -395,13 +403,13 @@ void LoadingScene::applyPriceList(const json& prices) {
 }
 
 void LoadingScene::show(const engine::scene::SceneEvent& event) {
-  if (event.phase == "did" && hook_) hook_();
+  if (event.phase == engine::scene::Phase::Did && hook_) hook_();
 }
 
 void LoadingScene::hide(const engine::scene::SceneEvent& event) {
-  if (event.phase != "will" || !hook_) return;
+  if (event.phase != engine::scene::Phase::Will || !hook_) return;
   hook_ = nullptr;
-  if (hookToken_) hookToken_->live = false;
+  liveness_.renew();
   cancel(retry_);
   cancel(watchdog_);
   cancel(late_);
@@ -411,7 +419,7 @@ void LoadingScene::hide(const engine::scene::SceneEvent& event) {
 void LoadingScene::destroy(const engine::scene::SceneEvent&) {
   // Removed without being hidden first (an error, a rejected key): the same clean-up.
   hook_ = nullptr;
-  if (hookToken_) hookToken_->live = false;
+  liveness_.renew();
   cancel(retry_);
   cancel(watchdog_);
   cancel(late_);
@@ -453,18 +461,9 @@ void LoadingScene::connectStep() {
     note("no network facade; the watchdog tries again");
     return;
   }
-  std::weak_ptr<Token> weak = hookToken_;
-  auto guard = [this, weak](auto fn) {
-    return [this, weak, fn](auto&&... args) {
-      auto t = weak.lock();
-      if (!t || !t->live) return;
-      fn(*this, args...);
-    };
-  };
-  network->defaultCallbacks(
-      true, guard([](LoadingScene& s, const json& reply) { s.onJoin(reply); }),
-      guard([](LoadingScene& s) { s.onLoss(); }),
-      guard([](LoadingScene& s, const std::string& text) { s.onStatus(text); }));
+  network->defaultCallbacks(true, liveness_.bind([this](const json& reply) { onJoin(reply); }),
+                            liveness_.bind([this] { onLoss(); }),
+                            liveness_.bind([this](const std::string& text) { onStatus(text); }));
 }
 
 void LoadingScene::restartAttempt() {
@@ -532,10 +531,8 @@ void LoadingScene::createGuest() {
     note("guest account not finished in time; connecting again");
     s.restartAttempt();
   });
-  std::weak_ptr<Token> weak = hookToken_;
-  db->createNewGuestUser(json::object(), [this, weak, run](const json& reply) {
-    auto t = weak.lock();
-    if (!t || !t->live || run != guestRun_ || leaving_) return;
+  db->createNewGuestUser(json::object(), liveness_.bind([this, run](const json& reply) {
+    if (run != guestRun_ || leaving_) return;
     const bool hasUid = reply.is_object() && reply.contains("uid") && reply["uid"].is_string() &&
                         !reply["uid"].get<std::string>().empty();
     if (!hasUid) {
@@ -554,9 +551,8 @@ void LoadingScene::createGuest() {
       if (k.is_string()) key = k.get<std::string>();
       if (k.is_number()) key = k.dump();
     }
-    network->updateUID(newUid, [this, weak, run, newUid, key](const json&) {
-      auto t2 = weak.lock();
-      if (!t2 || !t2->live || run != guestRun_ || leaving_) return;
+    network->updateUID(newUid, liveness_.bind([this, run, newUid, key](const json&) {
+      if (run != guestRun_ || leaving_) return;
       cancel(watchdog_);
       auto* profile = find<ProfileManager>();
       if (!profile) return;
@@ -565,8 +561,8 @@ void LoadingScene::createGuest() {
       profile->setnewUserOrNot(true);
       profile->setLoginPopupForFirstTime(true);
       fetchStep();
-    });
-  });
+    }));
+  }));
 }
 
 void LoadingScene::fetchStep() {
@@ -582,10 +578,8 @@ void LoadingScene::fetchStep() {
     note("details not fetched in time; connecting again");
     s.restartAttempt();
   });
-  std::weak_ptr<Token> weak = hookToken_;
-  db->fetchDetails([this, weak](const json&) {
-    auto t = weak.lock();
-    if (!t || !t->live || leaving_) return;
+  db->fetchDetails(liveness_.bind([this](const json&) {
+    if (leaving_) return;
     leaving_ = true;
     cancel(retry_);
     cancel(watchdog_);
@@ -598,7 +592,7 @@ void LoadingScene::fetchStep() {
       events->onEventFunction();
     }
     later(kToMenuDelayMs, [](LoadingScene&) { gotoScene("MAINMENU_SCENE"); });
-  });
+  }));
 }
 
 void LoadingScene::onLoss() {

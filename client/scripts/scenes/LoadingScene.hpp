@@ -1,6 +1,6 @@
 #pragma once
 
-#include <engine/core/Lifetime.hpp>
+#include <engine/core/Liveness.hpp>
 #include <engine/core/Timers.hpp>
 #include <engine/display/DisplayObject.hpp>
 #include <engine/scene/SceneManager.hpp>
@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+class ProfileManager;
 
 namespace client {
 
@@ -78,12 +80,16 @@ class LoadingScene : public engine::scene::Scene {
   static void applyPriceList(const nlohmann::json& prices);
 
  private:
-  struct Token : engine::Lifetime {
-    bool live = true;
-    bool alive() const override { return live; }
-  };
+  // The steps of create, in their order.
+  void clearBadgeAndHiddenScenes();
+  void startAnalyticsAndSignIn();
+  void initializeProfile(ProfileManager* profile);
+  void loadMenuAtlases();
+  void applyAudioSetting(ProfileManager* profile);
+  void giveTemporaryId(ProfileManager* profile);
   void buildDisplay();
   void issueRequests();
+  void startRemoteSettings();
   void onNotice(int status, bool isError, const std::string& body);
   void afterNotice(bool showedUpdate);
   engine::TimerHandle later(double ms, std::function<void(LoadingScene&)> fn);
@@ -96,7 +102,8 @@ class LoadingScene : public engine::scene::Scene {
   void fetchStep();
   void restartAttempt();
 
-  std::shared_ptr<Token> hookToken_;
+  // Renewed when the scene hides or goes: what it started before then finds nothing to do.
+  engine::Liveness liveness_;
   std::function<void()> hook_;  // the connect hook; cleared when the scene hides
   std::weak_ptr<engine::display::Group> layer_;
   std::weak_ptr<engine::display::Text> status_;

@@ -69,39 +69,57 @@ void MainmenuScene::open(json params, const SceneGroup& group, const std::string
 }
 
 void MainmenuScene::create(const engine::scene::SceneEvent& event) {
-  // 1.
+  takeOverFromLastScene();
+  const Return back = returnFromGame(event.params);
+  swapAtlases();
+  if (holdForMandatoryUpdate()) return;
+  buildLevelMap(back);
+  buildMenu(back);
+  showBanDialogs();
+  submitTrophiesLater();
+}
+
+void MainmenuScene::takeOverFromLastScene() {
   canExitApp = true;
   engine::scene::current().removeHidden();
   handedGroup_ = takeHandOver(kKey, "group");
-  // 2.
-  const json& params = event.params;
-  json oldTrophy, oldCoins;
+}
+
+MainmenuScene::Return MainmenuScene::returnFromGame(const json& params) {
+  Return back;
   if (params.is_object() && params.contains("oldTrophy") && !params["oldTrophy"].is_null()) {
-    oldTrophy = params["oldTrophy"];
-    oldCoins = params.contains("oldCoins") ? params["oldCoins"] : json();
+    back.oldTrophy = params["oldTrophy"];
+    back.oldCoins = params.contains("oldCoins") ? params["oldCoins"] : json();
   }
-  // 3.
+  return back;
+}
+
+void MainmenuScene::swapAtlases() {
   if (auto* t = textures()) {
     for (const char* atlas : kInGameAtlases)
       t->destroyTexture(atlas);
     for (const char* atlas : kMenuAtlases)
       t->getTexture(atlas);
   }
-  // 4. A pending mandatory update is all the player sees.
-  if (mandateUpdate && run().keyVerCode > run().APP_VERSION_CODE) {
-    gated_ = true;
-    if (auto* n = network()) {
-      n->showAppUpdateAvailable(json{{"criticalUp", true}, {"optionalUp", false}});
-    } else {
-      note("no network facade to show the mandatory update");
-    }
-    return;
+}
+
+// A pending mandatory update is all the player sees.
+bool MainmenuScene::holdForMandatoryUpdate() {
+  if (!mandateUpdate || run().keyVerCode <= run().APP_VERSION_CODE) return false;
+  gated_ = true;
+  if (auto* n = network()) {
+    n->showAppUpdateAvailable(json{{"criticalUp", true}, {"optionalUp", false}});
+  } else {
+    note("no network facade to show the mandatory update");
   }
-  // 5.
+  return true;
+}
+
+void MainmenuScene::buildLevelMap(const Return& back) {
   auto view = viewShared();
   if (auto* maps = screenPort<LevelMapModule>("BACKGROUND_CLASS")) {
     json options = json::object();
-    if (!oldTrophy.is_null()) {
+    if (!back.oldTrophy.is_null()) {
       options["fromEndGame"] = true;
       if (auto* p = profile(); p && p->getLoginPopupForFirstTime()) {
         p->setLoginPopupForFirstTime(false);
@@ -115,15 +133,18 @@ void MainmenuScene::create(const engine::scene::SceneEvent& event) {
     auto bg = newMenuBackground(view);
     bg->setName("menu background");
   }
-  // 6. Each menu starts from a fresh party object: no party state outlives the menu.
+}
+
+void MainmenuScene::buildMenu(const Return& back) {
+  // Each menu starts from a fresh party object: no party state outlives the menu.
   if (auto party = quietScreenModule("PARTY_DEALER_CLASS")) party->call("new");
   if (auto* menus = screenPort<MainMenuModule>("MAINMENU_UI_CLASS")) {
     json options = json::object();
-    if (!oldTrophy.is_null()) {
-      options["oldtrophy"] = oldTrophy;
-      options["oldCoins"] = oldCoins;
+    if (!back.oldTrophy.is_null()) {
+      options["oldtrophy"] = back.oldTrophy;
+      options["oldCoins"] = back.oldCoins;
     }
-    menu_ = menus->create(view, options);
+    menu_ = menus->create(viewShared(), options);
     if (menu_) {
       menu_->friendsCount();
       menu_->partyCount();
@@ -134,9 +155,10 @@ void MainmenuScene::create(const engine::scene::SceneEvent& event) {
     note("no main menu yet; installing the push dispatcher");
     n->setGameCallBack();
   }
-  // 7.
-  showBanDialogs();
-  // 8. Submitted even when the scene has gone by then.
+}
+
+// Submitted even when the scene has gone by then.
+void MainmenuScene::submitTrophiesLater() {
   auto* p = profile();
   std::optional<long long> trophies = p ? p->getTrophyCount() : std::nullopt;
   engine::Runtime::current().timers().performWithDelay(
@@ -173,7 +195,7 @@ void MainmenuScene::showBanDialogs() {
 }
 
 void MainmenuScene::show(const engine::scene::SceneEvent& event) {
-  if (event.phase != "did") return;
+  if (event.phase != engine::scene::Phase::Did) return;
   if (auto game = find<EndGameScreen>()) game->destroy();
   removeScene("GAME_SCENE");
   if (handedGroup_) {
@@ -207,7 +229,7 @@ void MainmenuScene::removeMenu() {
 }
 
 void MainmenuScene::hide(const engine::scene::SceneEvent& event) {
-  if (event.phase != "will" || menuRemoved_) return;
+  if (event.phase != engine::scene::Phase::Will || menuRemoved_) return;
   removeMenu();
   removeScene(kKey);
 }

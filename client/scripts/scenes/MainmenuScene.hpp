@@ -50,8 +50,21 @@ class MainmenuScene : public engine::scene::Scene {
   const std::shared_ptr<LevelMapScreen>& levelMap() const { return map_; }
 
  private:
-  void removeMenu();
+  // What a game's end hands the menu (both null otherwise).
+  struct Return {
+    nlohmann::json oldTrophy, oldCoins;
+  };
+  // The steps of create, in their order.
+  void takeOverFromLastScene();
+  static Return returnFromGame(const nlohmann::json& params);
+  void swapAtlases();
+  bool holdForMandatoryUpdate();
+  void buildLevelMap(const Return& back);
+  void buildMenu(const Return& back);
   void showBanDialogs();
+  void submitTrophiesLater();
+
+  void removeMenu();
 
   bool gated_ = false;
   bool menuRemoved_ = false;

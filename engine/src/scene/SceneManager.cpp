@@ -99,16 +99,38 @@ void SceneManager::runOps() {
   }
 }
 
-void SceneManager::phase(Scene& scene, const char* name, const char* ph,
-                         const nlohmann::json& params) {
+const char* phaseName(Phase phase) {
+  switch (phase) {
+    case Phase::Will:
+      return "will";
+    case Phase::Did:
+      return "did";
+    case Phase::None:
+      break;
+  }
+  return "";
+}
+
+void SceneManager::phase(Scene& scene, Event event, Phase ph, const nlohmann::json& params) {
+  static constexpr const char* kNames[] = {"create", "show", "hide", "destroy"};
+  const char* name = kNames[static_cast<int>(event)];
   SceneEvent ev{name, ph, params};
   const std::string what = std::string("scene ") + scene.sceneName() + " " + name;
   runtime_.guard(what, [&] {
-    const std::string n = name;
-    if (n == "create") scene.create(ev);
-    if (n == "show") scene.show(ev);
-    if (n == "hide") scene.hide(ev);
-    if (n == "destroy") scene.destroy(ev);
+    switch (event) {
+      case Event::Create:
+        scene.create(ev);
+        break;
+      case Event::Show:
+        scene.show(ev);
+        break;
+      case Event::Hide:
+        scene.hide(ev);
+        break;
+      case Event::Destroy:
+        scene.destroy(ev);
+        break;
+    }
   });
 }
 
@@ -127,7 +149,7 @@ void SceneManager::startGoto(const std::string& name, GotoOptions options) {
     stage_->insert(made->view_);
     Scene& ref = *made;
     scenes_[name].scene = std::move(made);
-    phase(ref, "create", "", params);
+    phase(ref, Event::Create, Phase::None, params);
     if (!scenes_.count(name)) return;  // removed during its own create
   }
   Scene& next = *scenes_[name].scene;
@@ -137,11 +159,11 @@ void SceneManager::startGoto(const std::string& name, GotoOptions options) {
   Scene* old = from.empty() ? nullptr : getScene(from);
   previous_ = from;
   current_ = name;
-  if (old) phase(*old, "hide", "will", params);
+  if (old) phase(*old, Event::Hide, Phase::Will, params);
   const bool fade = options.effect == "fade" && options.time > 0;
   if (!scenes_.count(name)) return;
   next.view_->setAlpha(fade ? 0.0 : 1.0);
-  phase(next, "show", "will", params);
+  phase(next, Event::Show, Phase::Will, params);
   if (!fade) {
     finishGoto(from, name, params);
     return;
@@ -185,11 +207,11 @@ void SceneManager::finishGoto(const std::string& from, const std::string& to,
   if (Scene* old = from.empty() ? nullptr : getScene(from); old && from != to) {
     old->view_->setVisible(false);
     old->view_->setAlpha(1);
-    phase(*old, "hide", "did", params);
+    phase(*old, Event::Hide, Phase::Did, params);
   }
   if (Scene* next = getScene(to)) {
     next->view_->setAlpha(1);
-    phase(*next, "show", "did", params);
+    phase(*next, Event::Show, Phase::Did, params);
   }
   if (transitioning_) {
     transitioning_ = false;
@@ -209,7 +231,7 @@ void SceneManager::destroyScene(const std::string& name) {
   std::unique_ptr<Scene> scene = std::move(it->second.scene);
   scenes_.erase(it);
   if (current_ == name) current_.clear();
-  phase(*scene, "destroy", "", {});
+  phase(*scene, Event::Destroy, Phase::None, {});
   runtime_.service<transition::Transitions>().cancel(*scene->view_);
   scene->view_->removeSelf();
   // A scene of a running fade went away: the fade's callbacks will not come, so end it here.

@@ -15,9 +15,14 @@ class Runtime;
 
 namespace engine::scene {
 
+// Show and hide come twice: before the switch (Will) and after it (Did).
+enum class Phase { None, Will, Did };
+// "will", "did", or empty for None.
+const char* phaseName(Phase phase);
+
 struct SceneEvent {
-  std::string name;   // "create", "show", "hide", "destroy"
-  std::string phase;  // "will" or "did" for show and hide; empty otherwise
+  std::string name;  // "create", "show", "hide", "destroy"
+  Phase phase = Phase::None;
   nlohmann::json params;
 };
 
@@ -91,7 +96,8 @@ class SceneManager {
   void startGoto(const std::string& name, GotoOptions options);
   void finishGoto(const std::string& from, const std::string& to, nlohmann::json params);
   void destroyScene(const std::string& name);
-  void phase(Scene& scene, const char* name, const char* phase, const nlohmann::json& params);
+  enum class Event { Create, Show, Hide, Destroy };
+  void phase(Scene& scene, Event event, Phase phase, const nlohmann::json& params);
 
   Runtime& runtime_;
   std::shared_ptr<display::Group> stage_;
