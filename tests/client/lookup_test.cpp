@@ -82,9 +82,9 @@ TEST_F(Lookups, DialogsAndTheLinkTurnTheMenuButtonsThroughOneOperation) {
   module->live = std::make_shared<Menu>();
   state().modules.override("scripts/class/mainMenuUiClass", [module] { return module; });
   client::PopupHost dialogs = client::defaultPopupHost();
-  ASSERT_TRUE(dialogs.mainMenuUp());
-  dialogs.disableEnableButtons(false);
-  dialogs.disableEnableButtons(true);
+  ASSERT_TRUE(dialogs.screens->mainMenuUp());
+  dialogs.screens->disableEnableButtons(false);
+  dialogs.screens->disableEnableButtons(true);
   NetworkPorts link = appNetworkPorts();
   auto menus = std::dynamic_pointer_cast<MainMenuUiModule>(link.screenModule("MAINMENU_UI_CLASS"));
   ASSERT_NE(menus, nullptr);

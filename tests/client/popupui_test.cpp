@@ -11,6 +11,7 @@
 #include "libs/custom_libs/textureManager.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 #include "scripts/class/popupuiClass.hpp"
+#include "support/PopupFakes.hpp"
 
 namespace {
 
@@ -83,45 +84,75 @@ struct World {
     void setShowRateUs(bool never) override { w.neverRate = never; }
   };
 
+  // The other neighbours, each recording into the fields above.
+  struct Sound : client::NullPopupSound {
+    explicit Sound(World& world) : w(world) {}
+    World& w;
+    void playSound(const std::string& k) override { w.sounds.push_back(k); }
+    void muteAll() override { w.calls.push_back("muteAll"); }
+    void unMuteAll() override { w.calls.push_back("unMuteAll"); }
+  };
+  struct Analytics : client::NullPopupAnalytics {
+    explicit Analytics(World& world) : w(world) {}
+    World& w;
+    void buttonPress(const std::string& e, const json& v) override { w.events.emplace_back(e, v); }
+  };
+  struct Data : client::NullPopupData {
+    explicit Data(World& world) : w(world) {}
+    World& w;
+    void fetchCoinsToSkipLevel(const json& m, client::PopupReply cb) override {
+      w.sent.push_back({"connector.dataBaseHandler.fetchCoinsToSkipLevel", m, std::move(cb)});
+    }
+    int getCoinsToSkip(int lv) override { return lv * 100; }
+  };
+  struct Ads : client::NullPopupAds {
+    explicit Ads(World& world) : w(world) {}
+    World& w;
+    client::AdWrapperBase* admob() override { return w.ad.get(); }
+  };
+  struct Platform : client::NullPopupPlatform {
+    explicit Platform(World& world) : w(world) {}
+    World& w;
+    bool isIOS() override { return w.ios; }
+    void openStorePage() override { w.calls.push_back("openStorePage"); }
+  };
+  struct Screens : client::NullPopupScreens {
+    explicit Screens(World& world) : w(world) {}
+    World& w;
+    bool mainMenuUp() override { return w.menuUp; }
+    void disableEnableButtons(bool on) override {
+      w.calls.push_back(on ? "enableMenu" : "disableMenu");
+    }
+    void updateCoinsCount() override { w.calls.push_back("updateCoinsCount"); }
+    bool levelMapUp() override { return w.mapUp; }
+    void updateLevel() override { w.calls.push_back("updateLevel"); }
+    void setSkipButtonEnabled(bool on) override { w.calls.push_back(on ? "skipOn" : "skipOff"); }
+    bool chatPanelUp() override { return w.chatUp; }
+    void removeMainGrp() override { w.calls.push_back("removeMainGrp"); }
+    void showTextFeild() override { w.calls.push_back("showTextFeild"); }
+    void setTextFieldVisiblility(bool on) override {
+      w.calls.push_back(on ? "fieldShown" : "fieldHidden");
+    }
+    bool friendsScreenUp() override { return w.friendsUp; }
+    void friendsTransition() override { w.calls.push_back("transition"); }
+    void friendsList() override { w.calls.push_back("friends_list"); }
+  };
+
   client::PopupHost host() {
     client::PopupHost h;
-    h.fontFile = [] { return std::string(ed::kSystemFont); };
-    h.playSound = [this](const std::string& k) { sounds.push_back(k); };
-    h.buttonPress = [this](const std::string& e, const json& v) { events.emplace_back(e, v); };
-    h.request = [this](const std::string& r, const json& m, std::function<void(const json&)> cb) {
-      sent.push_back({r, m, std::move(cb)});
-    };
-    h.fetchCoinsToSkipLevel = [this](const json& m, std::function<void(const json&)> cb) {
-      sent.push_back({"connector.dataBaseHandler.fetchCoinsToSkipLevel", m, std::move(cb)});
-    };
+    h.art = std::make_shared<SystemFontArt>();
+    h.sound = std::make_shared<Sound>(*this);
+    h.analytics = std::make_shared<Analytics>(*this);
+    h.server = std::make_shared<ForwardingServer>(
+        [this](const std::string& r, const json& m, client::PopupReply cb) {
+          sent.push_back({r, m, std::move(cb)});
+        });
+    h.data = std::make_shared<Data>(*this);
     h.profile = std::make_shared<Profile>(*this);
-    h.getCoinsToSkip = [](int lv) { return lv * 100; };
-    h.admob = [this]() -> client::AdWrapperBase* { return ad.get(); };
-    h.muteAll = [this] { calls.push_back("muteAll"); };
-    h.unMuteAll = [this] { calls.push_back("unMuteAll"); };
-    h.isIOS = [this] { return ios; };
-    h.openStorePage = [this] { calls.push_back("openStorePage"); };
-    h.newSpinner = [this](double, double, double) {
-      ++spinners;
-      return std::function<void()>([this] { --spinners; });
-    };
-    h.mainMenuUp = [this] { return menuUp; };
-    h.disableEnableButtons = [this](bool on) {
-      calls.push_back(on ? "enableMenu" : "disableMenu");
-    };
-    h.updateCoinsCount = [this] { calls.push_back("updateCoinsCount"); };
-    h.levelMapUp = [this] { return mapUp; };
-    h.updateLevel = [this] { calls.push_back("updateLevel"); };
-    h.setSkipButtonEnabled = [this](bool on) { calls.push_back(on ? "skipOn" : "skipOff"); };
-    h.chatPanelUp = [this] { return chatUp; };
-    h.removeMainGrp = [this] { calls.push_back("removeMainGrp"); };
-    h.showTextFeild = [this] { calls.push_back("showTextFeild"); };
-    h.setTextFieldVisiblility = [this](bool on) {
-      calls.push_back(on ? "fieldShown" : "fieldHidden");
-    };
-    h.friendsScreenUp = [this] { return friendsUp; };
-    h.friendsTransition = [this] { calls.push_back("transition"); };
-    h.friendsList = [this] { calls.push_back("friends_list"); };
+    h.ads = std::make_shared<Ads>(*this);
+    h.platform = std::make_shared<Platform>(*this);
+    h.spinner = std::make_shared<CountingSpinner>(spinners);
+    h.screens = std::make_shared<Screens>(*this);
     return h;
   }
   bool sentEvent(const std::string& name) const {
@@ -634,18 +665,23 @@ TEST_F(Dialogs, RateUsByPlatform) {
 TEST_F(Dialogs, ScreenshotOfEachKind) {
   // The real atlases and font, for the record.
   client::textureManager textures(driver.runtime());
-  auto host = world.host();
-  host.image = [&](ed::Group& parent, const std::string& atlas,
-                   const std::string& frame) -> std::shared_ptr<ed::DisplayObject> {
-    auto texture = textures.getTexture(atlas);
-    if (!texture || !texture->getFrameIndex(frame)) return nullptr;
-    client::ImageRectOptions o;
-    o.texture = texture;
-    o.frame = frame;
-    o.parent = parent.shared_from_this();
-    return textures.display.newImageRect(o);
+  struct RealArt : client::NullPopupArt {
+    explicit RealArt(client::textureManager& t) : textures(t) {}
+    client::textureManager& textures;
+    std::shared_ptr<ed::DisplayObject> image(ed::Group& parent, const std::string& atlas,
+                                             const std::string& frame) override {
+      auto texture = textures.getTexture(atlas);
+      if (!texture || !texture->getFrameIndex(frame)) return nullptr;
+      client::ImageRectOptions o;
+      o.texture = texture;
+      o.frame = frame;
+      o.parent = parent.shared_from_this();
+      return textures.display.newImageRect(o);
+    }
+    std::string fontFile() override { return textures.getFontFileName("ExtraBold").value_or(""); }
   };
-  host.fontFile = [&] { return textures.getFontFileName("ExtraBold").value_or(""); };
+  auto host = world.host();
+  host.art = std::make_shared<RealArt>(textures);
   popupuiClass::setHost(host);
   world.lifeTimer = {{"minutes", 4}, {"seconds", 2}};
   world.friends = {{"blocked", {{{"uid", "P1"}, {"nametoview", "Ann"}}}}};

@@ -15,6 +15,7 @@
 #include "scripts/class/Admob.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/unityAds.hpp"
+#include "support/PopupFakes.hpp"
 
 namespace {
 
@@ -37,22 +38,35 @@ class DialogFlow : public linkflow::DataFlow {
     admob = std::make_unique<client::Admob>(adHost);
     unity = std::make_unique<client::unityAds>(adHost);
 
+    struct Analytics : client::NullPopupAnalytics {
+      explicit Analytics(DialogFlow& f) : flow(f) {}
+      DialogFlow& flow;
+      void buttonPress(const std::string& e, const json&) override { flow.events.push_back(e); }
+    };
+    struct Data : client::NullPopupData {
+      explicit Data(DialogFlow& f) : flow(f) {}
+      DialogFlow& flow;
+      void fetchCoinsToSkipLevel(const json& m, client::PopupReply cb) override {
+        flow.db->fetchCoinsToSkipLevel(m, std::move(cb));
+      }
+      int getCoinsToSkip(int level) override { return flow.unlock->getCoinsToSkip(level); }
+    };
+    struct Ads : client::NullPopupAds {
+      explicit Ads(DialogFlow& f) : flow(f) {}
+      DialogFlow& flow;
+      client::AdWrapperBase* admob() override { return flow.admob.get(); }
+    };
     client::PopupHost h;
-    h.fontFile = [] { return std::string(ed::kSystemFont); };
-    h.buttonPress = [this](const std::string& e, const json&) { events.push_back(e); };
-    h.request = [this](const std::string& r, const json& m, client::PopupHost::Reply cb) {
-      net.request(r, m, std::move(cb));
-    };
-    h.fetchCoinsToSkipLevel = [this](const json& m, client::PopupHost::Reply cb) {
-      db->fetchCoinsToSkipLevel(m, std::move(cb));
-    };
+    h.art = std::make_shared<SystemFontArt>();
+    h.analytics = std::make_shared<Analytics>(*this);
+    h.server = std::make_shared<ForwardingServer>(
+        [this](const std::string& r, const json& m, client::PopupReply cb) {
+          net.request(r, m, std::move(cb));
+        });
+    h.data = std::make_shared<Data>(*this);
     h.profile = std::make_shared<client::AppProfilePort>([this] { return profile.get(); });
-    h.getCoinsToSkip = [this](int level) { return unlock->getCoinsToSkip(level); };
-    h.admob = [this]() -> client::AdWrapperBase* { return admob.get(); };
-    h.newSpinner = [this](double, double, double) {
-      ++spinners;
-      return std::function<void()>([this] { --spinners; });
-    };
+    h.ads = std::make_shared<Ads>(*this);
+    h.spinner = std::make_shared<CountingSpinner>(spinners);
     popupuiClass::setHost(h);
   }
   void cleanUp() override {

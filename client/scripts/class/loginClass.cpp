@@ -122,11 +122,9 @@ void loginClass::build() {
   auto group = ed::newGroup(options.group ? ed::Parent(options.group) : ed::Parent(nullptr));
   group->setName("loginPopup");
   _group = group;
-  extraBold = host.fontFile ? host.fontFile() : std::string();
-  if (host.loadAtlas) {
-    host.loadAtlas("login");
-    host.loadAtlas("mainmenu");
-  }
+  extraBold = host.art->fontFile();
+  host.art->loadAtlas("login");
+  host.art->loadAtlas("mainmenu");
   if (callingFrom == "loadingScn") {
     auto bg = parts::art(host, *group, "mainmenu", "BG", parts::cx(), parts::cy());
     bg->setSize(parts::screenW(), parts::screenH());
@@ -355,35 +353,32 @@ void loginClass::pressOk() {
   });
   const std::string name = name_;
   json body{{"username", name}, {"uid", uid_}, {"platform", engine::isIOS() ? "ios" : "android"}};
-  if (!host.request) {
-    note("no server link for the user-name check");
-    return;
-  }
   // A reply after the popup's teardown still stores the name and goes on.
   auto held = shared_from_this();
-  host.request("connector.gameHandler.usernameAuth", body, [held, run, name](const json& reply) {
-    auto& self = held;
-    if (self->attempt_ != run) return;
-    if (self->replyTimer_) engine::Runtime::current().timers().cancel(*self->replyTimer_);
-    self->replyTimer_.reset();
-    self->removeSpinner();
-    if (!reply.is_object() || !reply.contains("valid") || !reply["valid"].is_boolean()) {
-      note("user-name check answered without a verdict");
-      return;
-    }
-    if (!reply["valid"].get<bool>()) {
-      if (auto msg = self->message_.lock()) {
-        msg->setText(kTaken);
-        msg->setVisible(true);
-      }
-      return;
-    }
-    if (self->field_) self->field_->blur();
-    if (auto* p = find<ProfileManager>()) p->setUserName(name);
-    auto done = self->onChosen_;
-    self->_fetchDetailsandGotoMainMenu();
-    if (done) done();
-  });
+  host.server->request(
+      "connector.gameHandler.usernameAuth", body, [held, run, name](const json& reply) {
+        auto& self = held;
+        if (self->attempt_ != run) return;
+        if (self->replyTimer_) engine::Runtime::current().timers().cancel(*self->replyTimer_);
+        self->replyTimer_.reset();
+        self->removeSpinner();
+        if (!reply.is_object() || !reply.contains("valid") || !reply["valid"].is_boolean()) {
+          note("user-name check answered without a verdict");
+          return;
+        }
+        if (!reply["valid"].get<bool>()) {
+          if (auto msg = self->message_.lock()) {
+            msg->setText(kTaken);
+            msg->setVisible(true);
+          }
+          return;
+        }
+        if (self->field_) self->field_->blur();
+        if (auto* p = find<ProfileManager>()) p->setUserName(name);
+        auto done = self->onChosen_;
+        self->_fetchDetailsandGotoMainMenu();
+        if (done) done();
+      });
 }
 
 }  // namespace client

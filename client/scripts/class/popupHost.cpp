@@ -29,40 +29,42 @@ namespace client {
 
 using nlohmann::json;
 
-namespace {}  // namespace
+namespace {
 
-PopupHost defaultPopupHost() {
-  PopupHost h;
-  auto textures = []() -> textureManager* { return find<textureManager>(); };
-  h.loadAtlas = [textures](const std::string& atlas) {
-    if (auto* tm = textures()) tm->getTexture(atlas);
-  };
-  h.image = ui_parts::atlasFrame;
-  h.fontFile = [] { return ui_parts::extraBoldFont().value_or("data/font/DOSIS-EXTRABOLD.ttf"); };
-  h.newSpinner = [](double x, double y, double scale) -> std::function<void()> {
-    auto spinner = spinnerModule::get().new_(json{{"x", x}, {"y", y}, {"scale", scale}});
-    std::weak_ptr<spinnerClass> weak = spinner;
-    return [weak] {
-      if (auto s = weak.lock()) s->removeSelf();
-    };
-  };
-  h.playSound = [](const std::string& key) {
+class AppArt : public PopupArt {
+ public:
+  std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group& parent,
+                                                        const std::string& atlas,
+                                                        const std::string& frame) override {
+    return ui_parts::atlasFrame(parent, atlas, frame);
+  }
+  std::string fontFile() override {
+    return ui_parts::extraBoldFont().value_or("data/font/DOSIS-EXTRABOLD.ttf");
+  }
+  void loadAtlas(const std::string& atlas) override {
+    if (auto* tm = find<textureManager>()) tm->getTexture(atlas);
+  }
+};
+
+class AppSound : public PopupSound {
+ public:
+  void playSound(const std::string& key) override {
     auto* audio = find<AudioManager>();
     if (!audio) return;
     // The close sound's key is "CLOSE"; the others are their own names.
     audio->playSound(key == "CLOSE_BTN" ? AudioManager::CLOSE_BTN : key, json{{"volume", 1}});
-  };
-  h.muteAll = [] {
-    if (auto* audio = find<AudioManager>()) {
-      audio->muteAll();
-    }
-  };
-  h.unMuteAll = [] {
-    if (auto* audio = find<AudioManager>()) {
-      audio->unMuteAll();
-    }
-  };
-  h.buttonPress = [](const std::string& event, const json& value) {
+  }
+  void muteAll() override {
+    if (auto* audio = find<AudioManager>()) audio->muteAll();
+  }
+  void unMuteAll() override {
+    if (auto* audio = find<AudioManager>()) audio->unMuteAll();
+  }
+};
+
+class AppAnalytics : public PopupAnalytics {
+ public:
+  void buttonPress(const std::string& event, const json& value) override {
     auto* analytics = find<Firebase>();
     if (!analytics) return;
     if (value.is_null()) {
@@ -70,30 +72,39 @@ PopupHost defaultPopupHost() {
     } else {
       analytics->buttonPress(event, value);
     }
-  };
-  h.request = [](const std::string& route, const json& msg, PopupHost::Reply reply) {
-    if (auto* net = find<PomeloNetworker>()) {
-      net->request(route, msg, std::move(reply));
-    }
-  };
-  h.fetchCoinsToSkipLevel = [](const json& msg, PopupHost::Reply reply) {
-    if (auto* db = find<dbDealer>()) {
-      db->fetchCoinsToSkipLevel(msg, std::move(reply));
-    }
-  };
+  }
+};
 
-  h.profile = std::make_shared<AppProfilePort>();
-  h.getCoinsToSkip = [](int level) {
+class AppServer : public PopupServer {
+ public:
+  void request(const std::string& route, const json& msg, PopupReply reply) override {
+    if (auto* net = find<PomeloNetworker>()) net->request(route, msg, std::move(reply));
+  }
+};
+
+class AppData : public PopupData {
+ public:
+  void fetchCoinsToSkipLevel(const json& msg, PopupReply reply) override {
+    if (auto* db = find<dbDealer>()) db->fetchCoinsToSkipLevel(msg, std::move(reply));
+  }
+  int getCoinsToSkip(int level) override {
     auto* unlocks = find<unlockManager>();
     return unlocks ? unlocks->getCoinsToSkip(level) : 0;
-  };
+  }
+};
 
-  h.admob = [] { return static_cast<AdWrapperBase*>(find<Admob>()); };
-  h.isIOS = [] { return engine::isIOS(); };
-  h.openStorePage = [] {
+class AppAds : public PopupAds {
+ public:
+  AdWrapperBase* admob() override { return find<Admob>(); }
+};
+
+class AppPlatform : public PopupPlatform {
+ public:
+  bool isIOS() override { return engine::isIOS(); }
+  void openStorePage() override {
     engine::Runtime::current().service<engine::system::System>().openURL(settings::storeUrl());
-  };
-  h.getPngInfo = [](const std::string& file) -> std::optional<json> {
+  }
+  std::optional<json> getPngInfo(const std::string& file) override {
     try {
       auto info = PngLib::getPngInfo(file);
       return json{{"width", info.width}, {"height", info.height}};
@@ -101,39 +112,69 @@ PopupHost defaultPopupHost() {
       engine::print(std::string("popupuiClass: ") + e.what());
       return std::nullopt;
     }
-  };
+  }
+};
 
-  h.mainMenuUp = [] { return find<MainMenuUiScreen>() != nullptr; };
-  h.disableEnableButtons = [](bool on) {
-    if (auto menu = find<MainMenuUiScreen>()) menu->disableEnableButtons(on);
-  };
-  h.updateCoinsCount = [] {
+class AppSpinner : public PopupSpinner {
+ public:
+  std::function<void()> newSpinner(double x, double y, double scale) override {
+    auto spinner = spinnerModule::get().new_(json{{"x", x}, {"y", y}, {"scale", scale}});
+    std::weak_ptr<spinnerClass> weak = spinner;
+    return [weak] {
+      if (auto s = weak.lock()) s->removeSelf();
+    };
+  }
+};
+
+class AppScreens : public PopupScreens {
+ public:
+  bool mainMenuUp() override { return find<MainMenuUiScreen>() != nullptr; }
+  void disableEnableButtons(bool enable) override {
+    if (auto menu = find<MainMenuUiScreen>()) menu->disableEnableButtons(enable);
+  }
+  void updateCoinsCount() override {
     if (auto menu = find<MainMenuUiScreen>()) menu->updateCoinsCount();
-  };
-  h.levelMapUp = [] { return find<BackGroundScreen>() != nullptr; };
-  h.updateLevel = [] {
+  }
+  bool levelMapUp() override { return find<BackGroundScreen>() != nullptr; }
+  void updateLevel() override {
     if (auto map = find<BackGroundScreen>()) map->updateLevel();
-  };
-  h.setSkipButtonEnabled = [](bool on) {
-    if (auto map = find<BackGroundScreen>()) map->skipBtn_setEnabled(on);
-  };
-  h.chatPanelUp = [] { return find<PrivateChatScreen>() != nullptr; };
-  h.removeMainGrp = [] {
+  }
+  void setSkipButtonEnabled(bool enabled) override {
+    if (auto map = find<BackGroundScreen>()) map->skipBtn_setEnabled(enabled);
+  }
+  bool chatPanelUp() override { return find<PrivateChatScreen>() != nullptr; }
+  void removeMainGrp() override {
     if (auto chat = find<PrivateChatScreen>()) chat->removeMainGrp();
-  };
-  h.showTextFeild = [] {
+  }
+  void showTextFeild() override {
     if (auto chat = find<PrivateChatScreen>()) chat->showTextFeild();
-  };
-  h.setTextFieldVisiblility = [](bool on) {
-    if (auto chat = find<PrivateChatScreen>()) chat->setTextFieldVisiblility(on);
-  };
-  h.friendsScreenUp = [] { return find<FriendsScreen>() != nullptr; };
-  h.friendsTransition = [] {
+  }
+  void setTextFieldVisiblility(bool visible) override {
+    if (auto chat = find<PrivateChatScreen>()) chat->setTextFieldVisiblility(visible);
+  }
+  bool friendsScreenUp() override { return find<FriendsScreen>() != nullptr; }
+  void friendsTransition() override {
     if (auto friends = find<FriendsScreen>()) friends->transition();
-  };
-  h.friendsList = [] {
+  }
+  void friendsList() override {
     if (auto friends = find<FriendsScreen>()) friends->friends_list();
-  };
+  }
+};
+
+}  // namespace
+
+PopupHost defaultPopupHost() {
+  PopupHost h;
+  h.art = std::make_shared<AppArt>();
+  h.sound = std::make_shared<AppSound>();
+  h.analytics = std::make_shared<AppAnalytics>();
+  h.server = std::make_shared<AppServer>();
+  h.profile = std::make_shared<AppProfilePort>();
+  h.data = std::make_shared<AppData>();
+  h.ads = std::make_shared<AppAds>();
+  h.platform = std::make_shared<AppPlatform>();
+  h.spinner = std::make_shared<AppSpinner>();
+  h.screens = std::make_shared<AppScreens>();
   return h;
 }
 

@@ -31,8 +31,54 @@ std::optional<double> popUpOptions::number(const char* key) const {
   return it->get<double>();
 }
 
+using P = popupuiClass;
+const std::array<P::BuilderRow, 11> P::kBuilderTable{{
+    {"skiplevel",
+     {},
+     PopupBuilder::createSkipLevelPopUp,
+     "createSkipLevelPopUp",
+     &P::createSkipLevelPopUp},
+    {"outOfLifes",
+     {},
+     PopupBuilder::createOutOfLifesPopUp,
+     "createOutOfLifesPopUp",
+     &P::createOutOfLifesPopUp},
+    {"popups",
+     {"fromLobby", "fromParty", "fromScoreBoard"},
+     PopupBuilder::QuitPopUP,
+     "QuitPopUP",
+     &P::QuitPopUP},
+    {"chat", {}, PopupBuilder::partyInvite, "partyInvite", &P::partyInvite},
+    {"popups",
+     {"startParty"},
+     PopupBuilder::startPartyPopup,
+     "startPartyPopup",
+     &P::startPartyPopup},
+    {"popups", {"toPurchase"}, PopupBuilder::purchasePopup, "purchasePopup", &P::purchasePopup},
+    {"popups", {"okPopUp"}, PopupBuilder::okpopup, "okpopup", &P::okpopup},
+    {"popups", {"setting"}, PopupBuilder::popup_setting, "popup_setting", &P::popup_setting},
+    {"popups", {"rate_us"}, PopupBuilder::rateUs, "rateUs", &P::rateUs},
+    {"popups", {"login"}, PopupBuilder::loginPopUp, "loginPopUp", &P::loginPopUp},
+    {"popups",
+     {"popUpSystem"},
+     PopupBuilder::createPopUpSystem,
+     "createPopUpSystem",
+     &P::createPopUpSystem},
+}};
+
+namespace {
+
+const popupuiClass::BuilderRow* rowOf(PopupBuilder builder) {
+  for (const auto& row : popupuiClass::kBuilderTable) {
+    if (row.builder == builder) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 PopupBuilder selectBuilder(std::string_view kind, const popUpOptions& options) {
-  for (const auto& row : kBuilderTable) {
+  for (const auto& row : popupuiClass::kBuilderTable) {
     if (kind != row.kind) continue;
     bool anyFlag = false;
     bool holds = false;
@@ -47,33 +93,8 @@ PopupBuilder selectBuilder(std::string_view kind, const popUpOptions& options) {
 }
 
 const char* builderName(PopupBuilder builder) {
-  switch (builder) {
-    case PopupBuilder::None:
-      return "";
-    case PopupBuilder::createSkipLevelPopUp:
-      return "createSkipLevelPopUp";
-    case PopupBuilder::createOutOfLifesPopUp:
-      return "createOutOfLifesPopUp";
-    case PopupBuilder::QuitPopUP:
-      return "QuitPopUP";
-    case PopupBuilder::partyInvite:
-      return "partyInvite";
-    case PopupBuilder::startPartyPopup:
-      return "startPartyPopup";
-    case PopupBuilder::purchasePopup:
-      return "purchasePopup";
-    case PopupBuilder::okpopup:
-      return "okpopup";
-    case PopupBuilder::popup_setting:
-      return "popup_setting";
-    case PopupBuilder::rateUs:
-      return "rateUs";
-    case PopupBuilder::loginPopUp:
-      return "loginPopUp";
-    case PopupBuilder::createPopUpSystem:
-      return "createPopUpSystem";
-  }
-  return "";
+  const auto* row = rowOf(builder);
+  return row ? row->name : "";
 }
 
 // The dot cycle of one text object: it ends with that object.
@@ -114,45 +135,10 @@ void popupuiClass::create(const std::string& kind, const popUpOptions& options) 
   if (current_) destroy();
   auto g = newDialogGroup();
   texture_Name_ = kind;
-  if (host_.loadAtlas) host_.loadAtlas(kind);
+  host_.art->loadAtlas(kind);
   lastBuilder_ = selectBuilder(kind, options);
-  switch (lastBuilder_) {
-    case PopupBuilder::createSkipLevelPopUp:
-      createSkipLevelPopUp(options);
-      break;
-    case PopupBuilder::createOutOfLifesPopUp:
-      createOutOfLifesPopUp(options);
-      break;
-    case PopupBuilder::QuitPopUP:
-      QuitPopUP(options);
-      break;
-    case PopupBuilder::partyInvite:
-      partyInvite(options);
-      break;
-    case PopupBuilder::startPartyPopup:
-      startPartyPopup(options);
-      break;
-    case PopupBuilder::purchasePopup:
-      purchasePopup(options);
-      break;
-    case PopupBuilder::okpopup:
-      okpopup(options);
-      break;
-    case PopupBuilder::popup_setting:
-      popup_setting(options);
-      break;
-    case PopupBuilder::rateUs:
-      rateUs(options);
-      break;
-    case PopupBuilder::loginPopUp:
-      loginPopUp(options);
-      break;
-    case PopupBuilder::createPopUpSystem:
-      createPopUpSystem(options);
-      break;
-    case PopupBuilder::None:
-      break;  // an empty group: shows and blocks nothing
-  }
+  // None: an empty group that shows and blocks nothing.
+  if (const auto* row = rowOf(lastBuilder_)) (this->*row->build)(options);
   current_ = true;
 }
 
@@ -371,8 +357,7 @@ void popupuiClass::friendConfirm(const nlohmann::json& player, bool block) {
              return;
            }
            if (_spinnerObj) _spinnerObj();
-           _spinnerObj = host_.newSpinner ? host_.newSpinner(cx(), cy(), 0.5) : nullptr;
-           if (!host_.request) return;
+           _spinnerObj = host_.spinner->newSpinner(cx(), cy(), 0.5);
            auto done = [this, own, block](const nlohmann::json& reply) {
              if (_spinnerObj) {
                auto remove = std::move(_spinnerObj);
@@ -381,10 +366,10 @@ void popupuiClass::friendConfirm(const nlohmann::json& player, bool block) {
              }
              auto afterChange = [this, own] {
                closeOwn(own);
-               if (host_.removeMainGrp) host_.removeMainGrp();
-               if (host_.friendsScreenUp && host_.friendsScreenUp()) {
-                 if (host_.friendsTransition) host_.friendsTransition();
-                 if (host_.friendsList) host_.friendsList();
+               host_.screens->removeMainGrp();
+               if (host_.screens->friendsScreenUp()) {
+                 host_.screens->friendsTransition();
+                 host_.screens->friendsList();
                }
              };
              nlohmann::json store = host_.profile->getfriends();
@@ -411,7 +396,7 @@ void popupuiClass::friendConfirm(const nlohmann::json& player, bool block) {
                afterChange();
              }
            };
-           host_.request(
+           host_.server->request(
                block ? "connector.friendsHandler.blockFriend" : "connector.friendsHandler.unFriend",
                nlohmann::json{{"f_UID", *uid}}, done);
          });
@@ -419,7 +404,7 @@ void popupuiClass::friendConfirm(const nlohmann::json& player, bool block) {
          [this, own, block] {
            press(host_, block ? "mainmenuscene_blockFriend_nobtn" : "unFriend_nobtn");
            closeOwn(own);
-           if (host_.showTextFeild) host_.showTextFeild();
+           host_.screens->showTextFeild();
          });
 }
 

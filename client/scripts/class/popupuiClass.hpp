@@ -12,14 +12,13 @@
 #include <engine/display/DisplayObject.hpp>
 
 #include "scripts/ProfilePort.hpp"
+#include "scripts/class/PopupPorts.hpp"
 
 namespace engine {
 class Runtime;
 }
 
 namespace client {
-
-class AdWrapperBase;
 
 // A function handed to a dialog: most take nothing, the start-party Yes takes the tick box.
 class DialogFn {
@@ -73,78 +72,23 @@ enum class PopupBuilder {
   createPopUpSystem,
 };
 
-// The order in which a request picks its dialog: the first row whose kind matches and whose
-// condition holds (any of its flags; no flags: always).
-struct BuilderRow {
-  const char* kind;
-  std::array<const char*, 3> flags;
-  PopupBuilder builder;
-};
-
-inline constexpr BuilderRow kBuilderTable[] = {
-    {"skiplevel", {}, PopupBuilder::createSkipLevelPopUp},
-    {"outOfLifes", {}, PopupBuilder::createOutOfLifesPopUp},
-    {"popups", {"fromLobby", "fromParty", "fromScoreBoard"}, PopupBuilder::QuitPopUP},
-    {"chat", {}, PopupBuilder::partyInvite},
-    {"popups", {"startParty"}, PopupBuilder::startPartyPopup},
-    {"popups", {"toPurchase"}, PopupBuilder::purchasePopup},
-    {"popups", {"okPopUp"}, PopupBuilder::okpopup},
-    {"popups", {"setting"}, PopupBuilder::popup_setting},
-    {"popups", {"rate_us"}, PopupBuilder::rateUs},
-    {"popups", {"login"}, PopupBuilder::loginPopUp},
-    {"popups", {"popUpSystem"}, PopupBuilder::createPopUpSystem},
-};
-
+// The builder a request picks (None when no row matches) and its name.
 PopupBuilder selectBuilder(std::string_view kind, const popUpOptions& options);
 const char* builderName(PopupBuilder builder);
 
-// Everything the dialogs reach outside themselves. The registries fill it in; tests replace
-// parts of it. Every member may be left empty: the dialog then skips that step.
+// Everything the dialogs reach outside themselves, one port per neighbour. None is ever null:
+// each starts as its do-nothing version, which skips the step it stands for.
 struct PopupHost {
-  using Reply = std::function<void(const nlohmann::json&)>;
-
-  // Art: a frame of an atlas as an image in `parent` (nullptr when the atlas lacks it).
-  std::function<std::shared_ptr<engine::display::DisplayObject>(
-      engine::display::Group& parent, const std::string& atlas, const std::string& frame)>
-      image;
-  std::function<std::string()> fontFile;  // the extra-bold face
-  std::function<void(const std::string& atlas)> loadAtlas;
-  std::function<void(const std::string& key)> playSound;
-  std::function<void(const std::string& event, const nlohmann::json& value)> buttonPress;
-
-  // Server.
-  std::function<void(const std::string& route, const nlohmann::json& msg, Reply reply)> request;
-  std::function<void(const nlohmann::json& msg, Reply reply)> fetchCoinsToSkipLevel;
-
-  // The profile store (never null: the do-nothing store when none is wired).
+  std::shared_ptr<PopupArt> art = std::make_shared<NullPopupArt>();
+  std::shared_ptr<PopupSound> sound = std::make_shared<NullPopupSound>();
+  std::shared_ptr<PopupAnalytics> analytics = std::make_shared<NullPopupAnalytics>();
+  std::shared_ptr<PopupServer> server = std::make_shared<NullPopupServer>();
   std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
-  std::function<int(int level)> getCoinsToSkip;
-
-  // Ads, sound, platform.
-  std::function<AdWrapperBase*()> admob;
-  std::function<void()> muteAll;
-  std::function<void()> unMuteAll;
-  std::function<bool()> isIOS;
-  std::function<void()> openStorePage;
-  std::function<std::optional<nlohmann::json>(const std::string& file)> getPngInfo;
-
-  // Busy spinner: shows one and answers its remover.
-  std::function<std::function<void()>(double x, double y, double scale)> newSpinner;
-
-  // Other screens (each a no-op when that screen is not up).
-  std::function<bool()> mainMenuUp;
-  std::function<void(bool)> disableEnableButtons;
-  std::function<void()> updateCoinsCount;
-  std::function<bool()> levelMapUp;
-  std::function<void()> updateLevel;
-  std::function<void(bool)> setSkipButtonEnabled;
-  std::function<bool()> chatPanelUp;
-  std::function<void()> removeMainGrp;
-  std::function<void()> showTextFeild;
-  std::function<void(bool)> setTextFieldVisiblility;
-  std::function<bool()> friendsScreenUp;
-  std::function<void()> friendsTransition;
-  std::function<void()> friendsList;
+  std::shared_ptr<PopupData> data = std::make_shared<NullPopupData>();
+  std::shared_ptr<PopupAds> ads = std::make_shared<NullPopupAds>();
+  std::shared_ptr<PopupPlatform> platform = std::make_shared<NullPopupPlatform>();
+  std::shared_ptr<PopupSpinner> spinner = std::make_shared<NullPopupSpinner>();
+  std::shared_ptr<PopupScreens> screens = std::make_shared<NullPopupScreens>();
 };
 
 // The host the app wires in: every neighbour found in the run's registries at each use.
@@ -154,6 +98,17 @@ PopupHost defaultPopupHost();
 // every touch. State lives for the run (one object per runtime).
 class popupuiClass {
  public:
+  // One row per dialog: the order in which a request picks it is the first row whose kind
+  // matches and whose condition holds (any of its flags; no flags: always).
+  struct BuilderRow {
+    const char* kind;
+    std::array<const char*, 3> flags;
+    PopupBuilder builder;
+    const char* name;
+    void (popupuiClass::*build)(const popUpOptions&);
+  };
+  static const std::array<BuilderRow, 11> kBuilderTable;
+
   static constexpr double kRefillAllCount = 5;  // the default maximum of lives
 
   explicit popupuiClass(engine::Runtime& runtime);

@@ -82,8 +82,7 @@ void popupuiClass::createOutOfLifesPopUp(const popUpOptions& o) {
            };
            auto watched = [this, own](const nlohmann::json&) {
              host_.profile->setFaceNGmailIsLive(false);
-             if (!host_.request) return;
-             host_.request(kLifeRoute, "three", [this, own](const nlohmann::json& reply) {
+             host_.server->request(kLifeRoute, "three", [this, own](const nlohmann::json& reply) {
                if (isErrorReply(reply)) {
                  log("popupuiClass: life refill refused: " + reply.dump());
                  closeOwn(own);
@@ -101,7 +100,7 @@ void popupuiClass::createOutOfLifesPopUp(const popUpOptions& o) {
                }
              });
            };
-           AdWrapperBase* admob = host_.admob ? host_.admob() : nullptr;
+           AdWrapperBase* admob = host_.ads->admob();
            if (admob) {
              admob->showInterstitial(watched, failed);
            } else {
@@ -133,29 +132,29 @@ void popupuiClass::refillWithCoins(const GroupRef& livesDialog, const std::strin
                                 {"text", popup_text::kPurchaseLife},
                                 {"coins", id == "two" ? 500 : 100}});
   o.yesFun = [this, confirm, id, lives, msgg] {
-    if (host_.playSound) host_.playSound("SHOP_BUY");
-    if (!host_.request) return;
-    host_.request(kLifeRoute, id, [this, confirm, lives, msgg](const nlohmann::json& reply) {
-      bool mine = isCurrent(*confirm);
-      if (isErrorReply(reply)) {
-        log("popupuiClass: life refill refused: " + reply.dump());
-        closeOwn(*confirm);
-        return;
-      }
-      closeOwn(*confirm);
-      nlohmann::json opts;
-      if (reply.is_string() && reply.get<std::string>() == "NC") {
-        opts = popup_text::noticeOptions(Notice::NotEnoughCoins);
-      } else {
-        host_.profile->setLifeCount(lives);
-        opts = popup_text::noticeOptions(Notice::LifeGranted);
-        opts["msgg"] = msgg;
-      }
-      if (!mine) return;  // another dialog is up now: leave it there
-      auto msg = std::make_shared<GroupRef>();
-      showMessage(opts, [this, msg] { closeOwn(*msg); });
-      *msg = group();
-    });
+    host_.sound->playSound("SHOP_BUY");
+    host_.server->request(kLifeRoute, id,
+                          [this, confirm, lives, msgg](const nlohmann::json& reply) {
+                            bool mine = isCurrent(*confirm);
+                            if (isErrorReply(reply)) {
+                              log("popupuiClass: life refill refused: " + reply.dump());
+                              closeOwn(*confirm);
+                              return;
+                            }
+                            closeOwn(*confirm);
+                            nlohmann::json opts;
+                            if (reply.is_string() && reply.get<std::string>() == "NC") {
+                              opts = popup_text::noticeOptions(Notice::NotEnoughCoins);
+                            } else {
+                              host_.profile->setLifeCount(lives);
+                              opts = popup_text::noticeOptions(Notice::LifeGranted);
+                              opts["msgg"] = msgg;
+                            }
+                            if (!mine) return;  // another dialog is up now: leave it there
+                            auto msg = std::make_shared<GroupRef>();
+                            showMessage(opts, [this, msg] { closeOwn(*msg); });
+                            *msg = group();
+                          });
   };
   create("popups", o);
   *confirm = group();
@@ -165,7 +164,7 @@ void popupuiClass::createSkipLevelPopUp(const popUpOptions& o) {
   auto g = group();
   GroupRef own = g;
   int level = host_.profile->getLevel();
-  int price = host_.getCoinsToSkip ? host_.getCoinsToSkip(level) : 0;
+  int price = host_.data->getCoinsToSkip(level);
   double top = cy() - kSkipPanelH / 2;
   dimmer(*g);
   swallow(*art(host_, *g, "skiplevel", "skiplvlbase", cx(), cy()));
@@ -202,13 +201,12 @@ void popupuiClass::createSkipLevelPopUp(const popUpOptions& o) {
         for (auto& b : *buttons) {
           if (auto s = b.lock()) s->setVisible(false);
         }
-        bool menu = host_.mainMenuUp && host_.mainMenuUp();
-        if (menu && host_.disableEnableButtons) host_.disableEnableButtons(false);
+        bool menu = host_.screens->mainMenuUp();
+        if (menu) host_.screens->disableEnableButtons(false);
         if (_spinnerObj) _spinnerObj();
-        _spinnerObj = host_.newSpinner ? host_.newSpinner(cx(), buttonsY, 0.7) : nullptr;
+        _spinnerObj = host_.spinner->newSpinner(cx(), buttonsY, 0.7);
         auto uid = host_.profile->getUserID().value_or("");
-        if (!host_.fetchCoinsToSkipLevel) return;
-        host_.fetchCoinsToSkipLevel(
+        host_.data->fetchCoinsToSkipLevel(
             nlohmann::json{{"uid", uid}}, [this, own, callBack](const nlohmann::json& reply) {
               press(host_, "mainmenuscene_skiplevel_yesbtn");
               if (_spinnerObj) {
@@ -217,9 +215,9 @@ void popupuiClass::createSkipLevelPopUp(const popUpOptions& o) {
                 remove();
               }
               auto enableAgain = [this] {
-                if (host_.setSkipButtonEnabled) host_.setSkipButtonEnabled(true);
-                if (host_.mainMenuUp && host_.mainMenuUp() && host_.disableEnableButtons) {
-                  host_.disableEnableButtons(true);
+                host_.screens->setSkipButtonEnabled(true);
+                if (host_.screens->mainMenuUp()) {
+                  host_.screens->disableEnableButtons(true);
                 }
               };
               bool refused = reply.is_object() && reply.contains("msg") &&
@@ -246,23 +244,23 @@ void popupuiClass::createSkipLevelPopUp(const popUpOptions& o) {
                 *msg = group();
                 return;
               }
-              if (host_.levelMapUp && host_.levelMapUp() && host_.updateLevel) host_.updateLevel();
+              if (host_.screens->levelMapUp()) host_.screens->updateLevel();
               if (reply.contains("coins") && reply["coins"].is_number()) {
                 host_.profile->setCoinsCount(reply["coins"]);
               }
               if (callBack) callBack();
-              if (host_.mainMenuUp && host_.mainMenuUp() && host_.updateCoinsCount) {
-                host_.updateCoinsCount();
+              if (host_.screens->mainMenuUp()) {
+                host_.screens->updateCoinsCount();
               }
-              if (host_.setSkipButtonEnabled) host_.setSkipButtonEnabled(false);
+              host_.screens->setSkipButtonEnabled(false);
               closeOwn(own);
             });
       });
   auto no = button(host_, *g, "skiplevel", "noup", "nodown", cx() + 250, buttonsY, "CLOSE_BTN",
                    [this, own] {
                      press(host_, "mainmenuscene_skiplevel_nobtn");
-                     if (host_.mainMenuUp && host_.mainMenuUp() && host_.disableEnableButtons) {
-                       host_.disableEnableButtons(true);
+                     if (host_.screens->mainMenuUp()) {
+                       host_.screens->disableEnableButtons(true);
                      }
                      closeOwn(own);
                    });

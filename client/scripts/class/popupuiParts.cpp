@@ -36,7 +36,7 @@ std::shared_ptr<ed::Rect> dimmer(ed::Group& parent, double alpha) {
 std::shared_ptr<ed::DisplayObject> art(PopupHost& host, ed::Group& parent, const std::string& atlas,
                                        const std::string& frame, double x, double y) {
   std::shared_ptr<ed::DisplayObject> obj;
-  if (host.image) obj = host.image(parent, atlas, frame);
+  obj = host.art->image(parent, atlas, frame);
   if (!obj) {
     // Still something to see and press when the art is missing.
     auto r = ed::newRect(parent, 0, 0, 240, 120);
@@ -51,8 +51,7 @@ std::shared_ptr<ed::DisplayObject> art(PopupHost& host, ed::Group& parent, const
 std::shared_ptr<ed::Text> label(PopupHost& host, ed::Group& parent, const std::string& text,
                                 double size, double x, double y, double width, ed::Color color,
                                 ed::TextAlign align) {
-  return ui_parts::label(parent, text, host.fontFile ? host.fontFile() : std::string(), size, x, y,
-                         width, color, align);
+  return ui_parts::label(parent, text, host.art->fontFile(), size, x, y, width, color, align);
 }
 
 std::shared_ptr<ed::Group> button(PopupHost& host, ed::Group& parent, const std::string& atlas,
@@ -68,7 +67,7 @@ std::shared_ptr<ed::Group> button(PopupHost& host, ed::Group& parent, const std:
   PopupHost* hostPtr = &host;
   ui_parts::makePressable(*g, *upImg, *downImg,
                           {[hostPtr, sound] {
-                             if (!sound.empty() && hostPtr->playSound) hostPtr->playSound(sound);
+                             if (!sound.empty()) hostPtr->sound->playSound(sound);
                            },
                            std::move(onRelease),
                            {}});
@@ -76,7 +75,7 @@ std::shared_ptr<ed::Group> button(PopupHost& host, ed::Group& parent, const std:
 }
 
 void press(PopupHost& host, const std::string& event, const nlohmann::json& value) {
-  if (host.buttonPress) host.buttonPress(event, value);
+  host.analytics->buttonPress(event, value);
 }
 
 void log(const std::string& line) {

@@ -48,16 +48,16 @@ void onTouchEnded(ed::DisplayObject& object, std::function<void()> fn) {
 void popupuiClass::partyInvite(const popUpOptions& o) {
   auto g = group();
   GroupRef own = g;
-  if (host_.chatPanelUp && host_.chatPanelUp() && host_.setTextFieldVisiblility) {
-    host_.setTextFieldVisiblility(false);
+  if (host_.screens->chatPanelUp()) {
+    host_.screens->setTextFieldVisiblility(false);
   }
   dimmer(*g);
   swallow(*art(host_, *g, "chat", "popupbase2", cx(), cy()));
   label(host_, *g, " you got a game invite from", 70, cx(), cy() - 140, kPanelW - 80, kBlack60);
   label(host_, *g, o.text("fromUserName").value_or(""), 70, cx(), cy() - 50, 0, kRed);
   auto showField = [this] {
-    if (host_.chatPanelUp && host_.chatPanelUp() && host_.setTextFieldVisiblility) {
-      host_.setTextFieldVisiblility(true);
+    if (host_.screens->chatPanelUp()) {
+      host_.screens->setTextFieldVisiblility(true);
     }
   };
   auto yesFun = o.yesFun;
@@ -123,7 +123,7 @@ void popupuiClass::startPartyPopup(const popUpOptions& o) {
 void popupuiClass::popup_setting(const popUpOptions&) {
   auto g = group();
   GroupRef own = g;
-  if (host_.playSound) host_.playSound("ALL_BUTTON");
+  host_.sound->playSound("ALL_BUTTON");
   dimmer(*g);
   swallow(*art(host_, *g, "chat", "popupbase2", cx(), cy()));
   double barY = cy() - kPanelH / 2 + kTopBarH / 2;
@@ -149,9 +149,9 @@ void popupuiClass::popup_setting(const popUpOptions&) {
     b->setVisible(!toOn);
     host_.profile->setAudio(toOn);
     if (toOn) {
-      if (host_.unMuteAll) host_.unMuteAll();
-    } else if (host_.muteAll) {
-      host_.muteAll();
+      host_.sound->unMuteAll();
+    } else {
+      host_.sound->muteAll();
     }
   };
   // Only the visible image takes the touch.
@@ -231,9 +231,8 @@ void popupuiClass::blockedPlayersPopup(const std::shared_ptr<ed::Group>& parent)
                sx = p.x;
                sy = p.y;
              }
-             _spinnerObj = host_.newSpinner ? host_.newSpinner(sx, sy, 0.5) : nullptr;
-             if (!host_.request) return;
-             host_.request(
+             _spinnerObj = host_.spinner->newSpinner(sx, sy, 0.5);
+             host_.server->request(
                  "connector.friendsHandler.removeBlockFriend", nlohmann::json{{"f_UID", *uid}},
                  [this, weakParent](const nlohmann::json& reply) {
                    if (_spinnerObj) {
@@ -283,7 +282,7 @@ void popupuiClass::blockedPlayersPopup(const std::shared_ptr<ed::Group>& parent)
 void popupuiClass::rateUs(const popUpOptions& o) {
   auto g = group();
   GroupRef own = g;
-  bool ios = host_.isIOS && host_.isIOS();
+  bool ios = host_.platform->isIOS();
   dimmer(*g);
   swallow(*art(host_, *g, "popups", "BG", cx(), cy()));
   textobj =
@@ -295,7 +294,7 @@ void popupuiClass::rateUs(const popUpOptions& o) {
   button(host_, *g, "popups", "Rate_up", "Rate_down", cx(), cy() + 130, "ALL_BUTTON",
          [this, own, callBack] {
            host_.profile->setShowRateUs(true);
-           if (host_.openStorePage) host_.openStorePage();
+           host_.platform->openStorePage();
            closeOwn(own);
            if (callBack) callBack();
            press(host_, "rateUs_rateBtn");
@@ -319,7 +318,7 @@ void popupuiClass::rateUs(const popUpOptions& o) {
 
 void popupuiClass::loginPopUp(const popUpOptions&) {
   auto g = group();
-  if (host_.playSound) host_.playSound("ALL_BUTTON");
+  host_.sound->playSound("ALL_BUTTON");
   dimmer(*g);
   auto panel = art(host_, *g, "login", "LOGIN", cx(), cy());
   swallow(*panel);
@@ -333,7 +332,7 @@ void popupuiClass::createPopUpSystem(const popUpOptions&) {
   GroupRef own = g;
   dimmer(*g);
   const std::string file = "register/check-popUp6.png";
-  auto info = host_.getPngInfo ? host_.getPngInfo(file) : std::nullopt;
+  auto info = host_.platform->getPngInfo(file);
   double w = 0, h = 0;
   if (info && info->is_object() && (*info)["width"].is_number() && (*info)["height"].is_number()) {
     w = (*info)["width"].get<double>() * 2;

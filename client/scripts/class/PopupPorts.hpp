@@ -1,0 +1,175 @@
+#pragma once
+
+// What the dialog factory needs of each neighbour, as one small interface per neighbour. The app
+// wires the App* versions (popupHost.cpp: every neighbour found in the run's registries at each
+// use); tests start from the Null* versions, which skip the step each stands for.
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace engine::display {
+class DisplayObject;
+class Group;
+}  // namespace engine::display
+
+namespace client {
+
+class AdWrapperBase;
+
+using PopupReply = std::function<void(const nlohmann::json&)>;
+
+// The dialogs' art: atlas frames and the extra-bold face.
+class PopupArt {
+ public:
+  virtual ~PopupArt() = default;
+  // A frame of an atlas as an image in `parent`; null when the atlas lacks it.
+  virtual std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group& parent,
+                                                                const std::string& atlas,
+                                                                const std::string& frame) = 0;
+  virtual std::string fontFile() = 0;  // empty: the system face
+  virtual void loadAtlas(const std::string& atlas) = 0;
+};
+
+class PopupSound {
+ public:
+  virtual ~PopupSound() = default;
+  virtual void playSound(const std::string& key) = 0;
+  virtual void muteAll() = 0;
+  virtual void unMuteAll() = 0;
+};
+
+class PopupAnalytics {
+ public:
+  virtual ~PopupAnalytics() = default;
+  // value null: the event alone.
+  virtual void buttonPress(const std::string& event, const nlohmann::json& value) = 0;
+};
+
+// The game server's link.
+class PopupServer {
+ public:
+  virtual ~PopupServer() = default;
+  virtual void request(const std::string& route, const nlohmann::json& msg, PopupReply reply) = 0;
+};
+
+// The data-handler client and the unlock catalogue.
+class PopupData {
+ public:
+  virtual ~PopupData() = default;
+  virtual void fetchCoinsToSkipLevel(const nlohmann::json& msg, PopupReply reply) = 0;
+  virtual int getCoinsToSkip(int level) = 0;
+};
+
+class PopupAds {
+ public:
+  virtual ~PopupAds() = default;
+  virtual AdWrapperBase* admob() = 0;  // null when there is none
+};
+
+class PopupPlatform {
+ public:
+  virtual ~PopupPlatform() = default;
+  virtual bool isIOS() = 0;
+  virtual void openStorePage() = 0;
+  // {width, height} of a PNG file; nothing when it cannot be read.
+  virtual std::optional<nlohmann::json> getPngInfo(const std::string& file) = 0;
+};
+
+// The busy spinner: shows one and answers its remover (empty when none was shown).
+class PopupSpinner {
+ public:
+  virtual ~PopupSpinner() = default;
+  virtual std::function<void()> newSpinner(double x, double y, double scale) = 0;
+};
+
+// The other screens the dialogs update; each call is a no-op when that screen is not up.
+class PopupScreens {
+ public:
+  virtual ~PopupScreens() = default;
+  virtual bool mainMenuUp() = 0;
+  virtual void disableEnableButtons(bool enable) = 0;
+  virtual void updateCoinsCount() = 0;
+  virtual bool levelMapUp() = 0;
+  virtual void updateLevel() = 0;
+  virtual void setSkipButtonEnabled(bool enabled) = 0;
+  virtual bool chatPanelUp() = 0;
+  virtual void removeMainGrp() = 0;
+  virtual void showTextFeild() = 0;
+  virtual void setTextFieldVisiblility(bool visible) = 0;
+  virtual bool friendsScreenUp() = 0;
+  virtual void friendsTransition() = 0;
+  virtual void friendsList() = 0;
+};
+
+class NullPopupArt : public PopupArt {
+ public:
+  std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group&, const std::string&,
+                                                        const std::string&) override {
+    return nullptr;
+  }
+  std::string fontFile() override { return {}; }
+  void loadAtlas(const std::string&) override {}
+};
+
+class NullPopupSound : public PopupSound {
+ public:
+  void playSound(const std::string&) override {}
+  void muteAll() override {}
+  void unMuteAll() override {}
+};
+
+class NullPopupAnalytics : public PopupAnalytics {
+ public:
+  void buttonPress(const std::string&, const nlohmann::json&) override {}
+};
+
+// No link: nothing is sent and no reply comes.
+class NullPopupServer : public PopupServer {
+ public:
+  void request(const std::string& route, const nlohmann::json&, PopupReply) override;
+};
+
+class NullPopupData : public PopupData {
+ public:
+  void fetchCoinsToSkipLevel(const nlohmann::json&, PopupReply) override {}
+  int getCoinsToSkip(int) override { return 0; }
+};
+
+class NullPopupAds : public PopupAds {
+ public:
+  AdWrapperBase* admob() override { return nullptr; }
+};
+
+class NullPopupPlatform : public PopupPlatform {
+ public:
+  bool isIOS() override { return false; }
+  void openStorePage() override {}
+  std::optional<nlohmann::json> getPngInfo(const std::string&) override { return std::nullopt; }
+};
+
+class NullPopupSpinner : public PopupSpinner {
+ public:
+  std::function<void()> newSpinner(double, double, double) override { return {}; }
+};
+
+class NullPopupScreens : public PopupScreens {
+ public:
+  bool mainMenuUp() override { return false; }
+  void disableEnableButtons(bool) override {}
+  void updateCoinsCount() override {}
+  bool levelMapUp() override { return false; }
+  void updateLevel() override {}
+  void setSkipButtonEnabled(bool) override {}
+  bool chatPanelUp() override { return false; }
+  void removeMainGrp() override {}
+  void showTextFeild() override {}
+  void setTextFieldVisiblility(bool) override {}
+  bool friendsScreenUp() override { return false; }
+  void friendsTransition() override {}
+  void friendsList() override {}
+};
+
+}  // namespace client

@@ -1,0 +1,41 @@
+#pragma once
+
+// Small fakes of the dialog factory's neighbours that several tests share; each starts from the
+// do-nothing version and overrides only what it stands for.
+
+#include <engine/display/Display.hpp>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "scripts/class/PopupPorts.hpp"
+
+// The system face for every label, so text measures the same on every machine.
+struct SystemFontArt : client::NullPopupArt {
+  std::string fontFile() override { return engine::display::kSystemFont; }
+};
+
+// Counts the spinners up: each shown one adds one, each removal takes one off.
+struct CountingSpinner : client::NullPopupSpinner {
+  explicit CountingSpinner(int& count) : count_(count) {}
+  std::function<void()> newSpinner(double, double, double) override {
+    ++count_;
+    return [this] { --count_; };
+  }
+
+ private:
+  int& count_;
+};
+
+// Hands every request and its reply to `send`.
+struct ForwardingServer : client::NullPopupServer {
+  using Send = std::function<void(const std::string&, const nlohmann::json&, client::PopupReply)>;
+  explicit ForwardingServer(Send send) : send_(std::move(send)) {}
+  void request(const std::string& route, const nlohmann::json& msg,
+               client::PopupReply reply) override {
+    send_(route, msg, std::move(reply));
+  }
+
+ private:
+  Send send_;
+};
