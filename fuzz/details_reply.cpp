@@ -74,10 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     RecordingRequester net;
     dbDealer db(profile, &net, rt.timers());
-    dbDealer::Hooks hooks;
-    hooks.log = [](const std::string&) {};
-    hooks.setUserProperty = [](const std::string&, const std::string&) {};
-    db.setHooks(hooks);
+    db.setLogSink([](const std::string&) {});
     db.fetchDetails([](const nlohmann::json&) {});
     // Each part answers the oldest request still waiting; delayed retries and the party
     // invitation come due in between.

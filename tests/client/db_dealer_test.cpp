@@ -31,25 +31,46 @@ struct Dealer {
   bool simulator = false;
   int opened = 0, restarted = 0, menuBadge = 0, friendsBadge = 0;
 
+  // The dealer's neighbours, recording into the fields above.
+  struct Scenes : client::NullDealerScenes {
+    explicit Scenes(Dealer& dealer) : d(dealer) {}
+    Dealer& d;
+    bool isLoadingSceneCurrent() override { return d.loadingCurrent; }
+    void openLoadingScene() override { ++d.opened; }
+    void restartLoadingScene() override { ++d.restarted; }
+  };
+  struct Screens : client::NullDealerScreens {
+    explicit Screens(Dealer& dealer) : d(dealer) {}
+    Dealer& d;
+    void mainMenuFriendsCount() override { ++d.menuBadge; }
+    void friendsChatCountFunc() override { ++d.friendsBadge; }
+    void showPartyPopUp(const json& i) override { d.invites.push_back(i); }
+  };
+  struct Analytics : client::NullDealerAnalytics {
+    explicit Analytics(Dealer& dealer) : d(dealer) {}
+    Dealer& d;
+    void setUserProperty(const std::string& n, const std::string& v) override {
+      d.props.emplace_back(n, v);
+    }
+  };
+  struct Platform : client::NullDealerPlatform {
+    explicit Platform(Dealer& dealer) : d(dealer) {}
+    Dealer& d;
+    bool isSimulator() override { return d.simulator; }
+  };
+
   Dealer() {
     profile.setLogSink([this](const std::string& l) { logs.push_back(l); });
     profile.initialize();
     profile.setUserID("G42");
     profile.setsecretKey(kKey);
-    dbDealer::Hooks h;
-    h.isLoadingSceneCurrent = [this] { return loadingCurrent; };
-    h.openLoadingScene = [this] { ++opened; };
-    h.restartLoadingScene = [this] { ++restarted; };
-    h.mainMenuFriendsCount = [this] { ++menuBadge; };
-    h.friendsChatCountFunc = [this] { ++friendsBadge; };
-    h.showPartyPopUp = [this](const json& i) { invites.push_back(i); };
-    h.setUserProperty = [this](const std::string& n, const std::string& v) {
-      props.emplace_back(n, v);
-    };
-    h.isSimulator = [this] { return simulator; };
-    h.platformName = [] { return std::string("android"); };
-    h.log = [this](const std::string& l) { logs.push_back(l); };
-    db.setHooks(h);
+    dbDealer::Ports ports;
+    ports.scenes = std::make_shared<Scenes>(*this);
+    ports.screens = std::make_shared<Screens>(*this);
+    ports.analytics = std::make_shared<Analytics>(*this);
+    ports.platform = std::make_shared<Platform>(*this);
+    db.setPorts(ports);
+    db.setLogSink([this](const std::string& l) { logs.push_back(l); });
   }
   dbDealer::Callback collect() {
     return [this](const json& r) { replies.push_back(r); };

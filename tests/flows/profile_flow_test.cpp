@@ -16,11 +16,15 @@ class ProfileFlow : public linkflow::DataFlow {
  protected:
   void SetUp() override {
     DataFlow::SetUp();
-    dbDealer::Hooks hooks;
-    hooks.isLoadingSceneCurrent = [] { return false; };
-    hooks.openLoadingScene = [this] { ++loadingScenes; };
-    hooks.log = [this](const std::string& l) { logs.push_back(l); };
-    db->setHooks(hooks);
+    struct Scenes : client::NullDealerScenes {
+      explicit Scenes(ProfileFlow& f) : flow(f) {}
+      ProfileFlow& flow;
+      void openLoadingScene() override { ++flow.loadingScenes; }
+    };
+    dbDealer::Ports ports;
+    ports.scenes = std::make_shared<Scenes>(*this);
+    db->setPorts(ports);
+    db->setLogSink([this](const std::string& l) { logs.push_back(l); });
     unlock->setLogSink([this](const std::string& l) { logs.push_back(l); });
     unlock->setDialogs(dialogs);
   }

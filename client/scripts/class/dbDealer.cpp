@@ -56,10 +56,6 @@ json emptyFriendsStore() {
 
 }  // namespace
 
-struct dbDealer::Alive : engine::Lifetime {
-  bool alive() const override { return true; }
-};
-
 // One start-up load's friends store under construction.
 struct dbDealer::Load {
   Callback callback;
@@ -71,14 +67,14 @@ struct dbDealer::Load {
 };
 
 dbDealer::dbDealer(ProfileManager& profile, NetRequester* net, engine::Timers& timers)
-    : profile_(profile), net_(net), timers_(timers), alive_(std::make_shared<Alive>()) {}
+    : profile_(profile), net_(net), timers_(timers) {}
 
 dbDealer::~dbDealer() = default;
 
 void dbDealer::logLine(const std::string& line) const {
   std::string text = "From dbDealer : " + line;
-  if (hooks_.log) {
-    hooks_.log(text);
+  if (log_) {
+    log_(text);
   } else {
     engine::print(text);
   }
@@ -87,11 +83,9 @@ void dbDealer::logLine(const std::string& line) const {
 void dbDealer::send(const std::string& route, const json& msg,
                     std::function<void(dbDealer&, const json&)> onReply) {
   if (!net_) return;  // no link: dropped, as while disconnected
-  std::weak_ptr<Alive> alive = alive_;
-  net_->request(route, msg, [this, alive, onReply = std::move(onReply)](const json& reply) {
-    if (alive.expired()) return;
+  net_->request(route, msg, life_.bind([this, onReply = std::move(onReply)](const json& reply) {
     if (onReply) onReply(*this, reply);
-  });
+  }));
 }
 
 void dbDealer::sendChecked(const std::string& route, const json& msg,
@@ -121,14 +115,12 @@ void dbDealer::goToLoadingScreen() {
     net_->setEmptyCallbacks();
     net_->justDisconnect();
   }
-  bool current = hooks_.isLoadingSceneCurrent && hooks_.isLoadingSceneCurrent();
   // When the loading scene is current the link is gone and no scene change would come: its
   // start-up flow runs again instead.
-  const auto& go = current ? hooks_.restartLoadingScene : hooks_.openLoadingScene;
-  if (go) {
-    go();
+  if (ports_.scenes->isLoadingSceneCurrent()) {
+    ports_.scenes->restartLoadingScene();
   } else {
-    logLine("no loading scene to return to");
+    ports_.scenes->openLoadingScene();
   }
 }
 
@@ -141,13 +133,9 @@ void dbDealer::withUid(json& msg) const {
 }
 
 void dbDealer::later(double ms, std::function<void(dbDealer&)> fn) {
-  std::weak_ptr<Alive> alive = alive_;
   timers_.performWithDelay(
-      ms,
-      [this, alive, fn = std::move(fn)](const engine::TimerEvent&) {
-        if (!alive.expired()) fn(*this);
-      },
-      1, std::weak_ptr<const engine::Lifetime>(alive_));
+      ms, life_.bind([this, fn = std::move(fn)](const engine::TimerEvent&) { fn(*this); }), 1,
+      life_.lifetime());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -205,9 +193,8 @@ void dbDealer::onDetails(const json& reply, const Callback& callback, const json
   }
   if (json party = decoded(field(profileRecord, "partyDetails")); party.is_object()) {
     json invite{{"rid", field(party, "rid")}, {"fromUserName", field(party, "name")}};
-    later(kPartyInviteDelayMs, [invite](dbDealer& self) {
-      if (self.hooks_.showPartyPopUp) self.hooks_.showPartyPopUp(invite);
-    });
+    later(kPartyInviteDelayMs,
+          [invite](dbDealer& self) { self.ports_.screens->showPartyPopUp(invite); });
   }
 
   batch.reset();
@@ -268,8 +255,8 @@ void dbDealer::mergeChatBacklog(const json& chat, const json& ownUid) {
     }
   }
   profile_.getMsgTable() = std::move(table);
-  if (hooks_.mainMenuFriendsCount) hooks_.mainMenuFriendsCount();
-  if (hooks_.friendsChatCountFunc) hooks_.friendsChatCountFunc();
+  ports_.screens->mainMenuFriendsCount();
+  ports_.screens->friendsChatCountFunc();
 }
 
 void dbDealer::startFriendBatches(const std::shared_ptr<Load>& load) {
@@ -330,7 +317,7 @@ void dbDealer::getLevelDetails(const json&, Callback callback) {
 
 void dbDealer::createNewGuestUser(json msg, Callback callback) {
   msg = asTable(std::move(msg));
-  msg["data"] = {{"platform", hooks_.platformName ? hooks_.platformName() : "android"}};
+  msg["data"] = {{"platform", ports_.platform->platformName()}};
   sendChecked("connector.dataBaseHandler.createNewGuestUser", msg,
               [callback](dbDealer&, const json& reply) {
                 if (callback) callback(reply);
@@ -339,7 +326,7 @@ void dbDealer::createNewGuestUser(json msg, Callback callback) {
 
 void dbDealer::facebookLogin(const json& msg, Callback callback) {
   json record = asTable(field(msg, "code"));
-  if (hooks_.isSimulator && hooks_.isSimulator()) record["isS"] = true;
+  if (ports_.platform->isSimulator()) record["isS"] = true;
   sendChecked("connector.dataBaseHandler.facebookLogin", record,
               [callback](dbDealer&, const json& reply) {
                 if (callback) callback(reply);
@@ -446,9 +433,7 @@ void dbDealer::changeCurrentavatar(json msg, Callback callback, Callback onAnyRe
                 if (!isSet(field(reply, "avatarUpdated"))) return;
                 if (aid.is_string()) {
                   self.profile_.setcurrentavatar(aid.get<std::string>());
-                  if (self.hooks_.setUserProperty) {
-                    self.hooks_.setUserProperty("avatar_current", aid.get<std::string>());
-                  }
+                  self.ports_.analytics->setUserProperty("avatar_current", aid.get<std::string>());
                 }
                 if (callback) callback(reply);
               });
@@ -463,9 +448,7 @@ void dbDealer::changeCurrentTitle(json msg, Callback callback) {
                 if (!isSet(field(reply, "titleUpdated"))) return;
                 if (tid.is_string()) {
                   self.profile_.setcurrentTitle(tid.get<std::string>());
-                  if (self.hooks_.setUserProperty) {
-                    self.hooks_.setUserProperty("title_current", tid.get<std::string>());
-                  }
+                  self.ports_.analytics->setUserProperty("title_current", tid.get<std::string>());
                 }
                 if (callback) callback(reply);
               });
@@ -559,6 +542,54 @@ struct DbDealerService {
   std::unique_ptr<dbDealer> dealer;
 };
 
+class AppScenes : public client::DealerScenes {
+ public:
+  bool isLoadingSceneCurrent() override { return client::currentSceneKey() == "LOADING_SCENE"; }
+  void openLoadingScene() override {
+    std::string current = client::currentSceneKey();
+    if (!current.empty()) client::removeScene(current);
+    client::gotoScene("LOADING_SCENE");
+  }
+  // Built anew, the loading scene starts the player again as a new temporary user.
+  void restartLoadingScene() override {
+    client::removeScene("LOADING_SCENE");
+    client::gotoScene("LOADING_SCENE");
+  }
+};
+
+class AppScreens : public client::DealerScreens {
+ public:
+  void mainMenuFriendsCount() override {
+    if (auto menu = client::find<MainMenuUiScreen>()) menu->friendsCount();
+  }
+  void friendsChatCountFunc() override {
+    if (auto friends = client::find<FriendsScreen>()) friends->chatCountFunc();
+  }
+  void showPartyPopUp(const json& invite) override {
+    if (auto party = client::find<PartyDealer>()) party->showPartyPopUp(invite);
+  }
+};
+
+class AppAnalytics : public client::DealerAnalytics {
+ public:
+  void setUserProperty(const std::string& name, const std::string& value) override {
+    if (!client::config) return;
+    if (auto* analytics = client::find<client::Firebase>()) {
+      analytics->setUserProperty(name, value);
+    }
+  }
+};
+
+class AppPlatform : public client::DealerPlatform {
+ public:
+  explicit AppPlatform(engine::Runtime& runtime) : runtime_(runtime) {}
+  bool isSimulator() override { return runtime_.options().environment == "simulator"; }
+  std::string platformName() override { return runtime_.options().platform; }
+
+ private:
+  engine::Runtime& runtime_;
+};
+
 const client::RegisterModule kModule("scripts/class/dbDealer", [] {
   engine::Runtime& rt = engine::Runtime::current();
   auto profile = client::findShared<ProfileManager>();
@@ -566,37 +597,13 @@ const client::RegisterModule kModule("scripts/class/dbDealer", [] {
   auto service = std::make_shared<DbDealerService>();
   service->profile = profile;
   service->dealer = std::make_unique<dbDealer>(*profile, &service->net, rt.timers());
-  dbDealer::Hooks hooks;
-  hooks.mainMenuFriendsCount = [] {
-    if (auto menu = client::find<MainMenuUiScreen>()) menu->friendsCount();
-  };
-  hooks.friendsChatCountFunc = [] {
-    if (auto friends = client::find<FriendsScreen>()) friends->chatCountFunc();
-  };
-  hooks.showPartyPopUp = [](const json& invite) {
-    if (auto party = client::find<PartyDealer>()) party->showPartyPopUp(invite);
-  };
-  hooks.setUserProperty = [](const std::string& name, const std::string& value) {
-    if (!client::config) return;
-    if (auto* analytics = client::find<client::Firebase>()) {
-      analytics->setUserProperty(name, value);
-    }
-  };
-  hooks.isLoadingSceneCurrent = [] { return client::currentSceneKey() == "LOADING_SCENE"; };
-  hooks.openLoadingScene = [] {
-    std::string current = client::currentSceneKey();
-    if (!current.empty()) client::removeScene(current);
-    client::gotoScene("LOADING_SCENE");
-  };
-  // Built anew, the loading scene starts the player again as a new temporary user.
-  hooks.restartLoadingScene = [] {
-    client::removeScene("LOADING_SCENE");
-    client::gotoScene("LOADING_SCENE");
-  };
   engine::Runtime* runtime = &rt;
-  hooks.isSimulator = [runtime] { return runtime->options().environment == "simulator"; };
-  hooks.platformName = [runtime] { return runtime->options().platform; };
-  service->dealer->setHooks(std::move(hooks));
+  dbDealer::Ports ports;
+  ports.scenes = std::make_shared<AppScenes>();
+  ports.screens = std::make_shared<AppScreens>();
+  ports.analytics = std::make_shared<AppAnalytics>();
+  ports.platform = std::make_shared<AppPlatform>(*runtime);
+  service->dealer->setPorts(std::move(ports));
   // The dealer is what callers look up; the service record keeps what it refers to alive.
   std::shared_ptr<dbDealer> dealer(service, service->dealer.get());
   return client::hold(dealer);

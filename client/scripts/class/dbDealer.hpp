@@ -1,10 +1,13 @@
 #pragma once
 
+#include <engine/core/Liveness.hpp>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+
 #include "scripts/RegistryKey.hpp"
+#include "scripts/class/dbDealerPorts.hpp"
 
 class NetRequester;
 class ProfileManager;
@@ -20,25 +23,16 @@ class dbDealer {
   static constexpr client::ServiceKey kKey{"DATABASE_HANDLER"};
   using Callback = std::function<void(const nlohmann::json& reply)>;
 
-  // What the data-handler client reaches outside the profile and the link. Each may be left
-  // empty: the step it stands for is then skipped.
-  struct Hooks {
-    std::function<bool()> isLoadingSceneCurrent;
-    // Removes the current scene and goes to the loading scene.
-    std::function<void()> openLoadingScene;
-    // The loading scene is current: builds it anew so its start-up flow runs again.
-    std::function<void()> restartLoadingScene;
-    // The main menu, when open, recomputes its Friends badge (friendsCount).
-    std::function<void()> mainMenuFriendsCount;
-    // The friends screen, when open, redraws its unread counts (chatCountFunc with no list).
-    std::function<void()> friendsChatCountFunc;
-    // The party service, when it exists, offers the invitation ({rid, fromUserName}).
-    std::function<void(const nlohmann::json& invite)> showPartyPopUp;
-    std::function<void(const std::string& name, const std::string& value)> setUserProperty;
-    std::function<bool()> isSimulator;
-    std::function<std::string()> platformName;
-    std::function<void(const std::string& line)> log;
+  // What the data-handler client reaches outside the profile and the link; none is ever null.
+  struct Ports {
+    std::shared_ptr<client::DealerScenes> scenes = std::make_shared<client::NullDealerScenes>();
+    std::shared_ptr<client::DealerScreens> screens = std::make_shared<client::NullDealerScreens>();
+    std::shared_ptr<client::DealerAnalytics> analytics =
+        std::make_shared<client::NullDealerAnalytics>();
+    std::shared_ptr<client::DealerPlatform> platform =
+        std::make_shared<client::NullDealerPlatform>();
   };
+  using LogSink = std::function<void(const std::string& line)>;
 
   static constexpr double kRetryDelayMs = 1000;
   static constexpr double kPartyInviteDelayMs = 5000;
@@ -50,7 +44,9 @@ class dbDealer {
   dbDealer(const dbDealer&) = delete;
   dbDealer& operator=(const dbDealer&) = delete;
 
-  void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+  void setPorts(Ports ports) { ports_ = std::move(ports); }
+  // Where log lines go (the console when none is set).
+  void setLogSink(LogSink sink) { log_ = std::move(sink); }
   void setNetRequester(NetRequester* net) { net_ = net; }
 
   // Start-up load of the player's details and friends.
@@ -85,7 +81,6 @@ class dbDealer {
 
  private:
   struct Load;
-  struct Alive;
   void send(const std::string& route, const nlohmann::json& msg,
             std::function<void(dbDealer&, const nlohmann::json&)> onReply);
   // Sends with the key-mismatch test first; onReply runs only without a mismatch.
@@ -107,6 +102,7 @@ class dbDealer {
   ProfileManager& profile_;
   NetRequester* net_;
   engine::Timers& timers_;
-  Hooks hooks_;
-  std::shared_ptr<Alive> alive_;
+  Ports ports_;
+  LogSink log_;
+  engine::Liveness life_;  // ends late replies and timers with the dealer
 };
