@@ -322,32 +322,31 @@ void unlockManager::unlock(const UnlockKind& kind, const std::string& id, Unlock
   // The reply may come after the screen that asked has gone; the store and callback still run.
   ProfileManager* profile = &profile_;
   unlockManager* self = this;
-  net_->request(
-      kind.route, json{{kind.bodyField, id}},
-      [self, alive = std::weak_ptr<int>(alive_), profile, &kind, callback](const json& reply) {
-        if (!alive.lock()) return;
-        if (reply.is_string() && reply.get_ref<const std::string&>() == "NC") {
-          self->refuse(callback);
-          return;
-        }
-        if (!reply.is_object() || profile_record::isSet(reply.value("error", json()))) {
-          self->logLine(std::string(kind.what) + " unlock: unexpected reply");
-          if (callback) callback(false);
-          return;
-        }
-        // Only the owned list tells the unlock went through: without it nothing shows as owned.
-        auto owned = reply.find(kind.replyField);
-        if (owned == reply.end() || !(owned->is_array() || owned->is_string())) {
-          self->logLine(std::string(kind.what) + " unlock: reply without the owned list");
-          if (callback) callback(false);
-          return;
-        }
-        (profile->*kind.store)(*owned);
-        if (auto it = reply.find("coins"); it != reply.end()) {
-          profile->setCoinsCount(*it);
-        }
-        if (callback) callback(true);
-      });
+  net_->request(kind.route, json{{kind.bodyField, id}},
+                life_.bind([self, profile, &kind, callback](const json& reply) {
+                  if (reply.is_string() && reply.get_ref<const std::string&>() == "NC") {
+                    self->refuse(callback);
+                    return;
+                  }
+                  if (!reply.is_object() || profile_record::isSet(reply.value("error", json()))) {
+                    self->logLine(std::string(kind.what) + " unlock: unexpected reply");
+                    if (callback) callback(false);
+                    return;
+                  }
+                  // Only the owned list tells the unlock went through: without it nothing shows as
+                  // owned.
+                  auto owned = reply.find(kind.replyField);
+                  if (owned == reply.end() || !(owned->is_array() || owned->is_string())) {
+                    self->logLine(std::string(kind.what) + " unlock: reply without the owned list");
+                    if (callback) callback(false);
+                    return;
+                  }
+                  (profile->*kind.store)(*owned);
+                  if (auto it = reply.find("coins"); it != reply.end()) {
+                    profile->setCoinsCount(*it);
+                  }
+                  if (callback) callback(true);
+                }));
 }
 
 void unlockManager::unlockAvaterInDB(const json& params, UnlockCallback callback) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <engine/core/Liveness.hpp>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
 #include "scripts/DialogPort.hpp"
 #include "scripts/RegistryKey.hpp"
 
@@ -268,5 +270,5 @@ class unlockManager {
   int priceToHint_ = unlock_catalogue::kPriceToHint;
   int priceToExtendTime_ = unlock_catalogue::kPriceToExtendTime;
   int priceForTreasure_ = unlock_catalogue::kPriceForTreasure;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // late replies check it
+  engine::Liveness life_;  // late replies check it
 };
