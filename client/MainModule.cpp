@@ -14,7 +14,10 @@
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/bottomPanel.hpp"
 #include "scripts/class/popUpDecider.hpp"
+#include "scripts/class/popupFactory.hpp"
+#include "scripts/class/popupuiClass.hpp"
 
 namespace client {
 namespace {
@@ -49,66 +52,33 @@ ExitDialog& exitDialog() {
   return engine::Runtime::current().service<ExitDialog>();
 }
 
-bool liveAndCall(const char* key, const char* operation) {
-  if (!config) return false;
-  if (!config->ui.instance(key)) return false;
-  ScreenModule* module = config->ui.find(key);
-  return module && module->call(operation).has_value();
+// The panels as the back key finds them: a panel whose module is absent is simply not open.
+BottomPanels backKeyPanels() {
+  return BottomPanels([](const std::string& key) { return quietScreenModule(key.c_str()).get(); });
 }
 
 void openQuitDialog() {
   auto& mark = exitDialog();
-  ScreenModule* popups = config ? config->ui.find("POPUPUI_CLASS") : nullptr;
-  if (!popups) return;
-  mark.clear();
-  mark.marked = true;
-  Call call;
-  call.args = nlohmann::json{{"kind", "popups"}, {"fromLobby", true}};
-  call.functions["yesFun"] = [] {
-    exitDialog().clear();
-    engine::Runtime::current().service<engine::system::System>().exitApp();
-  };
-  call.functions["noFun"] = [] { exitDialog().clear(); };
-  auto reply = popups->call("createPopUp", call);
-  if (!reply) {
-    mark.clear();
+  ScreenModule* module = config ? config->ui.find(PopupFactoryModule::kKey) : nullptr;
+  if (!module) return;
+  auto* popups = dynamic_cast<PopupFactoryModule*>(module);
+  if (!popups) {
     note("the dialog factory cannot make the quit dialog");
     return;
   }
-  if (!reply->made.expired()) {
+  mark.clear();
+  mark.marked = true;
+  popUpOptions options(nlohmann::json{{"fromLobby", true}});
+  options.yesFun = [] {
+    exitDialog().clear();
+    engine::Runtime::current().service<engine::system::System>().exitApp();
+  };
+  options.noFun = [] { exitDialog().clear(); };
+  auto made = popups->createPopUp("popups", options);
+  if (!made.expired()) {
     mark.tracked = true;
-    mark.dialog = reply->made;
+    mark.dialog = made;
   }
-}
-
-// main's back-key listener: answers whether the event counts as handled.
-bool onBackKey(const engine::input::KeyEvent& event) {
-  if (event.keyName != "back") return false;
-  if (event.phase != "up") return true;
-  auto& system = engine::Runtime::current().service<engine::system::System>();
-  if (system.platform() != "android") return true;  // no back key there: consumed, no action
-  // A promotional image is up: the key closes it as its close button does, and nothing else.
-  if (popIsActive) {
-    if (auto* decider = popUpDecider::getInstance(); decider && decider->_destroyCallBack) {
-      auto close = decider->_destroyCallBack;
-      close();
-    }
-    return true;
-  }
-  if (tofriendClass) {
-    liveAndCall("CHAT_CLASS", "transitionFromRightToLeft");
-    return false;
-  }
-  if (toMainmenu) {
-    liveAndCall("FRIENDS_CLASS", "destroy");
-    liveAndCall("CHAT_CLASS", "removeMainGrp");
-    liveAndCall("PARTY_UI_CLASS", "destroy");
-    liveAndCall("SHOP_CLASS", "destroy");
-    liveAndCall("PROFILE_CLASS", "destroy");
-    return false;
-  }
-  if (canExitApp && !exitDialog().set()) openQuitDialog();
-  return true;
 }
 
 const char* levelForCustomName(const std::string& name) {
@@ -176,6 +146,36 @@ void onNotification(const engine::notify::NotificationEvent& event) {
       kNotificationLogDelayMs, [analytics, level](const engine::TimerEvent&) {
         if (analytics) analytics->log(level);
       });
+}
+
+bool onBackKey(const engine::input::KeyEvent& event) {
+  if (event.keyName != "back") return false;
+  if (event.phase != "up") return true;
+  auto& system = engine::Runtime::current().service<engine::system::System>();
+  if (system.platform() != "android") return true;  // no back key there: consumed, no action
+  // A promotional image is up: the key closes it as its close button does, and nothing else.
+  if (popIsActive) {
+    if (auto* decider = popUpDecider::getInstance(); decider && decider->_destroyCallBack) {
+      auto close = decider->_destroyCallBack;
+      close();
+    }
+    return true;
+  }
+  if (tofriendClass) {
+    if (auto chat = backKeyPanels().liveChat()) chat->transitionFromRightToLeft();
+    return false;
+  }
+  if (toMainmenu) {
+    const BottomPanels panels = backKeyPanels();
+    if (auto p = panels.live<FriendsPanel>()) p->destroy();
+    if (auto chat = panels.liveChat()) chat->removeMainGrp();
+    if (auto p = panels.live<PartyPanel>()) p->destroy();
+    if (auto p = panels.live<ShopPanel>()) p->destroy();
+    if (auto p = panels.live<ProfilePanel>()) p->destroy();
+    return false;
+  }
+  if (canExitApp && !exitDialog().set()) openQuitDialog();
+  return true;
 }
 
 void runMainModule(engine::Runtime& rt) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <engine/input/Events.hpp>
 #include <engine/notify/Notifications.hpp>
 #include <memory>
 
@@ -26,5 +27,8 @@ inline constexpr const char* kLaunchNotificationArg = "notification=";
 
 // The notification handler of `main`.
 void onNotification(const engine::notify::NotificationEvent& event);
+
+// The back-key listener of `main`: answers whether the event counts as handled.
+bool onBackKey(const engine::input::KeyEvent& event);
 
 }  // namespace client

@@ -5,6 +5,7 @@
 
 #include "scripts/Module.hpp"
 #include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/popupFactory.hpp"
 #include "scripts/class/popupuiClass.hpp"
 
 namespace client {
@@ -23,41 +24,24 @@ const RegisterModule kPreference("libs/custom_libs/preference", [] {
 
 // The dialog factory as a screen module: its instance once a dialog has been shown, and
 // createPopUp answering the dialog it made, so a caller can tell when that dialog is gone.
-const RegisterModule kPopups("scripts/class/popupuiClass", [] {
-  struct Factory : Module {};
-  auto module = std::make_shared<ScreenModule>([]() -> std::shared_ptr<Module> {
-    static const auto marker = std::make_shared<Factory>();
-    return popupuiClass::getInstace() ? marker : nullptr;
-  });
-  module->expose("createPopUp", [](const Call& call) {
-    popUpOptions options(call.args);
-    const std::string kind =
-        call.args.contains("kind") && call.args["kind"].is_string() ? call.args["kind"] : "popups";
-    options.record.erase("kind");
-    for (const auto& [name, fn] : call.functions) {
-      if (name == "yesFun") options.yesFun = fn;
-      if (name == "noFun") options.noFun = fn;
-      if (name == "okFun") options.okFun = fn;
-      if (name == "callBack") options.callBack = fn;
-    }
+class PopupFactoryScreen : public ScreenModule, public PopupFactoryModule {
+ public:
+  PopupFactoryScreen()
+      : ScreenModule([]() -> std::shared_ptr<Module> {
+          static const auto marker = std::make_shared<Module>();
+          return popupuiClass::getInstace() ? marker : nullptr;
+        }) {}
+
+  std::weak_ptr<const engine::Lifetime> createPopUp(const std::string& kind,
+                                                    const popUpOptions& options) override {
     popupuiClass::createPopUp(kind, options);
-    Reply reply;
-    if (auto* factory = popupuiClass::getInstace()) reply.made = factory->group();
-    return reply;
-  });
-  module->expose("destroy", [](const Call&) {
-    if (auto* factory = popupuiClass::getInstace()) factory->destroy();
-    return Reply{};
-  });
-  module->expose("changeText", [](const Call& call) {
     auto* factory = popupuiClass::getInstace();
-    if (factory && call.args.contains("text") && call.args["text"].is_string()) {
-      factory->changeText(call.args["text"]);
-    }
-    return Reply{};
-  });
-  return module;
-});
+    return factory ? factory->group() : nullptr;
+  }
+};
+
+const RegisterModule kPopups("scripts/class/popupuiClass",
+                             [] { return std::make_shared<PopupFactoryScreen>(); });
 
 }  // namespace
 }  // namespace client

@@ -1,6 +1,7 @@
 // The private chat panel: sending, the echo, history, the slide back and its race, the menu.
 #include <filesystem>
 
+#include "MainModule.hpp"
 #include "social_fixture.hpp"
 
 namespace {
@@ -142,16 +143,24 @@ TEST_F(PrivateChat, AChatOpenedDuringTheSlideBackKeepsItsSingletonAndFlag) {
   EXPECT_EQ(drawn(second), 1u);
 }
 
-TEST_F(PrivateChat, TheBackKeysCallsReachThePanelsByTheirKeys) {
-  auto chat = openChat();
-  auto live = client::config->ui.instance("CHAT_CLASS");
-  ASSERT_TRUE(live);
-  ASSERT_TRUE(live->call("transitionFromRightToLeft"));
+// main's own listener against the real panels: the chat slides back first, then the friends
+// screen closes.
+TEST_F(PrivateChat, TheBackKeyClosesTheChatThenTheFriendsScreen) {
+  auto back = [] {
+    engine::input::KeyEvent up;
+    up.keyName = "back";
+    up.phase = "up";
+    return client::onBackKey(up);
+  };
+  ASSERT_TRUE(openChat());
+  ASSERT_TRUE(client::tofriendClass);
+  EXPECT_FALSE(back());
   EXPECT_EQ(privateChatClass::getInstace(), nullptr);
   driver.advance(700);
   EXPECT_FALSE(client::tofriendClass);
-  // With the chat gone the key closes the friends screen.
-  ASSERT_TRUE(client::config->ui.instance("FRIENDS_CLASS")->call("destroy"));
+  ASSERT_TRUE(friendsClass::getInstace());
+  ASSERT_TRUE(client::toMainmenu);
+  EXPECT_FALSE(back());
   driver.advance(400);
   EXPECT_EQ(friendsClass::getInstace(), nullptr);
   EXPECT_FALSE(client::toMainmenu);

@@ -104,6 +104,7 @@ struct Chat : client::ChatPanel {
     freed();
   }
   void removeMainGrp() override { destroy(); }
+  void transitionFromRightToLeft() override { j.add("chat.transitionFromRightToLeft"); }
   void dropWithMenu() override {
     j.add("chat.dropWithMenu");
     freed();

@@ -14,6 +14,7 @@
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "MainModule.hpp"
+#include "back_key_fakes.hpp"
 #include "libs/libs.hpp"
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
@@ -244,15 +245,7 @@ TEST_F(StartUp, ErrorRaisedWhileHandlingAnErrorDoesNotRecurse) {
   EXPECT_FALSE(rt().quitting());
 }
 
-// A panel or dialog module: live while `open`, recording the operations asked of it.
-struct FakeScreen {
-  std::string key;
-  std::vector<std::string>* calls;
-  bool open = false;
-  std::shared_ptr<engine::display::Group> dialog;  // what the dialog factory made last
-  std::map<std::string, std::function<void()>> functions;
-  json args;
-};
+using back_key_test::FakeScreen;
 
 class BackKey : public StartUp {
  protected:
@@ -265,28 +258,7 @@ class BackKey : public StartUp {
       screens[key] = screen;
       std::string path =
           *client::ScreenRegistry({client::paths::_UI.begin(), client::paths::_UI.end()}).path(key);
-      state().modules.override(path, [screen] {
-        auto module =
-            std::make_shared<client::ScreenModule>([screen]() -> std::shared_ptr<client::Module> {
-              return screen->open ? std::make_shared<client::Module>() : nullptr;
-            });
-        for (const char* op : {"destroy", "removeMainGrp", "transitionFromRightToLeft"}) {
-          module->expose(op, [screen, op](const client::Call&) {
-            screen->calls->push_back(screen->key + "." + op);
-            screen->open = false;
-            return client::Reply{};
-          });
-        }
-        module->expose("createPopUp", [screen](const client::Call& call) {
-          screen->calls->push_back(screen->key + ".createPopUp");
-          screen->args = call.args;
-          screen->functions = call.functions;
-          if (screen->dialog) screen->dialog->removeSelf();  // one dialog at a time
-          screen->dialog = engine::display::newGroup(nullptr);
-          return client::Reply{nullptr, screen->dialog};
-        });
-        return module;
-      });
+      state().modules.override(path, [screen] { return back_key_test::fakeModuleFor(screen); });
     }
   }
   bool back() {
@@ -338,10 +310,10 @@ TEST_F(BackKey, ChatThenPanelsThenQuitDialog) {
   back();  // the dialog waits: no second one
   EXPECT_EQ(calls.size(), 1u);
 
-  screens["POPUPUI_CLASS"]->functions.at("noFun")();
+  screens["POPUPUI_CLASS"]->options.noFun();
   back();
   EXPECT_EQ(calls.size(), 2u);
-  screens["POPUPUI_CLASS"]->functions.at("yesFun")();
+  screens["POPUPUI_CLASS"]->options.yesFun();
   EXPECT_TRUE(rt().service<engine::system::System>().exitRequested());
 }
 

@@ -80,6 +80,8 @@ class ChatPanel {
   virtual void destroy() = 0;
   // Immediate removal (the back key's and the block dialog's call); clears tofriendClass.
   virtual void removeMainGrp() = 0;
+  // Slides back to the friends list (the back key's call while the chat is open over it).
+  virtual void transitionFromRightToLeft() = 0;
   // As BottomPanel::dropWithMenu.
   virtual void dropWithMenu() = 0;
 };

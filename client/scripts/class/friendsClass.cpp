@@ -140,24 +140,6 @@ std::shared_ptr<friendsClass> friendsClass::create(const PanelGroup& group) {
   std::shared_ptr<friendsClass> screen(new friendsClass());
   liveOne() = screen;
   screen->build(group);
-  // The dialog factory reaches the screen by these names.
-  std::weak_ptr<friendsClass> weak = screen;
-  screen->expose("transition", [weak](const Call&) {
-    if (auto s = weak.lock()) s->transition();
-    return Reply{};
-  });
-  screen->expose("friends_list", [weak](const Call& c) {
-    if (auto s = weak.lock()) s->friends_list(c.args);
-    return Reply{};
-  });
-  screen->expose("chatCountFunc", [weak](const Call&) {
-    if (auto s = weak.lock()) s->chatCountFunc();
-    return Reply{};
-  });
-  screen->expose("destroy", [weak](const Call&) {
-    if (auto s = weak.lock()) s->destroy();
-    return Reply{};
-  });
   return screen;
 }
 

@@ -61,12 +61,6 @@ std::shared_ptr<partyUiClass> partyUiClass::create(const PanelGroup& group) {
   std::shared_ptr<partyUiClass> screen(new partyUiClass());
   liveOne() = screen;
   screen->build(group);
-  // The back key reaches the screen by name.
-  std::weak_ptr<partyUiClass> weak = screen;
-  screen->expose("destroy", [weak](const Call&) {
-    if (auto s = weak.lock()) s->destroy();
-    return Reply{};
-  });
   return screen;
 }
 

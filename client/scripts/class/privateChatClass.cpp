@@ -51,32 +51,6 @@ std::shared_ptr<privateChatClass> privateChatClass::create(const std::shared_ptr
   panel->friendUid_ = fields::text(userdata, "uid").value_or("");
   liveOne() = panel;
   panel->build(*group);
-  std::weak_ptr<privateChatClass> weak = panel;
-  panel->expose("removeMainGrp", [weak](const Call&) {
-    if (auto s = weak.lock()) s->removeMainGrp();
-    return Reply{};
-  });
-  panel->expose("showTextFeild", [weak](const Call&) {
-    if (auto s = weak.lock()) s->showTextFeild();
-    return Reply{};
-  });
-  panel->expose("hideTextFeild", [weak](const Call&) {
-    if (auto s = weak.lock()) s->hideTextFeild();
-    return Reply{};
-  });
-  panel->expose("setTextFieldVisiblility", [weak](const Call& c) {
-    if (auto s = weak.lock()) s->setTextFieldVisiblility(fields::flag(c.args, "flag") == true);
-    return Reply{};
-  });
-  // The back key's call.
-  panel->expose("transitionFromRightToLeft", [weak](const Call&) {
-    if (auto s = weak.lock()) s->transitionFromRightToLeft();
-    return Reply{};
-  });
-  panel->expose("destroy", [weak](const Call&) {
-    if (auto s = weak.lock()) s->destroy();
-    return Reply{};
-  });
   return panel;
 }
 

@@ -39,12 +39,12 @@ class privateChatClass : public Module,
   // ChatPanel (the main menu).
   void destroy() override;
   void dropWithMenu() override { removeMainGrp(); }
+  void transitionFromRightToLeft() override;
 
   void positionOfGroup();
   void show();
   void transitionFromLeftToRight();
   void loadMesages();
-  void transitionFromRightToLeft();
   void hideTextFeild();
   void showTextFeild() override;
   // Shows the field for true, hides it otherwise.

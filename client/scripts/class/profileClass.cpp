@@ -64,13 +64,7 @@ ProfileRun& ProfileRun::current() {
 }
 
 profileClassModule::profileClassModule()
-    : ScreenModule([]() -> std::shared_ptr<Module> { return profileClass::getInstace(); }) {
-  // The back key closes the open panels by name.
-  expose("destroy", [](const Call&) {
-    if (auto p = profileClass::getInstace()) p->destroy();
-    return Reply{};
-  });
-}
+    : ScreenModule([]() -> std::shared_ptr<Module> { return profileClass::getInstace(); }) {}
 
 std::shared_ptr<profileClass> profileClass::getInstace() {
   auto* rt = engine::Runtime::currentOrNull();

@@ -70,37 +70,7 @@ double bottomBarTop() {
 shopModule::shopModule()
     : ScreenModule([]() -> std::shared_ptr<Module> { return shopClass::getInstace(); }) {}
 
-shopClass::shopClass() {
-  auto noArgs = [this](void (shopClass::*fn)()) {
-    return [this, fn](const Call&) {
-      (this->*fn)();
-      return Reply{};
-    };
-  };
-  expose("positionOfGroup", noArgs(&shopClass::positionOfGroup));
-  expose("show", noArgs(&shopClass::show));
-  expose("transitionFromBottomtoTop", noArgs(&shopClass::transitionFromBottomtoTop));
-  expose("destroy", noArgs(&shopClass::destroy));
-  expose("clearAll", noArgs(&shopClass::clearAll));
-  expose("updateCoinsCount", noArgs(&shopClass::updateCoinsCount));
-  expose("updateShopCount", noArgs(&shopClass::updateShopCount));
-  expose("createButtons", [this](const Call& c) {
-    std::optional<int> id;
-    if (c.args.is_object() && c.args.contains("id") && c.args["id"].is_number_integer()) {
-      id = c.args["id"].get<int>();
-    }
-    createButtons(std::optional<int>(id));
-    return Reply{};
-  });
-  expose("_showAddedCoins", [this](const Call& c) {
-    _showAddedCoins(c.args.is_object() ? c.args.value("n", json()) : c.args);
-    return Reply{};
-  });
-  expose("createProfile", [this](const Call& c) {
-    createProfile(c.args.is_object() && c.args.value("picChange", json()) == true);
-    return Reply{};
-  });
-}
+shopClass::shopClass() = default;
 
 std::shared_ptr<shopClass> shopClass::getInstace() {
   auto* rt = engine::Runtime::currentOrNull();
