@@ -59,13 +59,6 @@ AudioManager::AudioManager(engine::Runtime& runtime)
   }
   // Five sound channels plus the music channel.
   audio_.reserveChannels(5 + 1);
-  expose("playSound", [this](const Call& c) {
-    auto id =
-        playSound(c.args.value("key", std::string()), c.args.value("options", nlohmann::json()));
-    return Reply{id ? nlohmann::json(*id) : nlohmann::json(), {}};
-  });
-  expose("muteAll", [this](const Call&) { return muteAll(), Reply{}; });
-  expose("unMuteAll", [this](const Call&) { return unMuteAll(), Reply{}; });
 }
 
 bool AudioManager::live(const Record& r) {

@@ -72,29 +72,7 @@ std::shared_ptr<BackGroundScreen> backGroundNetPort::getInstace() {
 
 // ---- map
 
-backGroundClass::backGroundClass() {
-  expose("updateLevel", [this](const Call&) {
-    updateLevel();
-    return Reply{};
-  });
-  expose("removeGroup", [this](const Call&) {
-    removeGroup();
-    return Reply{};
-  });
-  expose("moveToCurrentLevel", [this](const Call&) {
-    moveToCurrentLevel();
-    return Reply{};
-  });
-  expose("openedTreaure", [this](const Call&) {
-    openedTreaure();
-    return Reply{};
-  });
-  expose("skipBtn.setEnabled", [this](const Call& c) {
-    skipBtn_setEnabled(c.args.is_object() ? c.args.value("flag", false)
-                                          : c.args.is_boolean() && c.args.get<bool>());
-    return Reply{};
-  });
-}
+backGroundClass::backGroundClass() = default;
 
 void backGroundClass::skipBtn_setEnabled(bool enabled) {
   if (skipBtn) skipBtn->setEnabled(enabled);

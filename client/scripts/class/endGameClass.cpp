@@ -72,8 +72,6 @@ std::shared_ptr<endGameClass> endGameModule::make(const DisplayGroupRef& group) 
 // ---- Screen
 
 endGameClass::endGameClass(const std::shared_ptr<ed::Group>& parent) {
-  expose("destroy", [this](const Call&) { return destroy(), Reply{}; });
-  expose("boolcanSendChat", [this](const Call&) { return Reply{_canSendChat, {}}; });
   press("action_endGameScreen");
   auto g = ed::newGroup(parent ? ed::Parent(parent) : ed::Parent(nullptr));
   g->setName("endGameClass");

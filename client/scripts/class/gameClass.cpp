@@ -18,6 +18,7 @@
 #include "scripts/class/drawToolbar.hpp"
 #include "scripts/class/gamePlayParts.hpp"
 #include "scripts/class/inter_scoreBoard.hpp"
+#include "scripts/class/reportplayerClass.hpp"
 #include "scripts/class/scoreboardClass.hpp"
 #include "scripts/class/swapWordClass.hpp"
 
@@ -504,7 +505,7 @@ void gameClass::GameOver() {
 
 void gameClass::clearAll() {
   auto keep = shared_from_this();
-  callScreen("REPORT_PLAYER_CLASS", "destroy");
+  if (auto report = screenAs<reportplayerModule>()) report->destroyLive();
   if (_drawClass) {
     _drawClass->clearAll();
     _drawClass.reset();

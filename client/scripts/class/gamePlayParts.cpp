@@ -76,16 +76,6 @@ std::shared_ptr<Module> screenModule(const std::string& key) {
   return quietScreenModule(key.c_str());
 }
 
-bool callScreen(const std::string& key, const std::string& op, const nlohmann::json& args) {
-  auto m = std::dynamic_pointer_cast<ScreenModule>(screenModule(key));
-  auto live = m ? m->instance() : nullptr;
-  if (!live || !live->provides(op)) return false;
-  Call c;
-  c.args = args;
-  live->call(op, c);
-  return true;
-}
-
 void swallow(ed::DisplayObject& object) {
   object.addTouchListener([](const engine::input::TouchEvent&) { return true; });
   object.addTapListener([](const engine::input::TapEvent&) { return true; });

@@ -50,10 +50,11 @@ template <class T>
 std::shared_ptr<T> screenAs(const std::string& key) {
   return std::dynamic_pointer_cast<T>(screenModule(key));
 }
-// The live instance of a screen that offers an operation by name, and the call (false when
-// there is no such screen or operation).
-bool callScreen(const std::string& key, const std::string& op,
-                const nlohmann::json& args = nlohmann::json::object());
+// The screen module under T's own key.
+template <class T>
+std::shared_ptr<T> screenAs() {
+  return screenAs<T>(T::kKey.name);
+}
 
 // Takes every touch and tap.
 void swallow(ed::DisplayObject& object);

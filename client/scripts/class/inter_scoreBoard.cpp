@@ -96,9 +96,7 @@ inter_scoreBoard::inter_scoreBoard(BoardParams p)
       _NeedshowReward(p.showReward),
       _guesser(idOf(p.guesser)),
       _drawer(idOf(p.drawer)),
-      _ShowSwapWord(p.ShowSwapWord) {
-  expose("removeSelf", [this](const Call&) { return removeSelf(), Reply{}; });
-}
+      _ShowSwapWord(p.ShowSwapWord) {}
 
 inter_scoreBoard::~inter_scoreBoard() {
   *alive_ = false;

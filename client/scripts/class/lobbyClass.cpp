@@ -165,15 +165,8 @@ void lobbyClass::leaveByButton() {
   playSound("LOBBY_JOIN_LEAVE");
   auto keep = shared_from_this();
   destroy();
-  auto party = std::dynamic_pointer_cast<ScreenModule>(screenModule("PARTY_DEALER_CLASS"));
-  auto live = party ? party->instance() : nullptr;
-  bool inParty = false;
-  if (live && live->provides("isInParty")) {
-    auto r = live->call("isInParty");
-    inParty = r && r->value == true;
-  }
-  if (inParty) {
-    live->call("leaveParty");
+  if (auto party = find<PartyDealer>(); party && party->isInParty()) {
+    party->leaveParty();
     return;
   }
   if (auto* net = network())
@@ -499,13 +492,8 @@ void lobbyClass::PREGAMESTART(const json& body) {
   image->setSize(screenW(), screenH());
   swallow(*image);
   coverGroup->toFront();
-  bool inParty = false;
-  auto party = std::dynamic_pointer_cast<ScreenModule>(screenModule("PARTY_DEALER_CLASS"));
-  if (auto live = party ? party->instance() : nullptr; live && live->provides("isInParty")) {
-    auto r = live->call("isInParty");
-    inParty = r && r->value == true;
-  }
-  params["isInParty"] = inParty;
+  auto party = find<PartyDealer>();
+  params["isInParty"] = party && party->isInParty();
   auto keep = shared_from_this();
   destroy();
   for (const char* key : {"LOADING_SCENE", "GAME_SCENE", "MAINMENU_SCENE"})

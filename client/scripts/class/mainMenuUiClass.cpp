@@ -63,9 +63,7 @@ std::shared_ptr<mainMenuUiClass> mainMenuUiClass::getInstace() {
 
 // ---- Building
 
-mainMenuUiClass::mainMenuUiClass() {
-  exposeOperations();
-}
+mainMenuUiClass::mainMenuUiClass() = default;
 
 mainMenuUiClass::~mainMenuUiClass() = default;
 
@@ -379,50 +377,6 @@ void mainMenuUiClass::remove() {
   globalLeaderBoard_.reset();
   // 4.
   if (auto* m = menuModule(); m && m->live.get() == this) m->live.reset();
-}
-
-// ---- Named operations, for the modules that reach the menu by name
-
-void mainMenuUiClass::exposeOperations() {
-  auto flagOf = [](const Call& c) {
-    const json& a = c.args;
-    if (a.is_boolean()) return a.get<bool>();
-    return a.is_object() && a.contains("flag") && a["flag"] == true;
-  };
-  auto op = [this](void (mainMenuUiClass::*fn)()) {
-    return [this, fn](const Call&) {
-      (this->*fn)();
-      return Reply{};
-    };
-  };
-  expose("disableEnableButtons", [this, flagOf](const Call& c) {
-    disableEnableButtons(flagOf(c));
-    return Reply{};
-  });
-  expose("getGroup", [this](const Call&) {
-    Reply r;
-    r.made = _group;
-    return r;
-  });
-  expose("recentChatFun", [this](const Call& c) {
-    auto it = c.functions.find("callBack");
-    recentChatFun(c.args, it != c.functions.end() ? it->second : std::function<void()>());
-    return Reply{};
-  });
-  expose("friendsCount", op(&mainMenuUiClass::friendsCount));
-  expose("partyCount", op(&mainMenuUiClass::partyCount));
-  expose("destroyPartyCount", op(&mainMenuUiClass::destroyPartyCount));
-  expose("profileNewCount", op(&mainMenuUiClass::profileNewCount));
-  expose("RemoveProfileNewCount", op(&mainMenuUiClass::RemoveProfileNewCount));
-  expose("updateCoinsCount", op(&mainMenuUiClass::updateCoinsCount));
-  expose("removingAdd", op(&mainMenuUiClass::removingAdd));
-  expose("tofrontForFriend", op(&mainMenuUiClass::tofrontForFriend));
-  expose("adspaceBottom", [this](const Call&) {
-    Reply r;
-    r.value = adspaceY() + adspaceHeight() / 2;
-    return r;
-  });
-  expose("remove", op(&mainMenuUiClass::remove));
 }
 
 }  // namespace client

@@ -114,7 +114,6 @@ class mainMenuUiClass : public Module,
   void build(const CreateParams& params);
   void buildAdStrip();
   void buildBottomBar();
-  void exposeOperations();
   // Runs fn after ms unless the menu has gone.
   engine::TimerHandle later(double ms, std::function<void(mainMenuUiClass&)> fn,
                             int iterations = 1);

@@ -76,29 +76,7 @@ json partyMember::toJson() const {
               {"rid", rid}};
 }
 
-partyClass::partyClass(PartyHost host) : host_(std::move(host)) {
-  expose("isInParty", [this](const Call&) { return Reply{isInParty(), {}}; });
-  expose("getNumberOfUsers", [this](const Call&) { return Reply{getNumberOfUsers(), {}}; });
-  expose("getCurrentPartyUserIDs", [this](const Call&) {
-    return Reply{json(getCurrentPartyUserIDs()), {}};
-  });
-  expose("leaveParty", [this](const Call&) {
-    leaveParty();
-    return Reply{};
-  });
-  expose("startPartyGame", [this](const Call&) {
-    startPartyGame();
-    return Reply{};
-  });
-  expose("migrateToNormal", [this](const Call&) {
-    migrateToNormal();
-    return Reply{};
-  });
-  expose("sendPartyInvite", [this](const Call& c) {
-    sendPartyInvite(c.args);
-    return Reply{};
-  });
-}
+partyClass::partyClass(PartyHost host) : host_(std::move(host)) {}
 
 std::shared_ptr<partyClass> partyClass::new_(PartyHost host) {
   liveOne() = std::make_shared<partyClass>(std::move(host));
@@ -379,12 +357,6 @@ void partyClass::showPartyPopUp(const json& event) {
 }
 
 partyClassModule::partyClassModule()
-    : ScreenModule([]() -> std::shared_ptr<Module> { return partyClass::getInstance(); }) {
-  expose("new", [](const Call&) {
-    Reply r;
-    partyClass::new_();
-    return r;
-  });
-}
+    : ScreenModule([]() -> std::shared_ptr<Module> { return partyClass::getInstance(); }) {}
 
 }  // namespace client

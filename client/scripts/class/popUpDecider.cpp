@@ -26,35 +26,13 @@ DeciderHost defaultDeciderHost();
 
 namespace {
 
-// The screen module "scripts/class/popUpDecider": `new` and the live decider.
+// The screen module "scripts/class/popUpDecider": live while a decider is; callers reach the
+// decider itself by its type (create, getInstance).
 const RegisterModule kModule("scripts/class/popUpDecider", [] {
-  auto m = std::make_shared<ScreenModule>([]() -> std::shared_ptr<Module> {
-    auto* d = popUpDecider::getInstance();
-    if (!d) return nullptr;
-    auto inst = std::make_shared<Module>();
-    inst->expose("_destroyCallBack", [](const Call&) {
-      auto* live = popUpDecider::getInstance();
-      if (live && live->_destroyCallBack) {
-        auto close = live->_destroyCallBack;
-        close();
-      }
-      return Reply{};
-    });
-    inst->expose("decidingFunc", [](const Call&) {
-      if (auto* live = popUpDecider::getInstance()) live->decidingFunc();
-      return Reply{};
-    });
-    inst->expose("destroy", [](const Call&) {
-      if (auto* live = popUpDecider::getInstance()) live->destroy();
-      return Reply{};
-    });
-    return inst;
+  return std::make_shared<ScreenModule>([]() -> std::shared_ptr<Module> {
+    static const auto marker = std::make_shared<Module>();
+    return popUpDecider::getInstance() ? marker : nullptr;
   });
-  m->expose("new", [](const Call& c) {
-    popUpDecider::create(c.args);
-    return Reply{};
-  });
-  return m;
 });
 
 // The module's state for one run.

@@ -50,7 +50,6 @@ void reportplayerModule::destroyLive() {
 reportplayerClass::reportplayerClass(const ReportParams& params)
     : reportedList_(params.reportedList ? params.reportedList
                                         : std::make_shared<json>(json::array())) {
-  expose("destroy", [this](const Call&) { return destroy(), Reply{}; });
   if (!reportedList_->is_array()) *reportedList_ = json::array();
   const std::string me = resultsHost().getUserID ? resultsHost().getUserID() : std::string();
   if (params.playerslist && params.playerslist->is_array()) {

@@ -59,8 +59,6 @@ scoreboardClass::scoreboardClass(const ScorePopupParams& params)
     : _playerslist(params.playerslist ? params.playerslist : std::make_shared<json>(json::array())),
       _reportedList(params.reportedList ? params.reportedList
                                         : std::make_shared<json>(json::array())) {
-  // Screens that close this popup by name (the word choice panel).
-  expose("destroy", [this](const Call&) { return destroy(), Reply{}; });
   if (!_playerslist->is_array()) *_playerslist = json::array();
   if (!_reportedList->is_array()) *_reportedList = json::array();
   const bool linked = playerIsLinked();

@@ -8,6 +8,8 @@
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/gamePlayParts.hpp"
 #include "scripts/class/popupuiClass.hpp"
+#include "scripts/class/reportplayerClass.hpp"
+#include "scripts/class/scoreboardClass.hpp"
 #include "scripts/class/spineCustomLib.hpp"
 #include "scripts/class/spinnerClass.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
@@ -59,9 +61,6 @@ void swapWordModule::forget(const swapWordClass* panel) {
 }
 
 swapWordClass::swapWordClass(const DisplayGroupRef& group) : _swapWordGroup(group) {
-  // The board hands over by name when its countdown reaches the hand-over time.
-  expose("ShowSwapWordClass", [this](const Call&) { return ShowSwapWordClass(), Reply{}; });
-  expose("HideSwapWordClass", [this](const Call&) { return HideSwapWordClass(), Reply{}; });
   analytics("action_swapWord");
   if (auto* tm = textures()) {
     for (const char* atlas : {"swapWord", "scoreboard", "finalRound"})
@@ -74,8 +73,8 @@ swapWordClass::~swapWordClass() {
 }
 
 void swapWordClass::create(const json& push) {
-  callScreen("REPORT_PLAYER_CLASS", "destroy");
-  callScreen("SCORE_BOARD_CLASS", "destroy");
+  if (auto report = screenAs<reportplayerModule>()) report->destroyLive();
+  if (auto board = screenAs<scoreboardModule>()) board->destroyLive();
   _canPress = true;
   auto* p = profile();
   int k = 0;

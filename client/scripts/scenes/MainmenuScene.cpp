@@ -137,7 +137,7 @@ void MainmenuScene::buildLevelMap(const Return& back) {
 
 void MainmenuScene::buildMenu(const Return& back) {
   // Each menu starts from a fresh party object: no party state outlives the menu.
-  if (auto party = quietScreenModule("PARTY_DEALER_CLASS")) party->call("new");
+  if (auto party = find<PartyDealerModule>()) party->new_();
   if (auto* menus = screenPort<MainMenuModule>("MAINMENU_UI_CLASS")) {
     json options = json::object();
     if (!back.oldTrophy.is_null()) {
