@@ -23,4 +23,21 @@ void AppDialogPort::changeText(const std::string& text) {
   if (auto* p = popupuiClass::getInstace()) p->changeText(text);
 }
 
+void AppDialogPort::createPopUp(const std::string& kind, const popUpOptions& options) {
+  popupuiClass::createPopUp(kind, options);
+}
+
+bool AppDialogPort::dialogUp() {
+  auto* p = popupuiClass::getInstace();
+  return p && p->group() != nullptr;
+}
+
+void AppDialogPort::blockFriendPopUp(const nlohmann::json& record) {
+  popupuiClass::friendConfirmFor(record, true);
+}
+
+void AppDialogPort::unFriendPopUp(const nlohmann::json& record) {
+  popupuiClass::friendConfirmFor(record, false);
+}
+
 }  // namespace client

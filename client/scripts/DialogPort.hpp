@@ -9,6 +9,8 @@
 
 namespace client {
 
+struct popUpOptions;
+
 class DialogPort {
  public:
   virtual ~DialogPort() = default;
@@ -18,11 +20,18 @@ class DialogPort {
   virtual bool getInstace() = 0;  // a dialog has been shown at least once
   virtual void destroy() = 0;
   virtual void changeText(const std::string& text) = 0;
+  // The full request: the record with its Yes, No, OK and callback functions. These and the
+  // calls below do nothing on a factory that lacks them.
+  virtual void createPopUp(const std::string& /*kind*/, const popUpOptions& /*options*/) {}
+  virtual bool dialogUp() { return false; }  // a dialog is on screen now
+  virtual void blockFriendPopUp(const nlohmann::json& /*record*/) {}
+  virtual void unFriendPopUp(const nlohmann::json& /*record*/) {}
 };
 
 // No dialogs: nothing shows, and none was ever shown.
 class NullDialogPort : public DialogPort {
  public:
+  using DialogPort::createPopUp;
   void createPopUp(const std::string&, const nlohmann::json&, std::function<void()>) override {}
   bool getInstace() override { return false; }
   void destroy() override {}
@@ -34,6 +43,10 @@ class AppDialogPort : public DialogPort {
  public:
   void createPopUp(const std::string& kind, const nlohmann::json& options,
                    std::function<void()> okFun) override;
+  void createPopUp(const std::string& kind, const popUpOptions& options) override;
+  bool dialogUp() override;
+  void blockFriendPopUp(const nlohmann::json& record) override;
+  void unFriendPopUp(const nlohmann::json& record) override;
   bool getInstace() override;
   void destroy() override;
   void changeText(const std::string& text) override;

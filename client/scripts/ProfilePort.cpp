@@ -128,4 +128,24 @@ void AppProfilePort::setShowRateUs(bool never) {
   if (auto* p = store()) p->setShowRateUs(never);
 }
 
+json AppProfilePort::getRecentFriendList() {
+  auto* p = store();
+  return p ? p->getRecentFriendList() : NullProfilePort::getRecentFriendList();
+}
+
+bool AppProfilePort::getRemoveAdd() {
+  auto* p = store();
+  return p ? p->getRemoveAdd() : NullProfilePort::getRemoveAdd();
+}
+
+std::optional<std::string> AppProfilePort::getProfileURL() {
+  auto* p = store();
+  return p ? p->getProfileURL() : NullProfilePort::getProfileURL();
+}
+
+std::optional<std::string> AppProfilePort::getcurrentavatar() {
+  auto* p = store();
+  return p ? p->getcurrentavatar() : NullProfilePort::getcurrentavatar();
+}
+
 }  // namespace client

@@ -42,6 +42,11 @@ class ProfilePort {
   virtual void setAudio(bool on) = 0;
   virtual double getCountDownAudioVolume() = 0;
   virtual void setShowRateUs(bool never) = 0;
+  // What the friends, chat and party screens read.
+  virtual nlohmann::json getRecentFriendList() = 0;  // uids, the latest chat partner first
+  virtual bool getRemoveAdd() = 0;
+  virtual std::optional<std::string> getProfileURL() = 0;
+  virtual std::optional<std::string> getcurrentavatar() = 0;
 };
 
 // No store: nothing is kept, and each read answers its safe default.
@@ -72,6 +77,10 @@ class NullProfilePort : public ProfilePort {
   void setAudio(bool) override {}
   double getCountDownAudioVolume() override { return 1; }
   void setShowRateUs(bool) override {}
+  nlohmann::json getRecentFriendList() override { return nlohmann::json::array(); }
+  bool getRemoveAdd() override { return false; }
+  std::optional<std::string> getProfileURL() override { return std::nullopt; }
+  std::optional<std::string> getcurrentavatar() override { return std::nullopt; }
 };
 
 // The run's ProfileManager (or the one store answers), found at each use; without one it
@@ -106,6 +115,10 @@ class AppProfilePort : public NullProfilePort {
   void setAudio(bool on) override;
   double getCountDownAudioVolume() override;
   void setShowRateUs(bool never) override;
+  nlohmann::json getRecentFriendList() override;
+  bool getRemoveAdd() override;
+  std::optional<std::string> getProfileURL() override;
+  std::optional<std::string> getcurrentavatar() override;
 
  private:
   ProfileManager* store() const;

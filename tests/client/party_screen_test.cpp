@@ -22,19 +22,31 @@ json member(const std::string& uid, const std::string& name, const std::string& 
 
 class PartyScreen : public social_test::SocialTest {
  protected:
+  // The party object's link and store, recording into the test's fields.
+  struct PartyServer : client::NullSocialServer {
+    PartyScreen& t;
+    explicit PartyServer(PartyScreen& test) : t(test) {}
+    void request(const std::string& r, const json& b, client::SocialReply cb) override {
+      t.partyRequests.push_back({r, b, std::move(cb)});
+    }
+    void msgDifferentiator(const json& r, client::SocialReply) override {
+      t.partyInvites.push_back(r);
+    }
+    void partyMessage(const json& r) override { t.sent.push_back({"partyMessage", r, nullptr}); }
+  };
+  struct PartyProfile : client::NullProfilePort {
+    std::optional<std::string> getUserName() override { return "meName"; }
+    std::optional<std::string> getcurrentavatar() override { return "a2"; }
+  };
+  struct PartyMenu : client::NullPartyMenu {
+    bool menuUp() override { return true; }
+  };
+
   PartyScreen() {
-    client::PartyHost h;
-    h.request = [this](const std::string& r, const json& b, client::PartyHost::Reply cb) {
-      partyRequests.push_back({r, b, std::move(cb)});
-    };
-    h.msgDifferentiator = [this](const json& r) { partyInvites.push_back(r); };
-    h.partyMessage = [this](const json& r) { sent.push_back({"partyMessage", r, nullptr}); };
-    h.getUserName = [] { return std::optional<std::string>("meName"); };
-    h.getcurrentavatar = [] { return std::optional<std::string>("a2"); };
-    h.versionCode = [] { return 1023; };
-    h.menuUp = [] { return true; };
-    partyHost = h;
-    party = partyClass::new_(h);
+    partyHost.server = std::make_shared<PartyServer>(*this);
+    partyHost.profile = std::make_shared<PartyProfile>();
+    partyHost.menu = std::make_shared<PartyMenu>();
+    party = partyClass::new_(partyHost);
   }
   ~PartyScreen() override {
     if (auto p = addFriendToPartypopup::getInstace()) p->destroy();
@@ -77,7 +89,7 @@ class PartyScreen : public social_test::SocialTest {
   struct Req {
     std::string route;
     json body;
-    client::PartyHost::Reply reply;
+    client::SocialReply reply;
   };
   client::PartyHost partyHost;
   std::vector<Req> partyRequests;
@@ -145,9 +157,7 @@ TEST_F(PartyScreen, TitleIsTheDisplayNameCutToNineBytes) {
   };
   for (const auto& r : rows) {
     me = r.uid;
-    auto h = client::socialHost();
-    h.getUserName = [n = r.name] { return n; };
-    client::setSocialHost(h);
+    userName = r.name;
     auto s = partyUiClass::create(root);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->title()->text(), r.title);
@@ -318,10 +328,6 @@ TEST_F(PartyScreen, TouchesAwayFromTheFocusedFieldDropTheKeyboard) {
 }
 
 TEST_F(PartyScreen, InviteButtonOpensTheShareSheetUntilTheFirstEntry) {
-  int shares = 0;
-  auto h = client::socialHost();
-  h.inviteFriends = [&] { ++shares; };
-  client::setSocialHost(h);
   auto s = openScreen();
   ASSERT_TRUE(s->inviteButton()->isVisible());
   EXPECT_TRUE(driver.findText(partyUiClass::kInvitePrompt));

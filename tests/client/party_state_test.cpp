@@ -24,7 +24,7 @@ struct Recorder {
   struct Sent {
     std::string route;
     json body;
-    PartyHost::Reply reply;
+    client::SocialReply reply;
   };
   std::vector<Sent> requests;
   std::vector<json> invites, notices;
@@ -35,30 +35,58 @@ struct Recorder {
   bool menu = true, lobby = false;
   std::string name = "Valentina";
 
+  struct Server : client::NullSocialServer {
+    Recorder& r;
+    explicit Server(Recorder& rec) : r(rec) {}
+    void request(const std::string& route, const json& b, client::SocialReply cb) override {
+      r.requests.push_back({route, b, std::move(cb)});
+    }
+    void msgDifferentiator(const json& relay, client::SocialReply) override {
+      r.invites.push_back(relay);
+    }
+    void partyMessage(const json& relay) override { r.notices.push_back(relay); }
+  };
+  struct Profile : client::NullProfilePort {
+    Recorder& r;
+    explicit Profile(Recorder& rec) : r(rec) {}
+    std::optional<std::string> getUserName() override { return r.name; }
+    std::optional<std::string> getcurrentavatar() override { return "a7"; }
+  };
+  struct Dialogs : client::NullDialogPort {
+    Recorder& r;
+    explicit Dialogs(Recorder& rec) : r(rec) {}
+    using client::NullDialogPort::createPopUp;
+    void createPopUp(const std::string& kind, const popUpOptions& o) override {
+      r.popups.emplace_back(kind, o.record);
+      r.popupOptions.push_back(o);
+    }
+    void destroy() override { ++r.dialogsClosed; }
+  };
+  struct Menu : client::NullPartyMenu {
+    Recorder& r;
+    explicit Menu(Recorder& rec) : r(rec) {}
+    bool menuUp() override { return r.menu; }
+    void partyCount() override { ++r.partyCounts; }
+    bool lobbyUp() override { return r.lobby; }
+    void closePanels() override { ++r.panelsClosed; }
+    void openOrRedrawPartyScreen() override { ++r.screenOpens; }
+    void redrawPartyScreen() override { ++r.redraws; }
+  };
+  struct Clock : client::NullPartyRuntime {
+    Recorder& r;
+    explicit Clock(Recorder& rec) : r(rec) {}
+    void after(double ms, std::function<void()> fn) override {
+      r.timers.emplace_back(ms, std::move(fn));
+    }
+  };
+
   PartyHost host() {
     PartyHost h;
-    h.request = [this](const std::string& r, const json& b, PartyHost::Reply cb) {
-      requests.push_back({r, b, std::move(cb)});
-    };
-    h.msgDifferentiator = [this](const json& r) { invites.push_back(r); };
-    h.partyMessage = [this](const json& r) { notices.push_back(r); };
-    h.getUserName = [this] { return std::optional<std::string>(name); };
-    h.getcurrentavatar = [] { return std::optional<std::string>("a7"); };
-    h.versionCode = [] { return 1023; };
-    h.menuUp = [this] { return menu; };
-    h.partyCount = [this] { ++partyCounts; };
-    h.lobbyUp = [this] { return lobby; };
-    h.closePanels = [this] { ++panelsClosed; };
-    h.openOrRedrawPartyScreen = [this] { ++screenOpens; };
-    h.redrawPartyScreen = [this] { ++redraws; };
-    h.createPopUp = [this](const std::string& kind, const popUpOptions& o) {
-      popups.emplace_back(kind, o.record);
-      popupOptions.push_back(o);
-    };
-    h.closeDialog = [this] { ++dialogsClosed; };
-    h.after = [this](double ms, std::function<void()> fn) {
-      timers.emplace_back(ms, std::move(fn));
-    };
+    h.server = std::make_shared<Server>(*this);
+    h.profile = std::make_shared<Profile>(*this);
+    h.dialogs = std::make_shared<Dialogs>(*this);
+    h.menu = std::make_shared<Menu>(*this);
+    h.runtime = std::make_shared<Clock>(*this);
     return h;
   }
   void runTimers() {

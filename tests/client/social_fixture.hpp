@@ -1,7 +1,7 @@
 #pragma once
 
 // The friends screen and the chat panel on a headless runtime, with the profile store, the
-// server and the neighbouring screens replaced by a recording host.
+// server and the neighbouring screens replaced by recording neighbours.
 
 #include <algorithm>
 #include <engine/display/Display.hpp>
@@ -23,7 +23,7 @@ using nlohmann::json;
 struct Sent {
   std::string route;
   json body;
-  client::SocialHost::Reply reply;
+  client::SocialReply reply;
 };
 
 inline json rec(const std::string& uid, const std::string& name) {
@@ -32,85 +32,112 @@ inline json rec(const std::string& uid, const std::string& name) {
 
 class SocialTest : public assets_test::AssetsTest {
  protected:
+  // The neighbours, recording into the test's fields.
+  struct Server : client::NullSocialServer {
+    SocialTest& t;
+    explicit Server(SocialTest& test) : t(test) {}
+    void request(const std::string& r, const json& m, client::SocialReply cb) override {
+      t.sent.push_back({r, m, std::move(cb)});
+    }
+    void msgDifferentiator(const json& m, client::SocialReply cb) override {
+      t.sent.push_back({"msgDifferentiator", m, std::move(cb)});
+    }
+    void partyMessage(const json& m) override { t.sent.push_back({"partyMessage", m, nullptr}); }
+    void searchFriends(const json& m, client::SocialReply cb) override {
+      t.sent.push_back({"searchFriends", m, std::move(cb)});
+    }
+    void suggestedFriends(const json& m, client::SocialReply cb) override {
+      t.sent.push_back({"suggestedFriends", m, std::move(cb)});
+    }
+  };
+  struct Profile : client::NullProfilePort {
+    SocialTest& t;
+    explicit Profile(SocialTest& test) : t(test) {}
+    json getfriends() override { return t.store; }
+    void setfriends(const json& s) override { t.store = s, ++t.saves; }
+    json getRecentFriendList() override { return t.recent; }
+    json getChatCount() override { return t.chatCount; }
+    void setChatCount(const json& c) override { t.chatCount = c; }
+    json getMsgTable() override { return t.msgTable; }
+    std::optional<std::string> getUserID() override { return t.me; }
+    std::optional<std::string> getUserName() override { return t.userName; }
+    json getprofiledata() override { return t.details; }
+    int getLevel() override { return t.level; }
+    std::optional<std::string> getcurrentavatar() override { return "a2"; }
+  };
+  struct Unlocks : client::NullSocialUnlocks {
+    std::string getAvatarFrame(const std::optional<std::string>& a) override {
+      return a && *a == "a26" ? "d1" : "d2";
+    }
+    bool amIChooseedMyPicAsAvatar(const std::optional<std::string>& a) override {
+      return a && *a == "a26";
+    }
+    bool didIneedToFetchLevelDetails(int lv) override { return lv == 17; }
+  };
+  struct Analytics : client::NullSocialAnalytics {
+    SocialTest& t;
+    explicit Analytics(SocialTest& test) : t(test) {}
+    void buttonPress(const std::string& e) override { t.presses.push_back(e); }
+  };
+  struct Dialogs : client::NullDialogPort {
+    SocialTest& t;
+    explicit Dialogs(SocialTest& test) : t(test) {}
+    using client::NullDialogPort::createPopUp;
+    void createPopUp(const std::string& kind, const client::popUpOptions& o) override {
+      t.popups.push_back(kind);
+      t.dialogs.push_back(o);
+    }
+    bool dialogUp() override { return t.dialogShown; }
+    void blockFriendPopUp(const json&) override { t.popups.push_back("block"); }
+    void unFriendPopUp(const json&) override { t.popups.push_back("unfriend"); }
+  };
+  struct Screens : client::NullSocialScreens {
+    SocialTest& t;
+    explicit Screens(SocialTest& test) : t(test) {}
+    void friendsCount() override { ++t.friendsCounts; }
+    void inviteFriends() override { ++t.shares; }
+    bool levelMapUp() override { return t.levelMap; }
+    void updateLevel(std::function<void()> done) override {
+      ++t.levelUpdates;
+      if (done) done();
+    }
+    bool partyUp() override { return true; }
+    void sendPartyInvite(const json& p) override { t.invites.push_back(p); }
+    void openLogin(const std::string& msg, const std::string& from) override {
+      t.logins.push_back(msg);
+      t.loginsFrom.push_back(from);
+    }
+    std::function<void()> newSpinner(double, double, const std::shared_ptr<engine::display::Group>&,
+                                     bool) override {
+      ++t.spinners;
+      auto alive = std::make_shared<bool>(true);
+      return [test = &t, alive] {
+        if (*alive) --test->spinners;
+        *alive = false;
+      };
+    }
+  };
+
   SocialTest() {
     driver.advance(100);
     // The screens by their keys, as the back key and the dialogs reach them.
     client::config->ui =
         client::ScreenRegistry({client::paths::_UI.begin(), client::paths::_UI.end()});
-    client::SocialHost h = client::defaultSocialHost();
+    client::SocialHost h;
+    h.art = client::chat_bubbles::defaultChatArt();
     h.art.playSound = [this](const std::string& k) { sounds.push_back(k); };
-    h.buttonPress = [this](const std::string& e) { presses.push_back(e); };
-    h.request = [this](const std::string& r, const json& m, client::SocialHost::Reply cb) {
-      sent.push_back({r, m, std::move(cb)});
-    };
-    h.msgDifferentiator = [this](const json& m, client::SocialHost::Reply cb) {
-      sent.push_back({"msgDifferentiator", m, std::move(cb)});
-    };
-    h.searchFriends = [this](const json& m, client::SocialHost::Reply cb) {
-      sent.push_back({"searchFriends", m, std::move(cb)});
-    };
-    h.suggestedFriends = [this](const json& m, client::SocialHost::Reply cb) {
-      sent.push_back({"suggestedFriends", m, std::move(cb)});
-    };
-    h.getfriends = [this] { return store; };
-    h.setfriends = [this](const json& s) { store = s, ++saves; };
-    h.getRecentFriendList = [this] { return recent; };
-    h.getChatCount = [this] { return chatCount; };
-    h.setChatCount = [this](const json& c) { chatCount = c; };
-    h.getMsgTable = [this] { return msgTable; };
-    h.getUserID = [this] { return me; };
-    h.getUserName = [] { return std::optional<std::string>("meName"); };
-    h.getprofiledata = [this] { return details; };
-    h.getLevel = [this] { return level; };
-    h.getRemoveAdd = [] { return false; };
-    h.getProfileURL = [] { return std::optional<std::string>(); };
-    h.getcurrentavatar = [] { return std::optional<std::string>("a2"); };
-    h.getAvatarFrame = [](const std::optional<std::string>& a) {
-      return a && *a == "a26" ? std::string("d1") : std::string("d2");
-    };
-    h.amIChooseedMyPicAsAvatar = [](const std::optional<std::string>& a) {
-      return a && *a == "a26";
-    };
-    h.getTitleText = [](const std::optional<std::string>&) { return std::string("NO TITLE"); };
-    h.didIneedToFetchLevelDetails = [](int lv) { return lv == 17; };
-    h.tofrontForFriend = [] {};
-    h.friendsCount = [this] { ++friendsCounts; };
-    h.adspaceBottom = [] { return 0.0; };
-    h.levelMapUp = [this] { return levelMap; };
-    h.updateLevel = [this](std::function<void()> done) {
-      ++levelUpdates;
-      if (done) done();
-    };
-    h.partyUp = [] { return true; };
-    h.sendPartyInvite = [this](const json& p) { invites.push_back(p); };
-    h.createPopUp = [this](const std::string& kind, const client::popUpOptions& o) {
-      popups.push_back(kind);
-      dialogs.push_back(o);
-    };
-    h.dialogUp = [this] { return dialogShown; };
-    h.partyMessage = [this](const json& m) { sent.push_back({"partyMessage", m, nullptr}); };
-    h.blockFriendPopUp = [this](const json&) { popups.push_back("block"); };
-    h.unFriendPopUp = [this](const json&) { popups.push_back("unfriend"); };
-    h.openLogin = [this](const std::string& msg, const std::string& from) {
-      logins.push_back(msg);
-      loginsFrom.push_back(from);
-    };
-    h.newSpinner = [this](double, double, const std::shared_ptr<engine::display::Group>&,
-                          bool) -> std::function<void()> {
-      ++spinners;
-      auto alive = std::make_shared<bool>(true);
-      return [this, alive] {
-        if (*alive) --spinners;
-        *alive = false;
-      };
-    };
+    h.analytics = std::make_shared<Analytics>(*this);
+    h.server = std::make_shared<Server>(*this);
+    h.profile = std::make_shared<Profile>(*this);
+    h.unlocks = std::make_shared<Unlocks>();
+    h.dialogs = std::make_shared<Dialogs>(*this);
+    h.screens = std::make_shared<Screens>(*this);
     client::setSocialHost(h);
     root = engine::display::newGroup();
   }
   ~SocialTest() override {
     if (auto c = client::privateChatClass::getInstace()) c->removeMainGrp();
     if (auto f = client::friendsClass::getInstace()) f->clearAll();
-    client::resetSocialHost();
   }
 
   // Opens the screen as the menu does and lets the slide and the first rebuild finish.
@@ -141,6 +168,7 @@ class SocialTest : public assets_test::AssetsTest {
   }
 
   std::string me = "P100";
+  std::optional<std::string> userName = "meName";
   json store = {{"friends", json::array()}, {"pending", json::array()}};
   json recent = json::array();
   json chatCount = json::object();
@@ -153,7 +181,7 @@ class SocialTest : public assets_test::AssetsTest {
   std::vector<client::popUpOptions> dialogs;
   bool dialogShown = false;
   std::vector<json> invites;
-  int saves = 0, friendsCounts = 0, levelUpdates = 0, spinners = 0;
+  int saves = 0, friendsCounts = 0, levelUpdates = 0, spinners = 0, shares = 0;
   std::shared_ptr<engine::display::Group> root;
 };
 

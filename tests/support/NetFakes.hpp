@@ -122,6 +122,7 @@ struct FakeProfile : client::NullProfilePort {
 };
 
 struct FakeDialogs : client::DialogPort {
+  using client::DialogPort::createPopUp;
   std::shared_ptr<Recorder> rec;
   bool everShown = false;
   bool up = false;

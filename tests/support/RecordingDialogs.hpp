@@ -10,6 +10,7 @@
 #include "scripts/DialogPort.hpp"
 
 struct RecordingDialogs : client::NullDialogPort {
+  using client::DialogPort::createPopUp;
   std::vector<nlohmann::json> shown;  // {"kind", "options"} of each dialog, in order
   std::vector<std::function<void()>> okFuns;
   std::vector<std::string> texts;

@@ -64,8 +64,7 @@ void addFriendToPartypopup::build(const std::shared_ptr<ed::Group>& parent) {
   std::weak_ptr<addFriendToPartypopup> weak = weak_from_this();
   close_ = button(h, *g, "friends", "menucloseup", "menuclosedown", cx + baseW / 2 - 80,
                   cy - baseH / 2 + 80, "CLOSE_BTN", [weak] {
-                    if (auto& b = socialHost().buttonPress)
-                      b("mainmenu_Party_addFriends_closeButton");
+                    socialHost().analytics->buttonPress("mainmenu_Party_addFriends_closeButton");
                     if (auto self = weak.lock()) self->destroy();
                   });
 
@@ -80,7 +79,7 @@ void addFriendToPartypopup::build(const std::shared_ptr<ed::Group>& parent) {
   content_ = content;
   content->setPosition(-viewW / 2, -viewH / 2);
 
-  const json store = h.getfriends ? h.getfriends() : json::object();
+  const json store = h.profile->getfriends();
   const json* list = fields::field(store, "friends");
   double y = kTopMargin + kRowH / 2;
   if (list && list->is_array()) {
@@ -126,7 +125,7 @@ void addFriendToPartypopup::drawRow(ed::Group& content, std::size_t key, const j
   const double frameX = 100;
   auto frame = art(h, *g, "friends", "playerframe", frameX, y);
   const auto avatar = fields::text(record, "currentAvatar");
-  if (h.amIChooseedMyPicAsAvatar && h.amIChooseedMyPicAsAvatar(avatar)) {
+  if (h.unlocks->amIChooseedMyPicAsAvatar(avatar)) {
     if (h.art.fetchPicture) {
       fetchProfilePic::Request r;
       r.width = frame->contentWidth() * 0.9;
@@ -138,9 +137,7 @@ void addFriendToPartypopup::drawRow(ed::Group& content, std::size_t key, const j
       if (auto pic = fields::text(record, "picture"); pic && !pic->empty()) r.url = pic;
       h.art.fetchPicture(std::move(r));
     }
-  } else if (auto pic = h.art.image ? h.art.image(*g, "avathar",
-                                                  h.getAvatarFrame ? h.getAvatarFrame(avatar)
-                                                                   : std::string("d1"))
+  } else if (auto pic = h.art.image ? h.art.image(*g, "avathar", h.unlocks->getAvatarFrame(avatar))
                                     : nullptr) {
     pic->setSize(frame->contentWidth() * 0.88, frame->contentHeight() * 0.88);
     pic->setPosition(frameX, y);
@@ -149,10 +146,8 @@ void addFriendToPartypopup::drawRow(ed::Group& content, std::size_t key, const j
 
   // The title above the name; the name in a box half the row wide.
   const double textX = 200;
-  row.title = label(h, *g,
-                    h.getTitleText ? h.getTitleText(fields::text(record, "currentTitle"))
-                                   : std::string("NO TITLE"),
-                    40, textX, y - 40, kWhite, ed::TextAlign::Left);
+  row.title = label(h, *g, h.unlocks->getTitleText(fields::text(record, "currentTitle")), 40, textX,
+                    y - 40, kWhite, ed::TextAlign::Left);
   auto name = fields::text(record, "nametoview");
   row.name = label(h, *g, name && !name->empty() ? *name : row.uid, 60, textX, y + 15, kBlack,
                    ed::TextAlign::Left, rowW / 2);
@@ -188,7 +183,7 @@ void addFriendToPartypopup::invite(std::size_t key) {
       if (auto b = it->second.invite.lock()) b->setVisible(false);
     }
   }
-  if (auto& b = socialHost().buttonPress) b("mainmenu_Party_addFriends_inviteButton");
+  socialHost().analytics->buttonPress("mainmenu_Party_addFriends_inviteButton");
 }
 
 void addFriendToPartypopup::destroy() {

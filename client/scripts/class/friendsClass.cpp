@@ -151,7 +151,7 @@ std::weak_ptr<const engine::Lifetime> friendsClass::owner() const {
 
 bool friendsClass::loggedIn() const {
   const auto& h = socialHost();
-  std::string uid = h.getUserID ? h.getUserID() : std::string();
+  std::string uid = h.profile->getUserID().value_or("");
   return !uid.empty() && uid[0] == 'P';
 }
 
@@ -171,7 +171,7 @@ void friendsClass::build(const PanelGroup& parent) {
   auto fg = ed::newGroup(*g);
   fg->setName("friend_group");
   friend_group = fg;
-  top_ = h.adspaceBottom ? h.adspaceBottom() : 0;
+  top_ = h.screens->adspaceBottom();
 
   auto bg = art(h, *fg, "friends", "menubg", screenW() / 2, screenH() / 2, screenW(), screenH());
   swallow(*bg);
@@ -183,14 +183,13 @@ void friendsClass::build(const PanelGroup& parent) {
   auto inviteText = label(h, *fg, "Invite to Play with your Friends", 45, 40, inviteY, kDark,
                           ed::TextAlign::Left);
   std::weak_ptr<friendsClass> weak = weak_from_this();
-  auto inviteBtn = button(h, *fg, "friends", "invitefriendsup", "invitefriendsdown",
-                          screenW() - 170, inviteY, "", [] {
-                            if (socialHost().inviteFriends) socialHost().inviteFriends();
-                          });
+  auto inviteBtn =
+      button(h, *fg, "friends", "invitefriendsup", "invitefriendsdown", screenW() - 170, inviteY,
+             "", [] { socialHost().screens->inviteFriends(); });
 
   // The list view: vertical scrolling only.
   listTop_ = inviteY + rowH_ / 2 + 20;
-  const double viewH = rowH_ * (h.getRemoveAdd && h.getRemoveAdd() ? 8.2 : 7.2);
+  const double viewH = rowH_ * (h.profile->getRemoveAdd() ? 8.2 : 7.2);
   auto view = ed::newContainer(*fg, screenW(), viewH);
   view->setPosition(screenW() / 2, listTop_ + viewH / 2);
   view->setName("friendsList");
@@ -227,7 +226,7 @@ void friendsClass::buildTopBar(ed::Group& g) {
   art(h, g, "friends", "topbar_friends", screenW() / 2, top_ + 200);
   button(h, g, "friends", "menucloseup", "menuclosedown", screenW() - 70, top_ + 60, "CLOSE_BTN",
          [weak] {
-           if (auto& b = socialHost().buttonPress) b("mainmenuScene_friends_closeButton");
+           socialHost().analytics->buttonPress("mainmenuScene_friends_closeButton");
            if (auto self = weak.lock()) self->destroy();
          });
 
@@ -241,7 +240,7 @@ void friendsClass::buildTopBar(ed::Group& g) {
     auto self = weak.lock();
     if (!self) return true;
     if (!self->loggedIn()) {
-      if (socialHost().openLogin) socialHost().openLogin(kLoginMsg, "endGameCalss");
+      socialHost().screens->openLogin(kLoginMsg, "endGameCalss");
     } else if (self->textbox) {
       if (auto v = self->textbox->view()) v->setVisible(true);
       self->textbox->focus();
@@ -284,9 +283,8 @@ void friendsClass::loginPerks() {
     label(h, *panel, text, 50, 240, y, ed::Color{0, 0, 0, 0.5}, ed::TextAlign::Left);
     y += 140;
   }
-  button(h, *panel, "login", "loginup", "logindown", screenW() / 2, y + 60, "ALL_BUTTON", [] {
-    if (socialHost().openLogin) socialHost().openLogin(kLoginMsg, "endGameCalss");
-  });
+  button(h, *panel, "login", "loginup", "logindown", screenW() / 2, y + 60, "ALL_BUTTON",
+         [] { socialHost().screens->openLogin(kLoginMsg, "endGameCalss"); });
 }
 
 void friendsClass::positionOfGroup() {
@@ -298,7 +296,7 @@ void friendsClass::show() {
 }
 
 void friendsClass::transitionFromBottomtoTop() {
-  if (socialHost().tofrontForFriend) socialHost().tofrontForFriend();
+  socialHost().screens->tofrontForFriend();
   auto g = _group.lock();
   if (!g) return;
   std::weak_ptr<friendsClass> weak = weak_from_this();
@@ -361,26 +359,24 @@ void friendsClass::onSearchField(const engine::input::TextFieldEvent& e) {
         1, owner());
     if (searchText_.size() > kServerSearch) {
       replaceSpinner(_text_X, _text_Y, _group.lock(), false);
-      if (socialHost().searchFriends) {
-        socialHost().searchFriends(json{{"searchText", text}}, [weak](const json& reply) {
-          auto self = weak.lock();
-          if (!self || liveOne() != self) return;
-          json entries = json::array();
-          if (reply.is_array()) {
-            for (const json& p : reply) {
-              json entry = json::object();
-              if (auto u = fields::field(p, "uid")) entry["uid"] = *u;
-              if (auto n = fields::field(p, "nametoview")) entry["name"] = *n;
-              if (auto a = fields::field(p, "currentAvatar")) entry["currentAvatar"] = *a;
-              entries.push_back(entry);
-            }
-          } else {
-            note("a search reply that is not a list");
+      socialHost().server->searchFriends(json{{"searchText", text}}, [weak](const json& reply) {
+        auto self = weak.lock();
+        if (!self || liveOne() != self) return;
+        json entries = json::array();
+        if (reply.is_array()) {
+          for (const json& p : reply) {
+            json entry = json::object();
+            if (auto u = fields::field(p, "uid")) entry["uid"] = *u;
+            if (auto n = fields::field(p, "nametoview")) entry["name"] = *n;
+            if (auto a = fields::field(p, "currentAvatar")) entry["currentAvatar"] = *a;
+            entries.push_back(entry);
           }
-          self->removeSpinner();
-          self->search_result(entries);
-        });
-      }
+        } else {
+          note("a search reply that is not a list");
+        }
+        self->removeSpinner();
+        self->search_result(entries);
+      });
     }
     return;
   }
@@ -392,7 +388,7 @@ void friendsClass::onSearchField(const engine::input::TextFieldEvent& e) {
 }
 
 void friendsClass::clearSearch() {
-  if (auto& b = socialHost().buttonPress) b("mainmenuScene_friends_closesearch");
+  socialHost().analytics->buttonPress("mainmenuScene_friends_closesearch");
   if (textbox) {
     textbox->setText("");
     textbox->blur();
@@ -411,7 +407,7 @@ void friendsClass::setClearEnabled(bool enabled) {
 void friendsClass::replaceSpinner(double x, double y, const std::shared_ptr<ed::Group>& group,
                                   bool nomask) {
   removeSpinner();
-  if (socialHost().newSpinner) _spinnerObj = socialHost().newSpinner(x, y, group, nomask);
+  _spinnerObj = socialHost().screens->newSpinner(x, y, group, nomask);
 }
 
 void friendsClass::removeSpinner() {
@@ -440,8 +436,8 @@ void friendsClass::rebuildList(const json& options) {
   if (!view) return;
   ++rebuilds_;
   const auto& h = socialHost();
-  const json store = h.getfriends ? h.getfriends() : json::object();
-  const json recent = h.getRecentFriendList ? h.getRecentFriendList() : json::array();
+  const json store = h.profile->getfriends();
+  const json recent = h.profile->getRecentFriendList();
   const json entries = buildEntries(store, recent, fields::text(options, "searchText"));
 
   if (auto old = listContent_.lock()) old->removeSelf();
@@ -458,7 +454,7 @@ void friendsClass::rebuildList(const json& options) {
   }
   lastEntries_ = entries;
   chatCountFunc(entries);
-  if (h.friendsCount) h.friendsCount();
+  h.screens->friendsCount();
 }
 
 void friendsClass::drawRow(ed::Group& content, const json& entry, double y) {
@@ -492,8 +488,7 @@ void friendsClass::drawRow(ed::Group& content, const json& entry, double y) {
   r.name = label(h, *g, name, 50, left + 220, -25, kDark, ed::TextAlign::Left);
   label(h, *g,
         request ? std::string(kRequestText)
-                : (h.getTitleText ? h.getTitleText(fields::text(entry, "currentTitle"))
-                                  : std::string("NO TITLE")),
+                : h.unlocks->getTitleText(fields::text(entry, "currentTitle")),
         38, left + 220, 30, kGrey, ed::TextAlign::Left);
   if (!request) {
     art(h, *g, "friends", "trophyfriends", 150, 0);
@@ -552,12 +547,12 @@ void friendsClass::refreshBadge(const std::string& uid, const json& counts) {
 
 void friendsClass::chatCountFunc() {
   const auto& h = socialHost();
-  chatCountFunc(listIn(h.getfriends ? h.getfriends() : json::object(), "friends"));
+  chatCountFunc(listIn(h.profile->getfriends(), "friends"));
 }
 
 void friendsClass::chatCountFunc(const json& list) {
   const auto& h = socialHost();
-  const json counts = h.getChatCount ? h.getChatCount() : json::object();
+  const json counts = h.profile->getChatCount();
   if (!list.is_array()) return;
   for (const json& record : list) {
     if (auto uid = uidOf(record)) refreshBadge(*uid, counts);
@@ -570,11 +565,11 @@ void friendsClass::openChat(const json& record) {
   chatClass.reset();
   auto& h = socialHost();
   auto uid = uidOf(record);
-  if (uid && h.getChatCount) {
-    json counts = h.getChatCount();
+  if (uid) {
+    json counts = h.profile->getChatCount();
     if (counts.is_object() && counts.contains(*uid)) {
       counts[*uid]["count"] = 0;
-      if (h.setChatCount) h.setChatCount(counts);
+      h.profile->setChatCount(counts);
       chatCountFunc(lastEntries_);
     }
   }
@@ -627,7 +622,7 @@ void friendsClass::transition() {
 
 void friendsClass::accept(const std::string& uid) {
   auto& h = socialHost();
-  if (h.buttonPress) h.buttonPress("mainmenuScene_friends_acceptFriendBtn");
+  h.analytics->buttonPress("mainmenuScene_friends_acceptFriendBtn");
   const Row* r = row(uid);
   if (!r) return;
   auto btn = r->accept.lock();
@@ -637,7 +632,7 @@ void friendsClass::accept(const std::string& uid) {
     auto p = content->contentToLocal(btn->localToContent(0, 0).x, btn->localToContent(0, 0).y);
     replaceSpinner(p.x, p.y, content, false);
   }
-  const json store = h.getfriends ? h.getfriends() : json::object();
+  const json store = h.profile->getfriends();
   for (const json& f : listIn(store, "friends")) {
     if (uidOf(f) == uid) {
       // Already a friend: nothing to ask; the row gets its button back.
@@ -646,52 +641,50 @@ void friendsClass::accept(const std::string& uid) {
       return;
     }
   }
-  if (!h.request) return;
   std::weak_ptr<friendsClass> weak = weak_from_this();
-  h.request("connector.friendsHandler.checkFriendListAndAccept", json{{"f_UID", uid}},
-            [weak, uid](const json& reply) {
-              auto& host = socialHost();
-              auto accepted = uidOf(reply);
-              if (accepted && !reply.contains("error") && host.msgDifferentiator) {
-                json relay = {{"msgType", "af"},
-                              {"msg", "AcceptRequest"},
-                              {"fromUserName",
-                               host.getUserName ? json(host.getUserName().value_or("")) : json("")},
-                              {"friendUid", uid}};
-                host.msgDifferentiator(relay, [](const json&) {});
-              }
-              const int level = host.getLevel ? host.getLevel() : 1;
-              if (host.didIneedToFetchLevelDetails && host.didIneedToFetchLevelDetails(level) &&
-                  host.levelMapUp && host.levelMapUp() && host.updateLevel) {
-                host.updateLevel(nullptr);
-              }
-              if (accepted && !reply.contains("error")) {
-                json s = host.getfriends ? host.getfriends() : json::object();
-                if (!s.is_object()) s = json::object();
-                json friends = listIn(s, "friends");
-                bool known = std::any_of(friends.begin(), friends.end(),
-                                         [&](const json& f) { return uidOf(f) == accepted; });
-                if (!known) {
-                  friends.push_back(reply);
-                  json pending = json::array();
-                  for (const json& p : listIn(s, "pending")) {
-                    if (uidOf(p) != accepted) pending.push_back(p);
-                  }
-                  s["friends"] = friends;
-                  s["pending"] = pending;
-                  if (host.setfriends) host.setfriends(s);
-                }
-              }
-              auto self = weak.lock();
-              if (!self || liveOne() != self) return;
-              self->removeSpinner();
-              self->friends_list();
-            });
+  h.server->request(
+      "connector.friendsHandler.checkFriendListAndAccept", json{{"f_UID", uid}},
+      [weak, uid](const json& reply) {
+        auto& host = socialHost();
+        auto accepted = uidOf(reply);
+        if (accepted && !reply.contains("error")) {
+          json relay = {{"msgType", "af"},
+                        {"msg", "AcceptRequest"},
+                        {"fromUserName", json(host.profile->getUserName().value_or(""))},
+                        {"friendUid", uid}};
+          host.server->msgDifferentiator(relay, [](const json&) {});
+        }
+        const int level = host.profile->getLevel();
+        if (host.unlocks->didIneedToFetchLevelDetails(level) && host.screens->levelMapUp()) {
+          host.screens->updateLevel(nullptr);
+        }
+        if (accepted && !reply.contains("error")) {
+          json s = host.profile->getfriends();
+          if (!s.is_object()) s = json::object();
+          json friends = listIn(s, "friends");
+          bool known = std::any_of(friends.begin(), friends.end(),
+                                   [&](const json& f) { return uidOf(f) == accepted; });
+          if (!known) {
+            friends.push_back(reply);
+            json pending = json::array();
+            for (const json& p : listIn(s, "pending")) {
+              if (uidOf(p) != accepted) pending.push_back(p);
+            }
+            s["friends"] = friends;
+            s["pending"] = pending;
+            host.profile->setfriends(s);
+          }
+        }
+        auto self = weak.lock();
+        if (!self || liveOne() != self) return;
+        self->removeSpinner();
+        self->friends_list();
+      });
 }
 
 void friendsClass::decline(const std::string& uid) {
   auto& h = socialHost();
-  if (h.buttonPress) h.buttonPress("mainmenuScene_friends_rejectFriendBtn");
+  h.analytics->buttonPress("mainmenuScene_friends_rejectFriendBtn");
   const Row* r = row(uid);
   if (!r) return;
   auto btn = r->decline.lock();
@@ -702,44 +695,43 @@ void friendsClass::decline(const std::string& uid) {
     auto p = content->contentToLocal(at.x, at.y);
     replaceSpinner(p.x, p.y, content, false);
   }
-  if (!h.request) return;
   std::weak_ptr<friendsClass> weak = weak_from_this();
-  h.request("connector.friendsHandler.removeFriendReq", json{{"f_UID", uid}},
-            [weak](const json& reply) {
-              auto& host = socialHost();
-              auto removed = fields::text(reply, "f_UID");
-              if (removed && !reply.contains("error")) {
-                json s = host.getfriends ? host.getfriends() : json::object();
-                if (!s.is_object()) s = json::object();
-                json pending = json::array();
-                for (const json& p : listIn(s, "pending")) {
-                  if (uidOf(p) != removed) pending.push_back(p);
-                }
-                s["pending"] = pending;
-                if (host.setfriends) host.setfriends(s);
-              }
-              auto self = weak.lock();
-              if (!self || liveOne() != self) return;
-              self->removeSpinner();
-              self->friends_list();
-            });
+  h.server->request("connector.friendsHandler.removeFriendReq", json{{"f_UID", uid}},
+                    [weak](const json& reply) {
+                      auto& host = socialHost();
+                      auto removed = fields::text(reply, "f_UID");
+                      if (removed && !reply.contains("error")) {
+                        json s = host.profile->getfriends();
+                        if (!s.is_object()) s = json::object();
+                        json pending = json::array();
+                        for (const json& p : listIn(s, "pending")) {
+                          if (uidOf(p) != removed) pending.push_back(p);
+                        }
+                        s["pending"] = pending;
+                        host.profile->setfriends(s);
+                      }
+                      auto self = weak.lock();
+                      if (!self || liveOne() != self) return;
+                      self->removeSpinner();
+                      self->friends_list();
+                    });
 }
 
 void friendsClass::invite(const std::string& uid) {
   auto& h = socialHost();
-  if (h.buttonPress) h.buttonPress("mainmenuScene_friends_inviteParty");
+  h.analytics->buttonPress("mainmenuScene_friends_inviteParty");
   if (const Row* r = row(uid)) {
     if (auto t = r->tick.lock()) t->setVisible(true);
     if (auto b = r->invite.lock()) b->setVisible(false);
   }
-  auto life = fields::lifeRecord(h.getprofiledata ? h.getprofiledata() : json());
+  auto life = fields::lifeRecord(h.profile->getprofiledata());
   if (!life) return;
   hideSearchField();
   auto count = fields::number(*life, "count");
   if (count && *count >= 1) {
-    if (h.partyUp && h.partyUp() && h.sendPartyInvite) h.sendPartyInvite(json{{"f_uid", uid}});
-  } else if (h.createPopUp) {
-    h.createPopUp("outOfLifes", json::object());
+    if (h.screens->partyUp()) h.screens->sendPartyInvite(json{{"f_uid", uid}});
+  } else {
+    h.dialogs->createPopUp("outOfLifes", json::object());
   }
 }
 
@@ -750,9 +742,8 @@ void friendsClass::getSuggestedFriends() {
     search_result(json::array());
     return;
   }
-  if (!socialHost().suggestedFriends) return;
   std::weak_ptr<friendsClass> weak = weak_from_this();
-  socialHost().suggestedFriends(json::object(), [weak](const json& reply) {
+  socialHost().server->suggestedFriends(json::object(), [weak](const json& reply) {
     auto self = weak.lock();
     if (!self || liveOne() != self) return;
     if (!reply.is_array()) note("a suggestions reply that is not a list");
@@ -771,7 +762,7 @@ void friendsClass::search_result(const json& given) {
   _main_group = strip;
   _text_X = stripLeft_ + stripWidth_ / 2 - stripWidth_ / 10;
   _text_Y = stripY_;
-  const json entries = stripEntries(given, h.getfriends ? h.getfriends() : json::object());
+  const json entries = stripEntries(given, h.profile->getfriends());
   if (entries.empty()) {
     std::string text = std::string("   No  suggestions  \n ") +
                        (loggedIn() ? "Check  back  later" : "Please  login");
@@ -820,7 +811,7 @@ void friendsClass::search_result(const json& given) {
 void friendsClass::sendRequest(std::size_t index) {
   if (index >= searchDetails.size()) return;
   auto& h = socialHost();
-  if (h.buttonPress) h.buttonPress("mainmenuScene_friends_friendReqBtn");
+  h.analytics->buttonPress("mainmenuScene_friends_friendReqBtn");
   Card& c = searchDetails[index];
   auto add = c.add.lock();
   auto strip = _main_group.lock();
@@ -843,23 +834,21 @@ void friendsClass::sendRequest(std::size_t index) {
     if (!mine.expired()) self->removeSpinner();
     self->setClearEnabled(true);
   };
-  if (h.msgDifferentiator) {
-    json relay = {{"msgType", "fr"},
-                  {"msg", "Request"},
-                  {"fromUserName", h.getUserName ? json(h.getUserName().value_or("")) : json("")},
-                  {"friendUid", c.uid}};
-    h.msgDifferentiator(relay, [weak, finish](const json&) {
-      auto& host = socialHost();
-      if (host.levelMapUp && host.levelMapUp() && host.updateLevel) {
-        host.updateLevel([weak, finish] {
-          auto self = weak.lock();
-          if (!self) return;
-          timers().performWithDelay(
-              kLevelSpinnerMs, [finish](const engine::TimerEvent&) { finish(); }, 1, self->owner());
-        });
-      }
-    });
-  }
+  json relay = {{"msgType", "fr"},
+                {"msg", "Request"},
+                {"fromUserName", json(h.profile->getUserName().value_or(""))},
+                {"friendUid", c.uid}};
+  h.server->msgDifferentiator(relay, [weak, finish](const json&) {
+    auto& host = socialHost();
+    if (host.screens->levelMapUp()) {
+      host.screens->updateLevel([weak, finish] {
+        auto self = weak.lock();
+        if (!self) return;
+        timers().performWithDelay(
+            kLevelSpinnerMs, [finish](const engine::TimerEvent&) { finish(); }, 1, self->owner());
+      });
+    }
+  });
   timers().performWithDelay(
       kRequestSpinnerMs, [finish](const engine::TimerEvent&) { finish(); }, 1, owner());
 }

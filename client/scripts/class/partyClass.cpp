@@ -171,10 +171,10 @@ void partyClass::onActorJoin(const json& entry) {
     _partyDetailsLength = next;
     _partyDetails[next] = std::move(*m);
   }
-  if (host_.closePanels) host_.closePanels();
-  if (host_.menuUp && host_.menuUp()) {
-    if (host_.partyCount) host_.partyCount();
-    if (host_.openOrRedrawPartyScreen) host_.openOrRedrawPartyScreen();
+  host_.menu->closePanels();
+  if (host_.menu->menuUp()) {
+    host_.menu->partyCount();
+    host_.menu->openOrRedrawPartyScreen();
   }
 }
 
@@ -188,29 +188,27 @@ void partyClass::onActorLeave(const json& uid) {
   }
   _partyDetails = std::move(slots);
   _partyDetailsLength = n - 1;
-  if (host_.redrawPartyScreen) host_.redrawPartyScreen();
-  if (host_.menuUp && host_.menuUp() && host_.partyCount) host_.partyCount();
+  host_.menu->redrawPartyScreen();
+  if (host_.menu->menuUp()) host_.menu->partyCount();
 }
 
 std::string partyClass::ownName() const {
-  auto n = host_.getUserName ? host_.getUserName() : std::nullopt;
-  return n.value_or("");
+  return host_.profile->getUserName().value_or("");
 }
 
 void partyClass::createParty(PartyHost::Reply callBack) {
-  if (!host_.request) return;
-  const int vcode = host_.versionCode ? host_.versionCode() : 1023;
-  host_.request("connector.roomHandler.createParty",
-                json{{"username", ownName()}, {"options", {{"VCode", vcode}}}},
-                std::move(callBack));
+  const int vcode = host_.runtime->versionCode();
+  host_.server->request("connector.roomHandler.createParty",
+                        json{{"username", ownName()}, {"options", {{"VCode", vcode}}}},
+                        std::move(callBack));
 }
 
 void partyClass::joinParty(const json& rid, const std::string& fromName,
                            PartyHost::Reply callBack) {
-  if (!ridOf(rid) || !host_.request) return;
-  const int vcode = host_.versionCode ? host_.versionCode() : 1023;
+  if (!ridOf(rid)) return;
+  const int vcode = host_.runtime->versionCode();
   std::weak_ptr<partyClass> weak = weak_from_this();
-  host_.request(
+  host_.server->request(
       "connector.roomHandler.joinParty", json{{"rid", rid}, {"options", {{"VCode", vcode}}}},
       [weak, fromName, callBack](const json& reply) {
         auto self = weak.lock();
@@ -221,30 +219,25 @@ void partyClass::joinParty(const json& rid, const std::string& fromName,
           if (callBack) callBack(reply);
           return;
         }
-        if (self->host_.closeDialog) self->host_.closeDialog();
-        if (!self->host_.createPopUp) return;
+        self->host_.dialogs->destroy();
         popUpOptions o(json{{"okPopUp", true},
                             {"headLinetext", "Party"},
                             {"text", "Oops, " + cutBytes(fromName, 7) + " has left the party!"},
                             {"FontSize_head", 70},
                             {"FontSize_text", 60},
                             {"msgg", "none_inParty"}});
-        auto close = self->host_.closeDialog;
-        o.okFun = [close] {
-          if (close) close();
-        };
-        self->host_.createPopUp("popups", o);
+        o.okFun = [dialogs = self->host_.dialogs] { dialogs->destroy(); };
+        self->host_.dialogs->createPopUp("popups", o);
       });
 }
 
 void partyClass::leaveParty(PartyHost::Reply callBack) {
-  if (host_.request) host_.request("connector.roomHandler.leaveParty", json::object(), callBack);
+  host_.server->request("connector.roomHandler.leaveParty", json::object(), callBack);
   SetCurrentPartyDetails();
-  if (host_.menuUp && host_.menuUp() && host_.partyCount) host_.partyCount();
+  if (host_.menu->menuUp()) host_.menu->partyCount();
 }
 
 void partyClass::startRoute(const char* route, std::function<void(bool started)> done) {
-  if (!host_.request) return;
   PartyHost::Reply reply;
   if (done) {
     reply = [done = std::move(done)](const json& r) {
@@ -253,7 +246,7 @@ void partyClass::startRoute(const char* route, std::function<void(bool started)>
       done(!refused);
     };
   }
-  host_.request(route, json::object(), std::move(reply));
+  host_.server->request(route, json::object(), std::move(reply));
 }
 
 void partyClass::startPartyGame(std::function<void(bool started)> done) {
@@ -266,7 +259,7 @@ void partyClass::migrateToNormal(std::function<void(bool started)> done) {
 
 void partyClass::sendInvite(json relay, const std::optional<std::string>& rid) {
   if (rid) relay["rid"] = *rid;
-  if (host_.msgDifferentiator) host_.msgDifferentiator(relay);
+  host_.server->msgDifferentiator(relay, nullptr);
 }
 
 void partyClass::sendPartyInvite(const json& options) {
@@ -311,18 +304,17 @@ void partyClass::sendPartyInvite(const json& options) {
 }
 
 void partyClass::afterJoin() {
-  if (host_.closePanels) host_.closePanels();
-  if (host_.menuUp && host_.menuUp()) {
-    if (host_.partyCount) host_.partyCount();
-    if (host_.openOrRedrawPartyScreen) host_.openOrRedrawPartyScreen();
+  host_.menu->closePanels();
+  if (host_.menu->menuUp()) {
+    host_.menu->partyCount();
+    host_.menu->openOrRedrawPartyScreen();
   }
 }
 
 void partyClass::showPartyPopUp(const json& event) {
-  if (!host_.menuUp || !host_.menuUp()) return;
-  if (host_.lobbyUp && host_.lobbyUp()) return;
+  if (!host_.menu->menuUp()) return;
+  if (host_.menu->lobbyUp()) return;
   if (isInParty() && getNumberOfUsers() != 0) return;
-  if (!host_.createPopUp) return;
   std::weak_ptr<partyClass> weak = weak_from_this();
   const json rid = orNull(event, "rid");
   const std::string from = fields::text(event, "fromUserName").value_or("");
@@ -332,28 +324,28 @@ void partyClass::showPartyPopUp(const json& event) {
     if (!self) return;
     self->joinParty(rid, from, [weak](const json&) {
       auto s = weak.lock();
-      if (!s || !s->host_.after) return;
-      s->host_.after(100, [weak] {
+      if (!s) return;
+      s->host_.runtime->after(100, [weak] {
         auto s1 = weak.lock();
         if (!s1) return;
         s1->afterJoin();
-        s1->host_.after(200, [weak] {
+        s1->host_.runtime->after(200, [weak] {
           auto s2 = weak.lock();
-          if (!s2 || !s2->host_.partyMessage) return;
+          if (!s2) return;
           const std::string own = s2->ownName();
-          auto avatar = s2->host_.getcurrentavatar ? s2->host_.getcurrentavatar() : std::nullopt;
-          s2->host_.partyMessage(json{{"msgType", "pm"},
-                                      {"msg", cutBytes(own, 7) + " has joined the party"},
-                                      {"friendsUid", s2->getCurrentPartyUserIDs()},
-                                      {"fromUserName", own},
-                                      {"friendAvatar", avatar ? json(*avatar) : json()},
-                                      {"leftOrJoined", true}});
+          auto avatar = s2->host_.profile->getcurrentavatar();
+          s2->host_.server->partyMessage(json{{"msgType", "pm"},
+                                              {"msg", cutBytes(own, 7) + " has joined the party"},
+                                              {"friendsUid", s2->getCurrentPartyUserIDs()},
+                                              {"fromUserName", own},
+                                              {"friendAvatar", avatar ? json(*avatar) : json()},
+                                              {"leftOrJoined", true}});
         });
       });
     });
   };
   o.noFun = [] {};
-  host_.createPopUp("chat", o);
+  host_.dialogs->createPopUp("chat", o);
 }
 
 partyClassModule::partyClassModule()

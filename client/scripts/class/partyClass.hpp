@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "scripts/DialogPort.hpp"
 #include "scripts/Module.hpp"
+#include "scripts/ProfilePort.hpp"
+#include "scripts/class/SocialPorts.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/network/NetworkPorts.hpp"
 
@@ -33,27 +36,15 @@ struct partyMember {
   nlohmann::json toJson() const;
 };
 
-// What the party object reaches outside itself; tests swap it.
+// What the party object reaches outside itself; tests swap it. A default-made host has the
+// do-nothing neighbours.
 struct PartyHost {
-  using Reply = std::function<void(const nlohmann::json&)>;
-  std::function<void(const std::string& route, const nlohmann::json& body, Reply reply)> request;
-  std::function<void(const nlohmann::json& relay)> msgDifferentiator;
-  std::function<void(const nlohmann::json& relay)> partyMessage;
-  std::function<std::optional<std::string>()> getUserName;
-  std::function<std::optional<std::string>()> getcurrentavatar;
-  std::function<int()> versionCode;
-  std::function<bool()> menuUp;
-  std::function<void()> partyCount;
-  std::function<bool()> lobbyUp;
-  // Profile, friends, shop and private chat closed when open.
-  std::function<void()> closePanels;
-  // The party screen opened in the menu's group, or its slots redrawn when it is open.
-  std::function<void()> openOrRedrawPartyScreen;
-  // Only its slots redrawn, when it is open.
-  std::function<void()> redrawPartyScreen;
-  std::function<void(const std::string& kind, const popUpOptions& options)> createPopUp;
-  std::function<void()> closeDialog;
-  std::function<void(double ms, std::function<void()> fn)> after;
+  using Reply = SocialReply;
+  std::shared_ptr<SocialServer> server = std::make_shared<NullSocialServer>();
+  std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
+  std::shared_ptr<DialogPort> dialogs = std::make_shared<NullDialogPort>();
+  std::shared_ptr<PartyMenu> menu = std::make_shared<NullPartyMenu>();
+  std::shared_ptr<PartyRuntime> runtime = std::make_shared<NullPartyRuntime>();
 };
 PartyHost defaultPartyHost();
 

@@ -1,14 +1,12 @@
-// How the party object reaches the link, the data handler, the menu and its panels in a run.
+// How the party object reaches the menu, its panels and the run's clock; the link, the store and
+// the dialogs are the social screens' own ports.
 #include <engine/core/Runtime.hpp>
 
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "scripts/Lookup.hpp"
-#include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/bottomPanel.hpp"
-#include "scripts/class/dbDealer.hpp"
 #include "scripts/class/partyClass.hpp"
-#include "scripts/network/PomeloNetworker.hpp"
 
 namespace client {
 
@@ -28,69 +26,65 @@ PanelGroup menuGroup() {
 
 }  // namespace
 
+bool AppPartyMenu::menuUp() {
+  return find<MainMenuUiScreen>() != nullptr;
+}
+
+void AppPartyMenu::partyCount() {
+  if (auto m = find<MainMenuUiScreen>()) m->partyCount();
+}
+
+bool AppPartyMenu::lobbyUp() {
+  return find<LobbyScreen>() != nullptr;
+}
+
+void AppPartyMenu::closePanels() {
+  BottomPanels panels;
+  if (auto p = panels.live<ProfilePanel>()) p->destroy();
+  if (auto p = panels.live<FriendsPanel>()) p->destroy();
+  if (auto p = panels.live<ShopPanel>()) p->destroy();
+  if (auto c = panels.liveChat()) c->destroy();
+}
+
+void AppPartyMenu::openOrRedrawPartyScreen() {
+  auto* module = partyScreenModule();
+  auto group = menuGroup();
+  if (!module || !group) return;
+  if (auto open = module->getInstace()) {
+    open->addFriendsBtn(group);
+    return;
+  }
+  auto screen = module->create(group);
+  if (!screen) return;
+  screen->addFriendsBtn(group);
+  screen->positionOfGroup();
+  screen->show();
+  screen->transitionFromBottomtoTop();
+}
+
+void AppPartyMenu::redrawPartyScreen() {
+  auto* module = partyScreenModule();
+  auto group = menuGroup();
+  if (!module || !group) return;
+  if (auto open = module->getInstace()) open->addFriendsBtn(group);
+}
+
+int AppPartyRuntime::versionCode() {
+  return run().APP_VERSION_CODE != 0 ? run().APP_VERSION_CODE : NullPartyRuntime().versionCode();
+}
+
+void AppPartyRuntime::after(double ms, std::function<void()> fn) {
+  engine::Runtime::current().timers().performWithDelay(
+      ms, [fn = std::move(fn)](const engine::TimerEvent&) { fn(); });
+}
+
 PartyHost defaultPartyHost() {
   PartyHost h;
-  h.request = [](const std::string& route, const json& body, PartyHost::Reply reply) {
-    if (auto* net = find<PomeloNetworker>()) net->request(route, body, std::move(reply));
-  };
-  h.msgDifferentiator = [](const json& relay) {
-    if (auto* db = find<dbDealer>()) db->msgDifferentiator(relay, nullptr);
-  };
-  h.partyMessage = [](const json& relay) {
-    if (auto* db = find<dbDealer>()) db->partyMessage(relay);
-  };
-  h.getUserName = [] {
-    auto* p = find<ProfileManager>();
-    return p ? p->getUserName() : std::nullopt;
-  };
-  h.getcurrentavatar = [] {
-    auto* p = find<ProfileManager>();
-    return p ? p->getcurrentavatar() : std::nullopt;
-  };
-  h.versionCode = [] { return run().APP_VERSION_CODE != 0 ? run().APP_VERSION_CODE : 1023; };
-  h.menuUp = [] { return find<MainMenuUiScreen>() != nullptr; };
-  h.partyCount = [] {
-    if (auto m = find<MainMenuUiScreen>()) m->partyCount();
-  };
-  h.lobbyUp = [] { return find<LobbyScreen>() != nullptr; };
-  h.closePanels = [] {
-    BottomPanels panels;
-    if (auto p = panels.live<ProfilePanel>()) p->destroy();
-    if (auto p = panels.live<FriendsPanel>()) p->destroy();
-    if (auto p = panels.live<ShopPanel>()) p->destroy();
-    if (auto c = panels.liveChat()) c->destroy();
-  };
-  h.openOrRedrawPartyScreen = [] {
-    auto* module = partyScreenModule();
-    auto group = menuGroup();
-    if (!module || !group) return;
-    if (auto open = module->getInstace()) {
-      open->addFriendsBtn(group);
-      return;
-    }
-    auto screen = module->create(group);
-    if (!screen) return;
-    screen->addFriendsBtn(group);
-    screen->positionOfGroup();
-    screen->show();
-    screen->transitionFromBottomtoTop();
-  };
-  h.redrawPartyScreen = [] {
-    auto* module = partyScreenModule();
-    auto group = menuGroup();
-    if (!module || !group) return;
-    if (auto open = module->getInstace()) open->addFriendsBtn(group);
-  };
-  h.createPopUp = [](const std::string& kind, const popUpOptions& options) {
-    popupuiClass::createPopUp(kind, options);
-  };
-  h.closeDialog = [] {
-    if (auto* p = popupuiClass::getInstace()) p->destroy();
-  };
-  h.after = [](double ms, std::function<void()> fn) {
-    engine::Runtime::current().timers().performWithDelay(
-        ms, [fn = std::move(fn)](const engine::TimerEvent&) { fn(); });
-  };
+  h.server = std::make_shared<AppSocialServer>();
+  h.profile = std::make_shared<AppProfilePort>();
+  h.dialogs = std::make_shared<AppDialogPort>();
+  h.menu = std::make_shared<AppPartyMenu>();
+  h.runtime = std::make_shared<AppPartyRuntime>();
   return h;
 }
 

@@ -52,7 +52,7 @@ void partyUiClass::buildMessageBox(ed::Group& g) {
   });
   send_ = button(h, *box, "chat", "sendmessageup", "sendmessagedown", screenW() - 20 - sendW / 2, y,
                  "CHAT_SEND", [weak] {
-                   if (auto& b = socialHost().buttonPress) b("mainmenu_party_sendMsg");
+                   socialHost().analytics->buttonPress("mainmenu_party_sendMsg");
                    auto self = weak.lock();
                    if (!self || memberUids().empty()) return;
                    if (self->textbox) self->textbox->focus();
@@ -150,15 +150,13 @@ void partyUiClass::send() {
   auto& h = socialHost();
   const auto uids = memberUids();
   if (auto text = messageToSend.toSend(); text && uids.size() > 1) {
-    if (h.partyMessage) {
-      auto avatar = h.getcurrentavatar ? h.getcurrentavatar() : std::nullopt;
-      h.partyMessage(json{{"msgType", "pm"},
-                          {"msg", *text},
-                          {"friendsUid", uids},
-                          {"fromUserName", h.getUserName ? h.getUserName().value_or("") : ""},
-                          {"friendAvatar", avatar ? json(*avatar) : json()},
-                          {"leftOrJoined", false}});
-    }
+    auto avatar = h.profile->getcurrentavatar();
+    h.server->partyMessage(json{{"msgType", "pm"},
+                                {"msg", *text},
+                                {"friendsUid", uids},
+                                {"fromUserName", h.profile->getUserName().value_or("")},
+                                {"friendAvatar", avatar ? json(*avatar) : json()},
+                                {"leftOrJoined", false}});
     messageToSend.sent();
     if (auto hint = hint_.lock()) hint->setVisible(true);
   }
@@ -189,9 +187,7 @@ void partyUiClass::createMessage(const json& message, bool live) {
   // The push carries no picture link: an own-picture avatar shows the default picture.
   json record = json::object();
   if (own) {
-    if (h.getcurrentavatar) {
-      if (auto a = h.getcurrentavatar()) record["currentAvatar"] = *a;
-    }
+    if (auto a = h.profile->getcurrentavatar()) record["currentAvatar"] = *a;
   } else if (auto fa = fields::text(message, "fA")) {
     record["currentAvatar"] = *fa;
   }

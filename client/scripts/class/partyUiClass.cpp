@@ -1,6 +1,5 @@
 #include "scripts/class/partyUiClass.hpp"
 
-#include <engine/core/Console.hpp>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 #include <engine/transition/Transition.hpp>
@@ -8,6 +7,7 @@
 #include "Globals.hpp"
 #include "libs/others/JsonFields.hpp"
 #include "libs/others/LifeRecord.hpp"
+#include "libs/others/Note.hpp"
 #include "scripts/class/addFriendToPartypopup.hpp"
 #include "scripts/class/partyClass.hpp"
 #include "scripts/class/socialHost.hpp"
@@ -30,9 +30,7 @@ std::shared_ptr<partyUiClass>& liveOne() {
   return one;
 }
 
-void note(const std::string& line) {
-  engine::print("partyUiClass: " + line);
-}
+const Note note{"partyUiClass"};
 
 engine::Timers& timers() {
   return engine::Runtime::current().timers();
@@ -72,7 +70,7 @@ std::weak_ptr<const engine::Lifetime> partyUiClass::owner() const {
 
 std::string partyUiClass::ownUid() const {
   const auto& h = socialHost();
-  return h.getUserID ? h.getUserID() : std::string();
+  return h.profile->getUserID().value_or("");
 }
 
 bool partyUiClass::loggedIn() const {
@@ -89,7 +87,7 @@ void partyUiClass::build(const PanelGroup& parent) {
   auto inner = ed::newGroup(*g);
   inner->setName("party_group");
   party_group = inner;
-  top_ = h.adspaceBottom ? h.adspaceBottom() : 0;
+  top_ = h.screens->adspaceBottom();
 
   auto bg = art(h, *inner, "friends", "menubg", screenW() / 2, screenH() / 2, screenW(), screenH());
   swallow(*bg);
@@ -104,9 +102,7 @@ void partyUiClass::build(const PanelGroup& parent) {
   // The invite button with its prompt, in the lower part of the screen.
   const double inviteY = screenH() * 0.82;
   fbInviteBtn = button(h, *inner, "party", "invitefriendsup", "invitefriendsdown", screenW() / 2,
-                       inviteY, "", [] {
-                         if (socialHost().inviteFriends) socialHost().inviteFriends();
-                       });
+                       inviteY, "", [] { socialHost().screens->inviteFriends(); });
   inviteText_ = label(h, *inner, kInvitePrompt, 60, screenW() / 2, inviteY - 130, kGrey);
 
   if (!loggedIn()) {
@@ -123,7 +119,7 @@ void partyUiClass::buildHeader(ed::Group& g) {
   art(h, g, "party", "topbar_party", screenW() / 2, top_ + kHeaderH / 2);
   const double rowY = top_ + 90;
   auto exit = button(h, g, "party", "exitpartyup", "exitpartydown", 0, rowY, "ALL_BUTTON", [weak] {
-    if (auto& b = socialHost().buttonPress) b("mainmenu_party_exit");
+    socialHost().analytics->buttonPress("mainmenu_party_exit");
     if (auto self = weak.lock()) self->confirmExit();
   });
   const double exitW = exit->contentWidth();
@@ -131,24 +127,20 @@ void partyUiClass::buildHeader(ed::Group& g) {
   exit_ = exit;
   // The player's own avatar in a frame of the exit button's size.
   json me = json::object();
-  if (h.getcurrentavatar) {
-    if (auto a = h.getcurrentavatar()) me["currentAvatar"] = *a;
-  }
-  if (h.getProfileURL) {
-    if (auto u = h.getProfileURL()) me["picture"] = *u;
-  }
+  if (auto a = h.profile->getcurrentavatar()) me["currentAvatar"] = *a;
+  if (auto u = h.profile->getProfileURL()) me["picture"] = *u;
   const double frameX = exitW + 20 + 100;
   avatarInFrame(h, g, "friends", "playerframe", avatarOf(h, me, ownUid()), frameX, rowY);
   // The display name: the user name of a linked account, "Guest" otherwise.
   std::string name = "Guest";
-  if (loggedIn() && h.getUserName) name = h.getUserName().value_or("Guest");
+  if (loggedIn()) name = h.profile->getUserName().value_or("Guest");
   const double titleX = frameX + 100;
   title_ = label(h, g, partyClass::cutBytes(name, kTitleBytes) + kTitleSuffix, 50, titleX, rowY,
                  kWhite, ed::TextAlign::Left, screenW() - titleX - 140);
   if (auto t = title_.lock()) t->setName("partyTitle");
   close_ = button(h, g, "friends", "menucloseup", "menuclosedown", screenW() - 70, rowY,
                   "CLOSE_BTN", [weak] {
-                    if (auto& b = socialHost().buttonPress) b("mainmenu_party_menuclose");
+                    socialHost().analytics->buttonPress("mainmenu_party_menuclose");
                     if (auto self = weak.lock()) self->destroy();
                   });
 }
@@ -161,9 +153,8 @@ void partyUiClass::loginPerks() {
   panel->setName("loginPerks");
   perks_ = panel;
   double y = top_ + kHeaderH + 120;
-  button(h, *panel, "login", "loginup", "logindown", screenW() / 2, y, "ALL_BUTTON", [] {
-    if (socialHost().openLogin) socialHost().openLogin(kChatLoginMsg, "endGameCalss");
-  });
+  button(h, *panel, "login", "loginup", "logindown", screenW() / 2, y, "ALL_BUTTON",
+         [] { socialHost().screens->openLogin(kChatLoginMsg, "endGameCalss"); });
   static constexpr std::pair<const char*, const char*> kPerks[] = {
       {"perkschat", "Add friends & chat with them"},
       {"perksave", "All your stats & progress saved"},
@@ -245,8 +236,7 @@ void partyUiClass::drawAddMore(ed::Group& g, const PanelGroup& popupGroup) {
   std::weak_ptr<ed::Group> target = popupGroup;
   auto b = button(socialHost(), g, "party", "addmoreup", "addmoredown", 0, 0, "ALL_BUTTON",
                   [weak, target] {
-                    if (auto& press = socialHost().buttonPress)
-                      press("mainmenu_party_addMoreFriends");
+                    socialHost().analytics->buttonPress("mainmenu_party_addMoreFriends");
                     if (auto self = weak.lock()) self->addMore(target.lock());
                   });
   b->setName("addmore");
@@ -257,10 +247,10 @@ void partyUiClass::addMore(const PanelGroup& popupGroup) {
   auto& h = socialHost();
   if (!loggedIn()) {
     if (textbox) textbox->blur();
-    if (h.openLogin) h.openLogin(kAddLoginMsg, "partyUIClass");
+    h.screens->openLogin(kAddLoginMsg, "partyUIClass");
     return;
   }
-  auto life = fields::lifeRecord(h.getprofiledata ? h.getprofiledata() : json());
+  auto life = fields::lifeRecord(h.profile->getprofiledata());
   if (!life) return;
   hideTextField();
   auto count = fields::number(*life, "count");
@@ -268,7 +258,7 @@ void partyUiClass::addMore(const PanelGroup& popupGroup) {
     addFriendToPartypopup::create(popupGroup);
     return;
   }
-  if (h.createPopUp) h.createPopUp("outOfLifes", popUpOptions(json::object()));
+  h.dialogs->createPopUp("outOfLifes", popUpOptions(json::object()));
   // The field comes back once that dialog is closed.
   showFieldAfterDialog();
 }
@@ -282,7 +272,7 @@ void partyUiClass::showFieldAfterDialog() {
         auto self = weak.lock();
         if (!self) return;
         const auto& h = socialHost();
-        if (h.dialogUp && h.dialogUp()) return;
+        if (h.dialogs->dialogUp()) return;
         timers().cancel(self->dialogWatch_);
         if (!self->closing_ && !addFriendToPartypopup::getInstace()) self->showTextField();
       },
@@ -302,15 +292,15 @@ void partyUiClass::confirmExit() {
     auto party = partyClass::getInstance();
     if (party && party->isInParty()) {
       const auto uids = party->getCurrentPartyUserIDs();
-      if (uids.size() > 1 && host.partyMessage) {
-        const std::string own = host.getUserName ? host.getUserName().value_or("") : "";
-        auto avatar = host.getcurrentavatar ? host.getcurrentavatar() : std::nullopt;
-        host.partyMessage(json{{"msgType", "pm"},
-                               {"msg", own + kLeftNotice},
-                               {"friendsUid", uids},
-                               {"fromUserName", own},
-                               {"friendAvatar", avatar ? json(*avatar) : json()},
-                               {"leftOrJoined", true}});
+      if (uids.size() > 1) {
+        const std::string own = host.profile->getUserName().value_or("");
+        auto avatar = host.profile->getcurrentavatar();
+        host.server->partyMessage(json{{"msgType", "pm"},
+                                       {"msg", own + kLeftNotice},
+                                       {"friendsUid", uids},
+                                       {"fromUserName", own},
+                                       {"friendAvatar", avatar ? json(*avatar) : json()},
+                                       {"leftOrJoined", true}});
       }
       party->leaveParty();
     }
@@ -319,7 +309,7 @@ void partyUiClass::confirmExit() {
   o.noFun = DialogFn([weak] {
     if (auto self = weak.lock()) self->showTextField();
   });
-  if (h.createPopUp) h.createPopUp("popups", o);
+  h.dialogs->createPopUp("popups", o);
 }
 
 // ---- Slides and teardown
@@ -333,7 +323,7 @@ void partyUiClass::show() {
 }
 
 void partyUiClass::transitionFromBottomtoTop() {
-  if (socialHost().tofrontForFriend) socialHost().tofrontForFriend();
+  socialHost().screens->tofrontForFriend();
   auto g = _group.lock();
   if (!g) return;
   std::weak_ptr<partyUiClass> weak = weak_from_this();

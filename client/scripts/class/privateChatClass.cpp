@@ -31,7 +31,7 @@ std::shared_ptr<privateChatClass>& liveOne() {
 
 std::string playerId() {
   const auto& h = socialHost();
-  return h.getUserID ? h.getUserID() : std::string();
+  return h.profile->getUserID().value_or("");
 }
 
 }  // namespace
@@ -61,19 +61,15 @@ void privateChatClass::build(ed::Group& parent) {
   // Whose avatar is whose: the friend's from the record, the player's own from the profile.
   currentAvatar = avatarOf(h, userdata, friendUid_);
   json me = json::object();
-  if (h.getcurrentavatar) {
-    if (auto a = h.getcurrentavatar()) me["currentAvatar"] = *a;
-  }
-  if (h.getProfileURL) {
-    if (auto u = h.getProfileURL()) me["picture"] = *u;
-  }
+  if (auto a = h.profile->getcurrentavatar()) me["currentAvatar"] = *a;
+  if (auto u = h.profile->getProfileURL()) me["picture"] = *u;
   currentAvatarOfMe = avatarOf(h, me, playerId());
 
   auto g = ed::newGroup(parent);
   g->setName("privateChat");
   g->setVisible(false);
   _chatGroup = g;
-  top_ = h.adspaceBottom ? h.adspaceBottom() : 0;
+  top_ = h.screens->adspaceBottom();
   auto bg = art(h, *g, "friends", "menubg", screenW() / 2, screenH() / 2, screenW(), screenH());
   swallow(*bg);
   buildHeader(*g);
@@ -92,21 +88,19 @@ void privateChatClass::buildHeader(ed::Group& g) {
   art(h, g, "chat", "topbar_privatechat", screenW() / 2, top_ + 163);
   close_ = button(h, g, "friends", "menucloseup", "menuclosedown", screenW() - 70, top_ + 60,
                   "CLOSE_BTN", [weak] {
-                    if (auto& b = socialHost().buttonPress) b("mainmenu_privatechat_close");
+                    socialHost().analytics->buttonPress("mainmenu_privatechat_close");
                     if (auto f = friendsClass::getInstace()) f->destroy();
                     if (auto self = weak.lock()) self->destroy();
                   });
   back_ = button(h, g, "chat", "backup", "backdown", 70, top_ + 60, "ALL_BUTTON", [weak] {
-    if (auto& b = socialHost().buttonPress) b("mainmenu_privatechat_backBtn");
+    socialHost().analytics->buttonPress("mainmenu_privatechat_backBtn");
     if (auto self = weak.lock()) self->transitionFromRightToLeft();
   });
   const double y = top_ + 200;
   avatarInFrame(h, g, "friends", "playerframe", currentAvatar, 130, y);
   art(h, g, "chat", "titlebase", 380, y + 45);
-  label(h, g,
-        h.getTitleText ? h.getTitleText(fields::text(userdata, "currentTitle"))
-                       : std::string("NO TITLE"),
-        36, 380, y + 45, kWhite);
+  label(h, g, h.unlocks->getTitleText(fields::text(userdata, "currentTitle")), 36, 380, y + 45,
+        kWhite);
   label(h, g, fields::text(userdata, "nametoview").value_or(""), 50, 240, y - 35, kDark,
         ed::TextAlign::Left);
   art(h, g, "chat", "trophyprivatechat", 600, y + 45);
@@ -114,7 +108,7 @@ void privateChatClass::buildHeader(ed::Group& g) {
         kDark, ed::TextAlign::Left);
   invite_ = button(h, g, "chat", "invitetogameup", "invitetogamedown", screenW() - 260, y,
                    "ALL_BUTTON", [weak] {
-                     if (auto& b = socialHost().buttonPress) b("mainmenu_privatechat_inviteBtn");
+                     socialHost().analytics->buttonPress("mainmenu_privatechat_inviteBtn");
                      if (auto self = weak.lock()) self->invite();
                    });
   auto sent = art(h, g, "chat", "invitesent", screenW() - 260, y);
@@ -122,7 +116,7 @@ void privateChatClass::buildHeader(ed::Group& g) {
   inviteSent_ = sent;
   menuBtn_ = button(h, g, "chat", "friendsmenuup", "friendsmenudown", screenW() - 90, y,
                     "ALL_BUTTON", [weak] {
-                      if (auto& b = socialHost().buttonPress) b("mainmenu_privatechat_menuBtn");
+                      socialHost().analytics->buttonPress("mainmenu_privatechat_menuBtn");
                       auto self = weak.lock();
                       if (!self) return;
                       if (self->_btnPressed)
@@ -217,16 +211,14 @@ void privateChatClass::removeFocusAreas() {
 
 void privateChatClass::send() {
   auto& h = socialHost();
-  if (h.buttonPress) h.buttonPress("mainmenu_privatechat_sendBtn");
+  h.analytics->buttonPress("mainmenu_privatechat_sendBtn");
   if (auto text = messageToSend.toSend()) {
-    if (h.msgDifferentiator) {
-      json relay = {{"msgType", "m"},
-                    {"msg", *text},
-                    {"friendUid", friendUid_},
-                    {"fromUserName", h.getUserName ? json(h.getUserName().value_or("")) : json("")},
-                    {"uid", playerId()}};
-      h.msgDifferentiator(relay, [](const json&) {});
-    }
+    json relay = {{"msgType", "m"},
+                  {"msg", *text},
+                  {"friendUid", friendUid_},
+                  {"fromUserName", json(h.profile->getUserName().value_or(""))},
+                  {"uid", playerId()}};
+    h.server->msgDifferentiator(relay, [](const json&) {});
     messageToSend.sent();
     if (auto ph = placeholder_.lock()) ph->setVisible(true);
   }
@@ -253,7 +245,7 @@ void privateChatClass::createMessage(const json& message, bool live) {
 void privateChatClass::loadMesages() {
   destroyChat();
   auto& h = socialHost();
-  const json table = h.getMsgTable ? h.getMsgTable() : json::object();
+  const json table = h.profile->getMsgTable();
   const json* list = fields::field(table, friendUid_);
   if (!list || !list->is_array()) return;
   const json copy = *list;  // drawing never changes the store, but stay on a copy
@@ -291,18 +283,18 @@ void privateChatClass::setTextFieldVisiblility(bool visible) {
 
 void privateChatClass::invite() {
   auto& h = socialHost();
-  auto life = fields::lifeRecord(h.getprofiledata ? h.getprofiledata() : json());
+  auto life = fields::lifeRecord(h.profile->getprofiledata());
   if (!life) return;
   hideTextFeild();
   auto count = fields::number(*life, "count");
   if (count && *count >= 1) {
-    if (h.partyUp && h.partyUp()) {
-      if (h.sendPartyInvite) h.sendPartyInvite(json{{"f_uid", friendUid_}});
+    if (h.screens->partyUp()) {
+      h.screens->sendPartyInvite(json{{"f_uid", friendUid_}});
       if (auto b = invite_.lock()) b->setVisible(false);
       if (auto s = inviteSent_.lock()) s->setVisible(true);
     }
-  } else if (h.createPopUp) {
-    h.createPopUp("outOfLifes", json::object());
+  } else {
+    h.dialogs->createPopUp("outOfLifes", json::object());
   }
 }
 
@@ -331,23 +323,21 @@ void privateChatClass::openMenu() {
   art(h, *menu, "chat", "friendmenubase", screenW() - 200, y);
   block_ = button(h, *menu, "chat", "blockup", "blockdown", screenW() - 200, y - 50, "ALL_BUTTON",
                   [weak] {
-                    if (auto& b = socialHost().buttonPress) b("mainmenu_privatechat_blockBtn");
+                    socialHost().analytics->buttonPress("mainmenu_privatechat_blockBtn");
                     auto self = weak.lock();
                     if (!self) return;
                     self->closeMenu();
                     self->hideTextFeild();
-                    if (socialHost().blockFriendPopUp)
-                      socialHost().blockFriendPopUp(self->userdata);
+                    socialHost().dialogs->blockFriendPopUp(self->userdata);
                   });
   unfriend_ = button(h, *menu, "chat", "unfriendup", "unfrienddown", screenW() - 200, y + 50,
                      "ALL_BUTTON", [weak] {
-                       if (auto& b = socialHost().buttonPress)
-                         b("mainmenu_privatechat_unfriendBtn");
+                       socialHost().analytics->buttonPress("mainmenu_privatechat_unfriendBtn");
                        auto self = weak.lock();
                        if (!self) return;
                        self->closeMenu();
                        self->hideTextFeild();
-                       if (socialHost().unFriendPopUp) socialHost().unFriendPopUp(self->userdata);
+                       socialHost().dialogs->unFriendPopUp(self->userdata);
                      });
   // The menu button stays above the area to close the menu again.
   if (auto b = menuBtn_.lock()) b->toFront();
@@ -371,7 +361,7 @@ void privateChatClass::show() {
 }
 
 void privateChatClass::transitionFromLeftToRight() {
-  if (socialHost().tofrontForFriend) socialHost().tofrontForFriend();
+  socialHost().screens->tofrontForFriend();
   auto g = _chatGroup.lock();
   if (!g) return;
   std::weak_ptr<privateChatClass> weak = weak_from_this();

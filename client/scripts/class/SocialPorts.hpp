@@ -1,0 +1,211 @@
+#pragma once
+
+// What the friends screen, the private chat, the party screens and the party object need of
+// their neighbours besides the profile store (ProfilePort) and the dialog factory (DialogPort),
+// one small interface per neighbour. The app wires the App* versions (each finds its module in
+// the run's registries at every use); tests start from the Null* versions, which skip the step
+// each call stands for.
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace engine::display {
+class Group;
+}  // namespace engine::display
+
+namespace client {
+
+using SocialReply = std::function<void(const nlohmann::json&)>;
+
+// The game server's link and the data handler's checked routes.
+class SocialServer {
+ public:
+  virtual ~SocialServer() = default;
+  virtual void request(const std::string& route, const nlohmann::json& msg, SocialReply reply) = 0;
+  // The reply may be empty: nobody waits for it.
+  virtual void msgDifferentiator(const nlohmann::json& relay, SocialReply reply) = 0;
+  virtual void partyMessage(const nlohmann::json& relay) = 0;
+  virtual void searchFriends(const nlohmann::json& msg, SocialReply reply) = 0;
+  virtual void suggestedFriends(const nlohmann::json& msg, SocialReply reply) = 0;
+};
+
+// The unlock catalogues.
+class SocialUnlocks {
+ public:
+  virtual ~SocialUnlocks() = default;
+  virtual std::string getAvatarFrame(const std::optional<std::string>& avatar) = 0;
+  virtual bool amIChooseedMyPicAsAvatar(const std::optional<std::string>& avatar) = 0;
+  virtual std::string getTitleText(const std::optional<std::string>& title) = 0;
+  virtual bool didIneedToFetchLevelDetails(int level) = 0;
+};
+
+class SocialAnalytics {
+ public:
+  virtual ~SocialAnalytics() = default;
+  virtual void buttonPress(const std::string& event) = 0;
+};
+
+// The other screens the social screens reach; each call does nothing when that screen is not up.
+class SocialScreens {
+ public:
+  virtual ~SocialScreens() = default;
+  virtual void tofrontForFriend() = 0;
+  virtual void friendsCount() = 0;
+  virtual void inviteFriends() = 0;
+  virtual double adspaceBottom() = 0;  // where a panel's header starts
+  virtual bool levelMapUp() = 0;
+  // The level map answers no completion: `done` runs once the update was asked for.
+  virtual void updateLevel(std::function<void()> done) = 0;
+  virtual bool partyUp() = 0;
+  virtual void sendPartyInvite(const nlohmann::json& params) = 0;
+  // The sign-in popup with its message, opened on top of everything.
+  virtual void openLogin(const std::string& msg, const std::string& callingFrom) = 0;
+  // A busy indicator at (x, y) in `group` (on top of everything without one); answers its
+  // remover, which may be called more than once, or nothing when none was shown.
+  virtual std::function<void()> newSpinner(double x, double y,
+                                           const std::shared_ptr<engine::display::Group>& group,
+                                           bool nomask) = 0;
+};
+
+// The menu around the party object: the main menu, its bottom panels and the waiting room.
+class PartyMenu {
+ public:
+  virtual ~PartyMenu() = default;
+  virtual bool menuUp() = 0;
+  virtual void partyCount() = 0;
+  virtual bool lobbyUp() = 0;
+  // Profile, friends, shop and private chat closed when open.
+  virtual void closePanels() = 0;
+  // The party screen opened in the menu's group, or its slots redrawn when it is open.
+  virtual void openOrRedrawPartyScreen() = 0;
+  // Only its slots redrawn, when it is open.
+  virtual void redrawPartyScreen() = 0;
+};
+
+// The app's version and clock, as the party object uses them.
+class PartyRuntime {
+ public:
+  virtual ~PartyRuntime() = default;
+  virtual int versionCode() = 0;
+  virtual void after(double ms, std::function<void()> fn) = 0;
+};
+
+// No link: nothing is sent and no reply comes.
+class NullSocialServer : public SocialServer {
+ public:
+  void request(const std::string&, const nlohmann::json&, SocialReply) override {}
+  void msgDifferentiator(const nlohmann::json&, SocialReply) override {}
+  void partyMessage(const nlohmann::json&) override {}
+  void searchFriends(const nlohmann::json&, SocialReply) override {}
+  void suggestedFriends(const nlohmann::json&, SocialReply) override {}
+};
+
+// No catalogue: the default frame and title, nothing unlocked.
+class NullSocialUnlocks : public SocialUnlocks {
+ public:
+  std::string getAvatarFrame(const std::optional<std::string>&) override { return "d1"; }
+  bool amIChooseedMyPicAsAvatar(const std::optional<std::string>&) override { return false; }
+  std::string getTitleText(const std::optional<std::string>&) override { return "NO TITLE"; }
+  bool didIneedToFetchLevelDetails(int) override { return false; }
+};
+
+class NullSocialAnalytics : public SocialAnalytics {
+ public:
+  void buttonPress(const std::string&) override {}
+};
+
+// No other screen is up.
+class NullSocialScreens : public SocialScreens {
+ public:
+  void tofrontForFriend() override {}
+  void friendsCount() override {}
+  void inviteFriends() override {}
+  double adspaceBottom() override { return 0; }
+  bool levelMapUp() override { return false; }
+  void updateLevel(std::function<void()>) override {}
+  bool partyUp() override { return false; }
+  void sendPartyInvite(const nlohmann::json&) override {}
+  void openLogin(const std::string&, const std::string&) override {}
+  std::function<void()> newSpinner(double, double, const std::shared_ptr<engine::display::Group>&,
+                                   bool) override {
+    return {};
+  }
+};
+
+class NullPartyMenu : public PartyMenu {
+ public:
+  bool menuUp() override { return false; }
+  void partyCount() override {}
+  bool lobbyUp() override { return false; }
+  void closePanels() override {}
+  void openOrRedrawPartyScreen() override {}
+  void redrawPartyScreen() override {}
+};
+
+// The default version code, and a clock that never fires.
+class NullPartyRuntime : public PartyRuntime {
+ public:
+  int versionCode() override { return 1023; }
+  void after(double, std::function<void()>) override {}
+};
+
+// ---- The app's wiring.
+
+class AppSocialServer : public SocialServer {
+ public:
+  void request(const std::string& route, const nlohmann::json& msg, SocialReply reply) override;
+  void msgDifferentiator(const nlohmann::json& relay, SocialReply reply) override;
+  void partyMessage(const nlohmann::json& relay) override;
+  void searchFriends(const nlohmann::json& msg, SocialReply reply) override;
+  void suggestedFriends(const nlohmann::json& msg, SocialReply reply) override;
+};
+
+class AppSocialUnlocks : public SocialUnlocks {
+ public:
+  std::string getAvatarFrame(const std::optional<std::string>& avatar) override;
+  bool amIChooseedMyPicAsAvatar(const std::optional<std::string>& avatar) override;
+  std::string getTitleText(const std::optional<std::string>& title) override;
+  bool didIneedToFetchLevelDetails(int level) override;
+};
+
+class AppSocialAnalytics : public SocialAnalytics {
+ public:
+  void buttonPress(const std::string& event) override;
+};
+
+class AppSocialScreens : public SocialScreens {
+ public:
+  void tofrontForFriend() override;
+  void friendsCount() override;
+  void inviteFriends() override;
+  double adspaceBottom() override;
+  bool levelMapUp() override;
+  void updateLevel(std::function<void()> done) override;
+  bool partyUp() override;
+  void sendPartyInvite(const nlohmann::json& params) override;
+  void openLogin(const std::string& msg, const std::string& callingFrom) override;
+  std::function<void()> newSpinner(double x, double y,
+                                   const std::shared_ptr<engine::display::Group>& group,
+                                   bool nomask) override;
+};
+
+class AppPartyMenu : public PartyMenu {
+ public:
+  bool menuUp() override;
+  void partyCount() override;
+  bool lobbyUp() override;
+  void closePanels() override;
+  void openOrRedrawPartyScreen() override;
+  void redrawPartyScreen() override;
+};
+
+class AppPartyRuntime : public PartyRuntime {
+ public:
+  int versionCode() override;
+  void after(double ms, std::function<void()> fn) override;
+};
+
+}  // namespace client
