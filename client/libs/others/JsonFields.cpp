@@ -59,6 +59,11 @@ const json* field(const json& v, std::string_view key) {
   return it == v.end() ? nullptr : &*it;
 }
 
+bool present(const json& v, std::string_view key) {
+  const json* f = field(v, key);
+  return f && !f->is_null() && *f != false;
+}
+
 std::optional<double> number(const json& v, std::string_view key) {
   const json* f = field(v, key);
   return f ? number(*f) : std::nullopt;

@@ -29,5 +29,7 @@ std::optional<double> number(const nlohmann::json& v, std::string_view key);
 std::optional<long long> whole(const nlohmann::json& v, std::string_view key);
 std::optional<std::string> text(const nlohmann::json& v, std::string_view key);
 std::optional<bool> flag(const nlohmann::json& v, std::string_view key);
+// The field is held with any value but null or false (zero and empty text count).
+bool present(const nlohmann::json& v, std::string_view key);
 
 }  // namespace client::fields

@@ -3,19 +3,10 @@
 #include <engine/core/Console.hpp>
 #include <engine/core/Runtime.hpp>
 
+#include "scripts/network/LinkTimers.hpp"
 #include "scripts/network/ReconnectionClass.hpp"
 
 using nlohmann::json;
-
-namespace {
-
-bool present(const json& body, const char* key) {
-  if (!body.is_object()) return false;
-  auto it = body.find(key);
-  return it != body.end() && !it->is_null() && *it != false;
-}
-
-}  // namespace
 
 PomeloNetworker::PomeloNetworker(NetworkPorts ports) : ports_(std::move(ports)) {
   reset();
@@ -24,14 +15,7 @@ PomeloNetworker::PomeloNetworker(NetworkPorts ports) : ports_(std::move(ports)) 
 PomeloNetworker::~PomeloNetworker() = default;
 
 engine::TimerHandle PomeloNetworker::after(double ms, std::function<void()> fn) {
-  return engine::Runtime::current().timers().performWithDelay(
-      ms, [fn = std::move(fn)](const engine::TimerEvent&) { fn(); }, 1, liveness_.lifetime());
-}
-
-void PomeloNetworker::cancel(engine::TimerHandle h) {
-  if (h) {
-    if (auto* rt = engine::Runtime::currentOrNull()) rt->timers().cancel(h);
-  }
+  return link_timers::after(liveness_, ms, std::move(fn));
 }
 
 // ---- Sending
@@ -83,7 +67,7 @@ void PomeloNetworker::callJoinRoomFunction() {
     if (auto name = ports_.profile->getUserName()) options["username"] = *name;
   }
   joinRandomRoom(
-      options, [this](const json& reply) { buildWaitingRoom(reply); }, [] {});
+      options, [this](const json& reply) { waitingRoom_.build(reply); }, [] {});
 }
 
 void PomeloNetworker::replace() {
@@ -143,7 +127,7 @@ void PomeloNetworker::clearCallbacks() {
 void PomeloNetworker::restartReconnectTimer() {
   auto slot = lastRetrySlot_;
   if (!slot) return;
-  cancel(slot->timer);
+  link_timers::cancel(slot->timer);
   std::weak_ptr<RetrySlot> weak = slot;
   slot->timer = after(6000, [this, weak] {
     if (auto s = weak.lock()) s->timer = {};
@@ -165,7 +149,7 @@ void PomeloNetworker::defaultCallbacks(bool connectNow, std::function<void(const
   NetListenerMap set;
   set[ON_JOIN_LOBBY] = [this, onJoin, slot](const json& reply) {
     if (onJoin) onJoin(reply);
-    cancel(slot->timer);
+    link_timers::cancel(slot->timer);
     slot->timer = {};
   };
   set[ON_ERROR] = [this, loss, report](const json&) {
@@ -216,10 +200,29 @@ void PomeloNetworker::justDisconnect() {
   if (ports_.reconnection) {
     if (auto* loop = ports_.reconnection()) loop->stop();
   }
-  ++reloadGeneration_;
-  cancel(reconnectReplyTimer_);
-  reconnectReplyTimer_ = {};
+  reload_.endPending();
   dropLink();
+}
+
+void PomeloNetworker::reload() {
+  reload_.reload();
+}
+
+void PomeloNetworker::rejoinKeepingListeners() {
+  reload_.rejoinKeepingListeners();
+}
+
+void PomeloNetworker::requestPastDropRule(const std::string& route, const json& msg, Reply cb) {
+  binding_->request(route, msg, std::move(cb));
+}
+
+void PomeloNetworker::restoreListeners(NetListenerSet current, NetListenerSet saved) {
+  table_.setListeners(std::move(current));
+  previous_ = std::move(saved);
+}
+
+void PomeloNetworker::raise(const std::string& key, const json& data) {
+  table_.call(key, data);
 }
 
 void PomeloNetworker::showMaintenance() {
@@ -249,85 +252,18 @@ void PomeloNetworker::showAppUpdateAvailable(const json& params,
                                              std::function<void()> whenClosedOffline) {
   if (ports_.spinner && ports_.spinner->getInstace()) ports_.spinner->removeAllInstance();
   justDisconnect();
-
-  const bool critical = present(params, "criticalUp");
-  std::string title, text;
-  if (critical) {
-    title = "Mandatory Update";
-    text = "Please update the game to continue playing.\n Thanks!";
-  } else {
-    title = "Update Available!";
-    text = "There's a new version available for update. \n" + std::string(17, ' ') +
-           "Please update the game. ";
-  }
-  if (!ports_.dialogs) {
-    engine::print("PomeloNetworker: no dialog factory for the update notice");
-    return;
-  }
-  json options = {{"okPopUp", true},     {"text", text},        {"headLinetext", title},
-                  {"FontSize_head", 70}, {"FontSize_text", 50}, {"msgg", "update"}};
-  ports_.dialogs->createPopUp("popups", options, [this, critical, whenClosedOffline] {
-    if (ports_.system)
-      ports_.system->openURL(ports_.isIOS ? ports_.iosStoreUrl : ports_.androidStoreUrl);
-    if (critical) {
-      if (ports_.system) ports_.system->exitApp();
-      return;
-    }
-    if (ports_.dialogs) ports_.dialogs->destroy();
-    // The notice dropped the link; without this nothing would bring it back.
-    if (!isConnected() && whenClosedOffline) whenClosedOffline();
-  });
+  updateNotice_.show(params, std::move(whenClosedOffline));
 }
 
-// ---- Waiting-room builder
+// ---- Push routing and the waiting room
+
+void PomeloNetworker::setGameCallBack(const json& options) {
+  NetListenerMap set = push_.listeners(options);
+  set[ON_DISCONNECT] = [this](const json&) { reload(); };
+  setCallbacks(makeListenerSet(std::move(set)));
+  push_.releaseHeld();
+}
 
 void PomeloNetworker::buildWaitingRoom(const json& reply) {
-  if (!reply.is_object() || !reply.contains("users") || !reply["users"].is_array()) {
-    engine::print("PomeloNetworker: room reply without a users list; no waiting room");
-    return;
-  }
-  std::shared_ptr<MainMenuUiScreen> menu;
-  if (auto mod = std::dynamic_pointer_cast<MainMenuUiModule>(
-          ports_.screenModule ? ports_.screenModule("MAINMENU_UI_CLASS") : nullptr)) {
-    menu = mod->getInstace();
-  }
-  auto lobbyModule = std::dynamic_pointer_cast<LobbyModule>(
-      ports_.screenModule ? ports_.screenModule("LOBBY_CLASS") : nullptr);
-  if (!menu || !lobbyModule) {
-    engine::print("PomeloNetworker: no main menu to hold the waiting room; room not shown");
-    return;
-  }
-  auto lobby = lobbyModule->new_(menu->getGroup());
-  if (!lobby) return;
-  lobby->create();
-
-  json friends = json::array();
-  if (ports_.profile) {
-    json store = ports_.profile->getfriends();
-    if (store.is_object() && store.contains("friends") && store["friends"].is_array())
-      friends = store["friends"];
-  }
-  json rows = json::array();
-  const json& users = reply["users"];
-  for (std::size_t i = 0; i < users.size() && i < 6; ++i) {
-    const json& entry = users[i];
-    if (!entry.is_object()) continue;
-    json uid = entry.contains("uid") ? entry["uid"] : json();
-    json details = entry.contains("details") && entry["details"].is_object() ? entry["details"]
-                                                                             : json::object();
-    json row = json::object();
-    bool isFriend = false;
-    for (const auto& f : friends) {
-      if (f.is_object() && f.contains("uid") && !uid.is_null() && f["uid"] == uid) isFriend = true;
-    }
-    row["friends"] = isFriend;
-    row["uid"] = uid;
-    row["trophies"] = details.contains("trophies") ? details["trophies"] : json(0);
-    for (const char* k : {"currentAvatar", "coins", "currentTitle", "level", "picture"}) {
-      if (details.contains(k)) row[k] = details[k];
-    }
-    if (details.contains("nametoview")) row["name"] = details["nametoview"];
-    rows.push_back(std::move(row));
-  }
-  lobby->createPlayers(static_cast<int>(rows.size()) - 1, rows);
+  waitingRoom_.build(reply);
 }

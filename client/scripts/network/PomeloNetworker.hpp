@@ -15,43 +15,28 @@
 #include "scripts/network/ListenerKeys.hpp"
 #include "scripts/network/NetworkPorts.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
+#include "scripts/network/PushKeys.hpp"
+#include "scripts/network/PushRouter.hpp"
+#include "scripts/network/ReconnectLink.hpp"
+#include "scripts/network/ReloadFlow.hpp"
+#include "scripts/network/UpdateNotice.hpp"
+#include "scripts/network/WaitingRoomBuilder.hpp"
 
 // The one network object of the app: owns the client binding and the listener table, applies the
-// drop rule to everything sent, keeps one listener set current, drops and renews the link.
-class PomeloNetworker : public client::Module, public NetRequester, public ListenerKeys {
+// drop rule to everything sent, keeps one listener set current, drops and renews the link. Push
+// routing, the reload flow, the waiting room and the update notice are its helpers.
+class PomeloNetworker : public client::Module,
+                        public NetRequester,
+                        public ListenerKeys,
+                        public PushKeys,
+                        public ReconnectLink,
+                        private ReloadLink {
  public:
   using Reply = NetBinding::Reply;
   using Status = std::function<void(const std::string&)>;
 
-  // Push keys: relay kinds in `msgType` and the fields that select a handler.
-  static constexpr const char* MESSAGE = "m";
-  static constexpr const char* UNFRIEND = "uf";
-  static constexpr const char* PARTY_MESSAGE = "pm";
-  static constexpr const char* FRND_RQST = "fr";
-  static constexpr const char* ACPT_FRND = "af";
-  static constexpr const char* PARTY_INVITE = "pi";
-  static constexpr const char* ENDGAME_MESSAGE = "em";
-  static constexpr const char* FRND_DETAILS = "fd";
-  static constexpr const char* TAKE_TO_Lobby = "tl";
-  static constexpr const char* PRE_GAME_START = "ps";
-  static constexpr const char* COUNTDOWN = "t";
-  static constexpr const char* NOT_ENOUGH_PARTY_PLAYERS = "al";
-  static constexpr const char* KICK = "k";
-  static constexpr const char* SWAP_WORD = "ct";
-  static constexpr const char* ENDGAMETIMER = "et";
-  static constexpr const char* GAME_START = "s";
-  static constexpr const char* TURNSTART = "st";
-  static constexpr const char* TURNEND = "te";
-  static constexpr const char* GUESS = "g";
-  static constexpr const char* ENDGAME = "e";
-  static constexpr const char* GAMETIMER = "gt";
-  static constexpr const char* ANIMATION = "am";
-  static constexpr const char* DRAW = "d";
-  static constexpr const char* WORD_SELECT = "w";
-  static constexpr const char* INTERSCORE_APPRECIATION = "ia";
-
   // How long the reconnect request may stay unanswered before the loop tries again.
-  static constexpr double kReconnectReplyTimeoutMs = 20000;
+  static constexpr double kReconnectReplyTimeoutMs = ReloadFlow::kReconnectReplyTimeoutMs;
   static constexpr const char* kPath = "scripts/network/PomeloNetworker";
   static constexpr client::ServiceKey kKey{"POMELO_NETWORKER"};
 
@@ -72,7 +57,7 @@ class PomeloNetworker : public client::Module, public NetRequester, public Liste
   void replace();
 
   // ---- The binding.
-  bool isConnected() const;
+  bool isConnected() const override;
   void connect();
   void disconnect();
   void clean();
@@ -86,7 +71,7 @@ class PomeloNetworker : public client::Module, public NetRequester, public Liste
   void clearCallbacks();
   const NetListenerSet& currentCallbacks() const { return table_.getListeners(); }
   void defaultCallbacks(bool connectNow, std::function<void(const nlohmann::json&)> onJoin,
-                        std::function<void()> onLoss, Status status);
+                        std::function<void()> onLoss, Status status) override;
   void setGameCallBack(const nlohmann::json& options = nullptr);
 
   // ---- Dropping the link and getting it back.
@@ -111,23 +96,26 @@ class PomeloNetworker : public client::Module, public NetRequester, public Liste
   void setTime(const nlohmann::json& v) { binding_->setTime(v); }
 
   // The four steps of a drop, without stopping a running reconnection loop (the loop's own use).
-  void dropLink();
+  void dropLink() override;
   // The waiting-room builder, on a join reply or a "tl" push.
   void buildWaitingRoom(const nlohmann::json& reply);
 
   NetworkPorts& ports() { return ports_; }
 
  private:
-  friend struct PushDispatch;
   struct RetrySlot {
     engine::TimerHandle timer;
   };
   engine::TimerHandle after(double ms, std::function<void()> fn);
-  void cancel(engine::TimerHandle h);
   void restartReconnectTimer();
-  void onReconnectReply(const nlohmann::json& reply, std::uint64_t generation);
-  void reloadSucceeded(std::uint64_t generation);
-  void finishGoToMenu(std::uint64_t generation);
+
+  // What the reload flow reaches of the link.
+  void requestPastDropRule(const std::string& route, const nlohmann::json& msg, Reply cb) override;
+  void installPushDispatcher() override { setGameCallBack(nlohmann::json::object()); }
+  NetListenerSet currentListeners() const override { return table_.getListeners(); }
+  NetListenerSet savedListeners() const override { return previous_; }
+  void restoreListeners(NetListenerSet current, NetListenerSet saved) override;
+  void raise(const std::string& key, const nlohmann::json& data) override;
 
   NetworkPorts ports_;
   PhotonCallbackHelper table_;
@@ -135,11 +123,8 @@ class PomeloNetworker : public client::Module, public NetRequester, public Liste
   NetListenerSet previous_;
   std::shared_ptr<RetrySlot> lastRetrySlot_;
   engine::Liveness liveness_;
-  std::uint64_t reloadGeneration_ = 0;
-  engine::TimerHandle reconnectReplyTimer_;
-  // Between "ps" and the game scene's own listener set, pushes wait here: the scene change
-  // runs on a later pass, and the game's start may arrive before the scene exists.
-  bool holdingForGameScene_ = false;
-  std::vector<nlohmann::json> heldForGameScene_;
-  engine::TimerHandle holdTimer_;
+  WaitingRoomBuilder waitingRoom_{ports_};
+  PushRouter push_{ports_, waitingRoom_};
+  ReloadFlow reload_{ports_, *this};
+  UpdateNotice updateNotice_{ports_, [this] { return isConnected(); }};
 };

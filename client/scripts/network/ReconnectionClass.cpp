@@ -2,21 +2,9 @@
 
 #include <charconv>
 #include <engine/core/Runtime.hpp>
-#include <engine/net/TcpProbe.hpp>
 #include <nlohmann/json.hpp>
 
-#include "CustomConfig.hpp"
-#include "scripts/Lookup.hpp"
-#include "scripts/network/PomeloNetworker.hpp"
-
 using nlohmann::json;
-
-namespace {
-
-const client::RegisterModule kModule(ReconnectionClass::kPath,
-                                     [] { return client::newClass<ReconnectionClass>(); });
-
-}  // namespace
 
 ProbeTarget storageProbeTarget(const std::string& storageUrl) {
   ProbeTarget target;
@@ -45,25 +33,12 @@ ProbeTarget storageProbeTarget(const std::string& storageUrl) {
   return target;
 }
 
-ReconnectionClass::ReconnectionClass(std::function<PomeloNetworker*()> facade, Probe probe,
+ReconnectionClass::ReconnectionClass(std::function<ReconnectLink*()> facade, Probe probe,
                                      ProbeTarget target)
     : BASE_CLASS("ReconnectionClass"),
       facade_(std::move(facade)),
       probe_(std::move(probe)),
       target_(std::move(target)) {}
-
-ReconnectionClass::ReconnectionClass(const Params& params)
-    : ReconnectionClass(
-          [] {
-            // Looked up at use: the facade is a service of its own.
-            return client::find<PomeloNetworker>();
-          },
-          [](const std::string& host, int port, double timeoutMs, std::function<void(bool)> done) {
-            engine::Runtime::current().service<engine::net::TcpProbe>().probe(
-                host, port, timeoutMs,
-                [done](bool reachable, const std::string&) { done(reachable); });
-          },
-          storageProbeTarget(client::settings::storageUrl())) {}
 
 ReconnectionClass::~ReconnectionClass() {
   stop();
@@ -135,7 +110,7 @@ void ReconnectionClass::onProbe(const std::shared_ptr<Loop>& loop, std::uint64_t
   auto report = [loop](const std::string& text) {
     if (loop->status) loop->status(text);
   };
-  PomeloNetworker* net = facade_ ? facade_() : nullptr;
+  ReconnectLink* net = facade_ ? facade_() : nullptr;
 
   if (!reachable || !net) {
     report("No internet connection. Trying to connect. Please wait");
@@ -157,7 +132,7 @@ void ReconnectionClass::onProbe(const std::shared_ptr<Loop>& loop, std::uint64_t
   after(loop, kWatchdogMs, [this, loop, attempt] {
     if (!current(loop, attempt) || !loop->waiting) return;
     log(1, "no entry reply in time; trying again");
-    if (PomeloNetworker* n = facade_ ? facade_() : nullptr) n->dropLink();
+    if (ReconnectLink* n = facade_ ? facade_() : nullptr) n->dropLink();
     runAttempt(loop);
   });
   report("Connecting to server...");
@@ -172,7 +147,7 @@ void ReconnectionClass::onProbe(const std::shared_ptr<Loop>& loop, std::uint64_t
             reply.is_object() && ((reply.contains("error") && reply["error"] != false) ||
                                   (reply.contains("code") && reply["code"] != false));
         if (failed) {
-          if (PomeloNetworker* n = facade_ ? facade_() : nullptr) n->dropLink();
+          if (ReconnectLink* n = facade_ ? facade_() : nullptr) n->dropLink();
           runAttempt(l);
           return;
         }

@@ -11,8 +11,7 @@
 #include "libs/others/ObjectBase.hpp"
 #include "scripts/RegistryKey.hpp"
 #include "scripts/Settings.hpp"
-
-class PomeloNetworker;
+#include "scripts/network/ReconnectLink.hpp"
 
 // Where the reachability probe goes: the cloud-storage host, port 80 unless the URL names one.
 struct ProbeTarget {
@@ -44,7 +43,7 @@ class ReconnectionClass : public client::ObjectBase {
   // The app's loop: the facade from the service registry, the engine's TCP probe, the storage
   // host of the run's "storageUrl" setting.
   explicit ReconnectionClass(const Params& params);
-  ReconnectionClass(std::function<PomeloNetworker*()> facade, Probe probe, ProbeTarget target);
+  ReconnectionClass(std::function<ReconnectLink*()> facade, Probe probe, ProbeTarget target);
   ~ReconnectionClass() override;
   ReconnectionClass(const ReconnectionClass&) = delete;
   ReconnectionClass& operator=(const ReconnectionClass&) = delete;
@@ -73,7 +72,7 @@ class ReconnectionClass : public client::ObjectBase {
     return loop == loop_ && loop->attempt == attempt;
   }
 
-  std::function<PomeloNetworker*()> facade_;
+  std::function<ReconnectLink*()> facade_;
   Probe probe_;
   ProbeTarget target_;
   std::shared_ptr<Loop> loop_;

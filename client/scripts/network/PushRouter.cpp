@@ -1,19 +1,21 @@
-// The push dispatcher: the listener set that carries every server push to the screen that
-// handles it. A body goes through the relay kinds of `msgType` (at most one), then through every
-// field test of the table, in order.
+// A body goes through the relay kinds of `msgType` (at most one), then through every field
+// test of the table, in order.
+
+#include "scripts/network/PushRouter.hpp"
 
 #include <cmath>
 #include <cstdlib>
 #include <engine/core/Console.hpp>
-#include <engine/core/Runtime.hpp>
+#include <engine/core/JsonText.hpp>
 #include <optional>
 
-#include <engine/core/JsonText.hpp>
 #include "libs/others/JsonFields.hpp"
 #include "libs/others/LifeRecord.hpp"
 #include "scripts/class/chatText.hpp"
 #include "scripts/class/popupText.hpp"
-#include "scripts/network/PomeloNetworker.hpp"
+#include "scripts/network/LinkScreens.hpp"
+#include "scripts/network/LinkTimers.hpp"
+#include "scripts/network/WaitingRoomBuilder.hpp"
 
 using nlohmann::json;
 
@@ -30,12 +32,7 @@ json field(const json& body, const char* key) {
   return it == body.end() ? json() : *it;
 }
 
-// Present: held with any value but false (zero and empty text count).
-bool present(const json& body, const char* key) {
-  if (!body.is_object()) return false;
-  auto it = body.find(key);
-  return it != body.end() && !it->is_null() && *it != false;
-}
+using client::fields::present;
 
 // A user id written as text, the way ids are compared where numbers may stand for them.
 std::optional<std::string> idText(const json& v) {
@@ -92,17 +89,17 @@ void logSkip(const std::string& what) {
 
 }  // namespace
 
-struct PushDispatch {
-  PomeloNetworker& net;
+struct PushRouter::Dispatch {
+  PushRouter& router;
   std::optional<std::string> player;  // fixed when the set was installed
   bool isInParty = false;
-  std::weak_ptr<PushDispatch> self = {};
+  std::weak_ptr<Dispatch> self = {};
 
   // The waiting room has opened the game scene: what follows is for that scene's set.
   void holdForGameScene() {
-    net.holdingForGameScene_ = true;
-    net.cancel(net.holdTimer_);
-    net.holdTimer_ = net.after(kHoldForGameSceneMs, [weak = self] {
+    router.holding_ = true;
+    link_timers::cancel(router.holdTimer_);
+    router.holdTimer_ = link_timers::after(router.liveness_, kHoldForGameSceneMs, [weak = self] {
       auto ctx = weak.lock();
       if (!ctx) return;
       engine::print("PomeloNetworker: the game scene did not take its pushes in time");
@@ -110,73 +107,28 @@ struct PushDispatch {
     });
   }
   void releaseHeld() {
-    if (!net.holdingForGameScene_) return;
-    net.holdingForGameScene_ = false;
-    net.cancel(net.holdTimer_);
-    net.holdTimer_ = {};
-    std::vector<json> held = std::move(net.heldForGameScene_);
-    net.heldForGameScene_.clear();
+    if (!router.holding_) return;
+    router.holding_ = false;
+    link_timers::cancel(router.holdTimer_);
+    router.holdTimer_ = {};
+    std::vector<json> held = std::move(router.held_);
+    router.held_.clear();
     for (const json& body : held)
       dispatch(body);
   }
   void hold(const json& body) {
-    if (net.heldForGameScene_.size() >= kHoldForGameSceneMax) {
+    if (router.held_.size() >= kHoldForGameSceneMax) {
       logSkip("push while too many wait for the game scene");
       return;
     }
-    net.heldForGameScene_.push_back(body);
+    router.held_.push_back(body);
   }
 
-  NetworkPorts& ports() { return net.ports_; }
+  NetworkPorts& ports() { return router.ports_; }
 
-  template <class Module>
-  std::shared_ptr<Module> module(const char* key) {
-    if (!ports().screenModule) return nullptr;
-    return std::dynamic_pointer_cast<Module>(ports().screenModule(key));
-  }
-  std::shared_ptr<MainMenuUiScreen> menu() {
-    auto m = module<MainMenuUiModule>("MAINMENU_UI_CLASS");
-    return m ? m->getInstace() : nullptr;
-  }
-  std::shared_ptr<BackGroundScreen> levelMap() {
-    auto m = module<BackGroundModule>("BACKGROUND_CLASS");
-    return m ? m->getInstace() : nullptr;
-  }
-  std::shared_ptr<FriendsScreen> friends() {
-    auto m = module<FriendsModule>("FRIENDS_CLASS");
-    return m ? m->getInstace() : nullptr;
-  }
-  std::shared_ptr<PrivateChatScreen> chat() {
-    auto m = module<PrivateChatModule>("CHAT_CLASS");
-    return m ? m->getInstace() : nullptr;
-  }
-  std::shared_ptr<PartyDealer> party() {
-    auto m = module<PartyDealerModule>("PARTY_DEALER_CLASS");
-    return m ? m->getInstance() : nullptr;
-  }
-  std::shared_ptr<PartyUiScreen> partyUi() {
-    auto m = module<PartyUiModule>("PARTY_UI_CLASS");
-    return m ? m->getInstace() : nullptr;
-  }
-  std::shared_ptr<LobbyScreen> lobby() {
-    auto m = module<LobbyModule>("LOBBY_CLASS");
-    return m ? m->getinstance() : nullptr;
-  }
-  std::shared_ptr<SwapWordScreen> swapWord() {
-    auto m = module<SwapWordModule>("SWAP_WORD_CLASS");
-    return m ? m->getInstance() : nullptr;
-  }
-  std::shared_ptr<InterScoreBoardScreen> board() {
-    auto m = module<InterScoreBoardModule>("INTER_SCORE_BOARD");
-    return m ? m->getInstance() : nullptr;
-  }
-  std::shared_ptr<EndGameScreen> endGame() {
-    auto m = module<EndGameModule>("END_GAME_CLASS");
-    return m ? m->getInstacne() : nullptr;
-  }
-  std::shared_ptr<GameScreen> game() {
-    auto m = module<GameModule>("GAME_CLASS");
-    return m ? m->getInstance() : nullptr;
+  template <class Screen>
+  std::shared_ptr<Screen> live() {
+    return liveScreen<Screen>(ports());
   }
   bool isPlayer(const json& uid) {
     auto text = idText(uid);
@@ -184,10 +136,9 @@ struct PushDispatch {
   }
   // Delayed steps find their screen again when they fire.
   void refreshFriendsListLater() {
-    PomeloNetworker* n = &net;
-    net.after(300, [n] {
-      PushDispatch d{*n, std::nullopt};
-      if (auto f = d.friends()) {
+    PushRouter* r = &router;
+    link_timers::after(router.liveness_, 300, [r] {
+      if (auto f = liveScreen<FriendsScreen>(r->ports_)) {
         f->transition();
         f->friends_list();
       }
@@ -214,7 +165,7 @@ struct PushDispatch {
       logSkip("chat message whose text is not text");
       return;
     }
-    if (auto m = menu()) m->recentChatFun(json{{"fuid", partner}});
+    if (auto m = live<MainMenuUiScreen>()) m->recentChatFun(json{{"fuid", partner}});
     json message = {{"friendUid", friendUid},
                     {"msg", relayText(msg.get_ref<const std::string&>())},
                     {"uidOfMsgToDisplay", partner}};
@@ -228,7 +179,7 @@ struct PushDispatch {
       if (list.size() > kChatKeep) list.erase(list.begin(), list.end() - kChatKeep);
       profile->setConversation(key, list);
     }
-    if (auto c = chat(); c && c->friendUid() == partner) {
+    if (auto c = live<PrivateChatScreen>(); c && c->friendUid() == partner) {
       c->createMessage(message, true);
       return;
     }
@@ -242,11 +193,11 @@ struct PushDispatch {
         entry = json{{"count", 1}};
       profile->setChatCount(counts);
     }
-    if (auto f = friends()) {
+    if (auto f = live<FriendsScreen>()) {
       f->chatCountFunc();
     } else {
       if (profile) profile->setChatCountForMain(true);
-      if (auto m = menu()) m->friendsCount();
+      if (auto m = live<MainMenuUiScreen>()) m->friendsCount();
     }
   }
 
@@ -264,24 +215,24 @@ struct PushDispatch {
       store["friends"] = std::move(kept);
       profile->setfriends(store);
     }
-    if (friends()) {
-      if (auto c = chat()) c->removeMainGrp();
+    if (live<FriendsScreen>()) {
+      if (auto c = live<PrivateChatScreen>()) c->removeMainGrp();
       refreshFriendsListLater();
     }
   }
 
   void partyMessage(const json& body) {
-    auto p = party();
+    auto p = live<PartyDealer>();
     if (!p) {
       logSkip("party chat line before the party exists");
       return;
     }
     p->setChat(body);
-    if (auto ui = partyUi()) {
+    if (auto ui = live<PartyUiScreen>()) {
       ui->createMessage(body, true);
     } else {
       if (ports().profile) ports().profile->setPartyChatCount(true);
-      if (auto m = menu()) m->partyCount();
+      if (auto m = live<MainMenuUiScreen>()) m->partyCount();
     }
   }
 
@@ -299,9 +250,9 @@ struct PushDispatch {
       store["pending"] = std::move(pending);
       profile->setfriends(store);
     }
-    if (friends()) refreshFriendsListLater();
+    if (live<FriendsScreen>()) refreshFriendsListLater();
     if (profile) profile->setFriendCount(true);
-    if (auto m = menu()) m->friendsCount();
+    if (auto m = live<MainMenuUiScreen>()) m->friendsCount();
   }
 
   void friendAccepted(const json& body) {
@@ -325,7 +276,7 @@ struct PushDispatch {
         profile->setfriends(store);
       }
     }
-    if (friends()) refreshFriendsListLater();
+    if (live<FriendsScreen>()) refreshFriendsListLater();
     if (!profile || !ports().data) return;
     const int level = profile->getLevel();
     auto needs = ports().data->didIneedToFetchLevelDetails(level);
@@ -333,17 +284,16 @@ struct PushDispatch {
       logSkip("level " + std::to_string(level) + " has no task row for the friend check");
       return;
     }
-    if (*needs && levelMap()) {
-      PomeloNetworker* n = &net;
-      net.after(500, [n] {
-        PushDispatch d{*n, std::nullopt};
-        if (auto map = d.levelMap()) map->updateLevel();
+    if (*needs && live<BackGroundScreen>()) {
+      PushRouter* r = &router;
+      link_timers::after(router.liveness_, 500, [r] {
+        if (auto map = liveScreen<BackGroundScreen>(r->ports_)) map->updateLevel();
       });
     }
   }
 
   void partyInvite(const json& body) {
-    auto p = party();
+    auto p = live<PartyDealer>();
     if (!p) {
       logSkip("party invitation before the party exists");
       return;
@@ -370,41 +320,42 @@ struct PushDispatch {
 
   void takeToLobby(const json& body) {
     if (present(body, "migrate")) {
-      if (auto p = party()) p->SetCurrentPartyDetails();
+      if (auto p = live<PartyDealer>()) p->SetCurrentPartyDetails();
     }
-    net.buildWaitingRoom(body);
+    router.waitingRoom_.build(body);
   }
   void preGameStart(const json& body) {
-    if (auto l = lobby()) {
+    if (auto l = live<LobbyScreen>()) {
       l->PREGAMESTART(body);
       holdForGameScene();
     }
-    if (auto e = endGame()) e->destroy();
+    if (auto e = live<EndGameScreen>()) e->destroy();
   }
   void countdown(const json& body) {
-    if (auto l = lobby()) l->COUNTDOWN(body);
+    if (auto l = live<LobbyScreen>()) l->COUNTDOWN(body);
   }
   void notEnoughPartyPlayers(const json&) {
-    if (auto l = lobby()) l->destroy();
-    if (auto p = party()) p->SetCurrentPartyDetails();
+    if (auto l = live<LobbyScreen>()) l->destroy();
+    if (auto p = live<PartyDealer>()) p->SetCurrentPartyDetails();
   }
   void kick(const json& body) {
-    if (auto p = party()) p->onActorLeave(field(body, "k"));
+    if (auto p = live<PartyDealer>()) p->onActorLeave(field(body, "k"));
   }
   void swapWordTimer(const json& body) {
-    if (auto w = swapWord()) w->timerFunction(field(body, "timer"));
-    if (auto b = board())
+    if (auto w = live<SwapWordScreen>()) w->timerFunction(field(body, "timer"));
+    if (auto b = live<InterScoreBoardScreen>())
       b->setCountDownText(field(body, "timer"), field(body, "dispTime"), field(body, "drawerUid"));
   }
   void endGameTimer(const json& body) {
-    if (auto b = board()) b->setCountDownText(field(body, "timer"), nullptr, nullptr);
+    if (auto b = live<InterScoreBoardScreen>())
+      b->setCountDownText(field(body, "timer"), nullptr, nullptr);
   }
   void endGameChat(const json& body) {
-    if (field(body, "msgType") != PomeloNetworker::ENDGAME_MESSAGE) return;
-    if (auto e = endGame(); e && e->boolcanSendChat()) e->createMessage(body);
+    if (field(body, "msgType") != PushKeys::ENDGAME_MESSAGE) return;
+    if (auto e = live<EndGameScreen>(); e && e->boolcanSendChat()) e->createMessage(body);
   }
   void gameStart(const json& body) {
-    auto m = module<GameModule>("GAME_CLASS");
+    auto m = screenModuleOf<GameModule>(ports());
     DisplayGroupRef view = ports().scenes ? ports().scenes->sceneView("GAME_SCENE") : nullptr;
     if (!m || !view) {
       logSkip("game start without the game scene");
@@ -416,7 +367,7 @@ struct PushDispatch {
         json{{"isInParty", isInParty}, {"users", field(body, "users")}, {"gameTime", gameTime}});
   }
   void turnStart(const json& body) {
-    auto g = game();
+    auto g = live<GameScreen>();
     if (!g) return;
     g->removeWordButtons();
     g->createText();
@@ -427,7 +378,7 @@ struct PushDispatch {
     g->GameStateData_setcurrentGuesser(nullptr);
   }
   void turnEnd(const json& body) {
-    auto g = game();
+    auto g = live<GameScreen>();
     if (!g) return;
     g->setScore(field(body, "score"));
     g->clearAfterEveryRound();
@@ -439,7 +390,7 @@ struct PushDispatch {
     if (field(body, "gameOver") == true) g->createInterScoreBoard(json{{"showReward", true}});
   }
   void guess(const json& body) {
-    auto g = game();
+    auto g = live<GameScreen>();
     if (!g) return;
     const json uid = field(body, "Uid");
     auto number = client::fields::number(field(body, "g"));
@@ -462,23 +413,23 @@ struct PushDispatch {
     g->guessed(record);
   }
   void gameEnd(const json&) {
-    auto g = game();
+    auto g = live<GameScreen>();
     if (!g) return;
     DisplayGroupRef group = ports().scenes ? ports().scenes->newFreeGroup() : nullptr;
-    if (auto m = module<EndGameModule>("END_GAME_CLASS")) {
+    if (auto m = screenModuleOf<EndGameModule>(ports())) {
       if (auto screen = m->new_(group)) screen->create(g);
     }
     g->GameOver();
-    if (auto b = board()) b->removeSelf();
+    if (auto b = live<InterScoreBoardScreen>()) b->removeSelf();
   }
   void gameTimer(const json& body) {
-    if (auto g = game()) g->timer(body);
+    if (auto g = live<GameScreen>()) g->timer(body);
   }
   void animation(const json& body) {
-    if (auto g = game()) g->gussedAnimation(body);
+    if (auto g = live<GameScreen>()) g->gussedAnimation(body);
   }
   void drawData(const json& body) {
-    auto g = game();
+    auto g = live<GameScreen>();
     if (!g || !present(body, "data")) return;
     const json data = body["data"];
     json list = data.is_string()
@@ -496,7 +447,7 @@ struct PushDispatch {
     }
   }
   void wordSelect(const json& body) {
-    auto g = game();
+    auto g = live<GameScreen>();
     if (!g) return;
     if (isPlayer(field(body, "Uid")))
       g->chooseWord(body);
@@ -505,7 +456,7 @@ struct PushDispatch {
     if (present(body, "Uid")) g->GameStateData_setcurrentDrawer(body["Uid"]);
   }
   void appreciation(const json& body) {
-    auto b = board();
+    auto b = live<InterScoreBoardScreen>();
     if (!b) return;
     json params = json::object();
     if (body.contains("uidR")) params["uidR"] = body["uidR"];
@@ -514,7 +465,7 @@ struct PushDispatch {
     b->appreciationPopUP(params);
   }
 
-  using Step = void (PushDispatch::*)(const json&);
+  using Step = void (Dispatch::*)(const json&);
   struct Relay {
     const char* msgType;
     Step step;
@@ -524,32 +475,32 @@ struct PushDispatch {
     Step step;
   };
   static constexpr Relay kRelays[] = {
-      {PomeloNetworker::MESSAGE, &PushDispatch::privateMessage},
-      {PomeloNetworker::UNFRIEND, &PushDispatch::unfriended},
-      {PomeloNetworker::PARTY_MESSAGE, &PushDispatch::partyMessage},
-      {PomeloNetworker::FRND_RQST, &PushDispatch::friendRequest},
-      {PomeloNetworker::ACPT_FRND, &PushDispatch::friendAccepted},
-      {PomeloNetworker::PARTY_INVITE, &PushDispatch::partyInvite},
+      {PushKeys::MESSAGE, &Dispatch::privateMessage},
+      {PushKeys::UNFRIEND, &Dispatch::unfriended},
+      {PushKeys::PARTY_MESSAGE, &Dispatch::partyMessage},
+      {PushKeys::FRND_RQST, &Dispatch::friendRequest},
+      {PushKeys::ACPT_FRND, &Dispatch::friendAccepted},
+      {PushKeys::PARTY_INVITE, &Dispatch::partyInvite},
   };
   static constexpr Row kRows[] = {
-      {PomeloNetworker::TAKE_TO_Lobby, &PushDispatch::takeToLobby},
-      {PomeloNetworker::PRE_GAME_START, &PushDispatch::preGameStart},
-      {PomeloNetworker::COUNTDOWN, &PushDispatch::countdown},
-      {PomeloNetworker::NOT_ENOUGH_PARTY_PLAYERS, &PushDispatch::notEnoughPartyPlayers},
-      {PomeloNetworker::KICK, &PushDispatch::kick},
-      {PomeloNetworker::SWAP_WORD, &PushDispatch::swapWordTimer},
-      {PomeloNetworker::ENDGAMETIMER, &PushDispatch::endGameTimer},
-      {nullptr, &PushDispatch::endGameChat},
-      {PomeloNetworker::GAME_START, &PushDispatch::gameStart},
-      {PomeloNetworker::TURNSTART, &PushDispatch::turnStart},
-      {PomeloNetworker::TURNEND, &PushDispatch::turnEnd},
-      {PomeloNetworker::GUESS, &PushDispatch::guess},
-      {PomeloNetworker::ENDGAME, &PushDispatch::gameEnd},
-      {PomeloNetworker::GAMETIMER, &PushDispatch::gameTimer},
-      {PomeloNetworker::ANIMATION, &PushDispatch::animation},
-      {PomeloNetworker::DRAW, &PushDispatch::drawData},
-      {PomeloNetworker::WORD_SELECT, &PushDispatch::wordSelect},
-      {PomeloNetworker::INTERSCORE_APPRECIATION, &PushDispatch::appreciation},
+      {PushKeys::TAKE_TO_Lobby, &Dispatch::takeToLobby},
+      {PushKeys::PRE_GAME_START, &Dispatch::preGameStart},
+      {PushKeys::COUNTDOWN, &Dispatch::countdown},
+      {PushKeys::NOT_ENOUGH_PARTY_PLAYERS, &Dispatch::notEnoughPartyPlayers},
+      {PushKeys::KICK, &Dispatch::kick},
+      {PushKeys::SWAP_WORD, &Dispatch::swapWordTimer},
+      {PushKeys::ENDGAMETIMER, &Dispatch::endGameTimer},
+      {nullptr, &Dispatch::endGameChat},
+      {PushKeys::GAME_START, &Dispatch::gameStart},
+      {PushKeys::TURNSTART, &Dispatch::turnStart},
+      {PushKeys::TURNEND, &Dispatch::turnEnd},
+      {PushKeys::GUESS, &Dispatch::guess},
+      {PushKeys::ENDGAME, &Dispatch::gameEnd},
+      {PushKeys::GAMETIMER, &Dispatch::gameTimer},
+      {PushKeys::ANIMATION, &Dispatch::animation},
+      {PushKeys::DRAW, &Dispatch::drawData},
+      {PushKeys::WORD_SELECT, &Dispatch::wordSelect},
+      {PushKeys::INTERSCORE_APPRECIATION, &Dispatch::appreciation},
   };
 
   void dispatch(const json& body) {
@@ -557,7 +508,7 @@ struct PushDispatch {
       logSkip("push body that is not a record");
       return;
     }
-    if (net.holdingForGameScene_) {
+    if (router.holding_) {
       hold(body);
       return;
     }
@@ -574,25 +525,33 @@ struct PushDispatch {
   }
 
   void actorJoin(const json& data) {
-    if (auto l = lobby()) l->onActorJoin(data);
-    if (auto p = party()) p->onActorJoin(data);
+    if (auto l = live<LobbyScreen>()) l->onActorJoin(data);
+    if (auto p = live<PartyDealer>()) p->onActorJoin(data);
   }
   void actorLeave(const json& data) {
-    if (auto l = lobby()) l->onActorLeave(data);
+    if (auto l = live<LobbyScreen>()) l->onActorLeave(data);
   }
 };
 
-void PomeloNetworker::setGameCallBack(const json& options) {
-  auto ctx = std::make_shared<PushDispatch>(PushDispatch{*this, std::nullopt});
+PushRouter::PushRouter(NetworkPorts& ports, WaitingRoomBuilder& waitingRoom)
+    : ports_(ports), waitingRoom_(waitingRoom) {}
+
+PushRouter::~PushRouter() = default;
+
+NetListenerMap PushRouter::listeners(const json& options) {
+  auto ctx = std::make_shared<Dispatch>(Dispatch{*this, std::nullopt});
   ctx->player = ports_.profile ? ports_.profile->getUserID() : std::nullopt;
   ctx->isInParty = present(options, "isInParty");
   ctx->self = ctx;
+  latest_ = ctx;
 
   NetListenerMap set;
-  set[ON_MESSAGE] = [ctx](const json& body) { ctx->dispatch(body); };
-  set[ON_ACTOR_JOIN] = [ctx](const json& data) { ctx->actorJoin(data); };
-  set[ON_ACTOR_LEAVE] = [ctx](const json& data) { ctx->actorLeave(data); };
-  set[ON_DISCONNECT] = [this](const json&) { reload(); };
-  setCallbacks(makeListenerSet(std::move(set)));
-  ctx->releaseHeld();
+  set[ListenerKeys::ON_MESSAGE] = [ctx](const json& body) { ctx->dispatch(body); };
+  set[ListenerKeys::ON_ACTOR_JOIN] = [ctx](const json& data) { ctx->actorJoin(data); };
+  set[ListenerKeys::ON_ACTOR_LEAVE] = [ctx](const json& data) { ctx->actorLeave(data); };
+  return set;
+}
+
+void PushRouter::releaseHeld() {
+  if (auto ctx = latest_.lock()) ctx->releaseHeld();
 }
