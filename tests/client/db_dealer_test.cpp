@@ -282,7 +282,7 @@ TEST(FriendBatches, ChainsOfFourCompleteOnceWithEveryRecord) {
   EXPECT_TRUE(d.replies.empty());
   d.net.answer(4, d.resolve(d.net.sent[4].msg));
   ASSERT_EQ(d.replies.size(), 1u);
-  json store = d.storage->stored()["friends"];
+  json store = d.storage->storedFriends();
   EXPECT_EQ(store["friends"].size(), 9u);
   EXPECT_EQ(store["friends"][8]["uid"], "F8");
   EXPECT_EQ(store["pending"].size(), 2u);
@@ -327,7 +327,7 @@ TEST(FriendBatches, AnswersWithFewerOrMoreRecordsStillCompleteOnce) {
       d.net.answer(i, row.answer(d, d.net.sent[i].msg));
     }
     EXPECT_EQ(d.replies.size(), 1u);
-    json store = d.storage->stored()["friends"];
+    json store = d.storage->storedFriends();
     std::size_t total = 0;
     for (const char* k : {"friends", "pending", "removed", "blocked"})
       total += store[k].size();
@@ -348,7 +348,7 @@ TEST(FriendBatches, EmptyListsEmptyTheStoreAndAbsentListsLeaveIt) {
       {{"friends", {{"friends", "[]"}, {"pending", "[]"}, {"removed", "[]"}, {"blocked", "[]"}}}});
   EXPECT_EQ(d.replies.size(), 2u);
   EXPECT_EQ(d.net.sent.size(), 2u);
-  EXPECT_EQ(d.storage->stored()["friends"]["friends"], json::array());
+  EXPECT_EQ(d.storage->storedFriends()["friends"], json::array());
 }
 
 TEST(DataHandlerRoutes, BodiesAndReplies) {

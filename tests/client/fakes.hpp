@@ -15,6 +15,7 @@ class MemoryProfileStorage : public ProfileStorage {
   std::map<std::string, std::string> entries;
   std::map<std::string, std::string> secrets;
   std::vector<std::string> writes;  // "entry:<name>" / "secret:<name>" / "remove:<name>"
+  std::size_t bytesWritten = 0;     // names and texts of every entry written
   bool failEntries = false;
 
   std::optional<std::string> getEntry(const std::string& name) override {
@@ -25,6 +26,7 @@ class MemoryProfileStorage : public ProfileStorage {
   bool setEntry(const std::string& name, const std::string& text) override {
     if (failEntries) return false;
     writes.push_back("entry:" + name);
+    bytesWritten += name.size() + text.size();
     entries[name] = text;
     return true;
   }
@@ -64,6 +66,23 @@ class MemoryProfileStorage : public ProfileStorage {
       if (it != entries.end()) table[*partner] = nlohmann::json::parse(it->second);
     }
     return table;
+  }
+  // The friends store as its entries hold it: the shape with every element in its list.
+  nlohmann::json storedFriends() const {
+    nlohmann::json store = nlohmann::json::object();
+    if (auto it = entries.find(profile_record::kFriendsShapeEntry); it != entries.end())
+      store = nlohmann::json::parse(it->second);
+    auto head = entries.find(profile_record::kFriendsHeadEntry);
+    if (head == entries.end()) return store;
+    const auto range = nlohmann::json::parse(head->second);
+    for (long long seq = range["first"]; seq < range["next"].get<long long>(); ++seq) {
+      auto it = entries.find(profile_record::friendEntryName(seq));
+      if (it == entries.end()) continue;
+      const auto element = nlohmann::json::parse(it->second);
+      if (element.is_object())
+        store[element["list"].get<std::string>()].push_back(element["entry"]);
+    }
+    return store;
   }
   std::size_t writesOf(const std::string& name) const {
     return static_cast<std::size_t>(std::count(writes.begin(), writes.end(), "entry:" + name));

@@ -129,3 +129,51 @@ TEST(ProfileStore, KillNineDuringChatSavesLosesNoReportedMessage) {
     next = *last + 2;  // the message after the last reported one may be stored too
   }
 }
+
+// The friends store's entries under kill -9: a child takes friend requests and accepts every
+// third one as fast as it can; after the kill the store reads back and every reported request
+// is in it, pending or accepted.
+TEST(ProfileStore, KillNineDuringFriendSavesLosesNoReportedRequest) {
+  testsupport::TempDir tmp("friends-kill9");
+  const auto dir = tmp.path();
+  std::mt19937 rng(4224);
+  long next = 0;
+  std::vector<std::pair<long, long>> reported;  // the rounds' first and last reported requests
+  for (int round = 0; round < 40; ++round) {
+    const auto last = testsupport::killWriterAtRandom(
+        next,
+        [&dir](long start, const std::function<void(long)>& report) {
+          Stores s(dir);
+          s.profile.initialize();
+          for (long n = start;; ++n) {
+            json store = s.profile.getfriends();
+            store["pending"].push_back({{"uid", "G" + std::to_string(n)}});
+            if (n % 3 == 0) {
+              store["friends"].push_back(store["pending"][0]);
+              store["pending"].erase(0);
+            }
+            s.profile.setfriends(store);
+            report(n);
+          }
+        },
+        rng, 5000);
+    ASSERT_TRUE(last) << "the writer failed by itself";
+    Stores s(dir);
+    s.profile.initialize();
+    for (const auto& l : s.logs) {
+      ASSERT_EQ(l.find("could not be read"), std::string::npos) << "round " << round << ": " << l;
+    }
+    std::set<std::string> held;
+    const json store = s.profile.getfriends();
+    for (const char* list : {"friends", "pending"}) {
+      for (const auto& e : store.value(list, json::array()))
+        held.insert(e["uid"].get<std::string>());
+    }
+    reported.emplace_back(next, *last);
+    for (const auto& [first, end] : reported) {
+      for (long n = first; n <= end; ++n)
+        ASSERT_TRUE(held.count("G" + std::to_string(n))) << "round " << round << ": G" << n;
+    }
+    next = *last + 2;  // the request after the last reported one may be stored too
+  }
+}

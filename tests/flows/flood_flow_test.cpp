@@ -106,11 +106,12 @@ TEST_F(FloodFlow, TheClientTakesABoundedShareEachPassAndKeepsWhatItStoresBounded
   }
   EXPECT_LE(rt().console().lines().size(), engine::Console::kKeptLines);
 
-  // The store holds the chat beside the record, and both stay small.
+  // The store holds the chat and the friends beside the record, and all stay small.
   auto& prefs = rt().service<engine::storage::Preferences>();
   const auto record = prefs.get(profile_record::kEntryName);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->find("flood"), std::string::npos) << "the record holds no chat line";
+  EXPECT_EQ(record->find("nnnnnnnn"), std::string::npos) << "the record holds no friend request";
   EXPECT_LT(record->size(), 256u * 1024);
   EXPECT_LT(storeBytes(data.path()), 16u * 1024 * 1024);
 

@@ -231,6 +231,19 @@ std::string serialise(const json& record) {
   return record.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+std::string serialiseWithout(const json& record, const std::string& key) {
+  if (!record.is_object() || !record.contains(key)) return serialise(record);
+  std::string text = "{";
+  for (auto it = record.begin(); it != record.end(); ++it) {
+    if (it.key() == key) continue;
+    if (text.size() > 1) text += ',';
+    text += serialise(json(it.key()));
+    text += ':';
+    text += serialise(*it);
+  }
+  return text + "}";
+}
+
 bool isSet(const json& value) {
   return !value.is_null() && !(value.is_boolean() && !value.get<bool>());
 }
@@ -376,6 +389,7 @@ void ProfileManager::initialize() {
   if (key_) client::secrets::remember(*key_);
   loadChats();
   migrateChats(record);
+  loadFriends(record);
   record_ = std::move(record);
   initialized_ = true;
   save();
@@ -412,7 +426,10 @@ void ProfileManager::save() {
     logLine("the profile was not saved: it is nested deeper than a start reads back");
     return;
   }
-  std::string text = profile_record::serialise(record_);
+  // The friends store goes to its own entries; the record is written without it.
+  if (friendsOwnEntries_ && friendsDirty_) friendsDirty_ = !writeFriends(tableField("friends"));
+  std::string text = friendsOwnEntries_ ? profile_record::serialiseWithout(record_, "friends")
+                                        : profile_record::serialise(record_);
   if (text.size() > profile_record::kMaxRecordBytes) {
     logLine("the profile was not saved: its record passes " +
             std::to_string(profile_record::kMaxRecordBytes) + " bytes");
@@ -558,9 +575,11 @@ void ProfileManager::setRewards(json value) {
   setField("rewards", value.is_object() ? std::move(value) : json::object(), true);
 }
 json& ProfileManager::getfriends() {
+  friendsDirty_ = true;  // callers may change it in place and save
   return tableField("friends");
 }
 void ProfileManager::setfriends(json value) {
+  friendsDirty_ = true;
   setField("friends", value.is_object() ? std::move(value) : json::object(), true);
 }
 int ProfileManager::getIsBanned() const {

@@ -74,6 +74,15 @@ std::string escapeChatKey(const std::string& partner);
 std::optional<std::string> unescapeChatKey(const std::string& escaped);
 // Entry name of one conversation.
 std::string chatEntryName(const std::string& partner);
+// The friends store lives beside the record too: each element of its lists in an entry of its
+// own, numbered in the order elements were stored, so a friend push writes what it changed
+// only. The head entry holds the numbers in use ({"first", "next"}), the shape entry the store
+// with its lists emptied (which lists there are, and any field that is not a list).
+inline constexpr const char* kFriendsHeadEntry = "new_ProfileData.friends";
+inline constexpr const char* kFriendsShapeEntry = "new_ProfileData.friends.shape";
+inline constexpr const char* kFriendEntryPrefix = "new_ProfileData.friend.";
+// Entry name of the stored element with number `seq`: {"list": name, "entry": element}.
+std::string friendEntryName(long long seq);
 
 // A fresh copy of the default record.
 nlohmann::json defaults();
@@ -85,12 +94,15 @@ std::vector<std::string> fillIn(nlohmann::json& record);
 std::optional<nlohmann::json> parse(const std::string& text);
 // The stored text of the record (the key is never part of it).
 std::string serialise(const nlohmann::json& record);
+// The same text without one of the record's keys.
+std::string serialiseWithout(const nlohmann::json& record, const std::string& key);
 // Lua-style truth: anything but null (absent) and false.
 bool isSet(const nlohmann::json& value);
 }  // namespace profile_record
 
-// The player's profile store: one record in memory, written whole under "new_ProfileData", and
-// the chat table, written one conversation at a time.
+// The player's profile store: one record in memory, written whole under "new_ProfileData", the
+// chat table, written one conversation at a time, and the friends store, written one changed
+// element at a time.
 class ProfileManager {
  public:
   static constexpr client::ServiceKey kKey{"PROFILE_MANAGER"};
@@ -121,7 +133,10 @@ class ProfileManager {
   };
   bool initialized() const { return initialized_; }
   // The live record; the per-user key is never part of it.
-  nlohmann::json& record() { return record_; }
+  nlohmann::json& record() {
+    friendsDirty_ = true;
+    return record_;
+  }
 
   // Identity and account
   std::optional<std::string> getUserID() const;
@@ -298,6 +313,11 @@ class ProfileManager {
   bool writeConversation(const std::string& partner);
   bool writeChatIndex();
   void forgetConversation(const std::string& partner);
+  void loadFriends(nlohmann::json& record);
+  void compactFriends();
+  bool writeFriends(const nlohmann::json& store);
+  bool writeFriendHead();
+  void removeFriendEntry(long long seq);
 
   std::shared_ptr<ProfileStorage> storage_;
   UserPropertySink userProperty_;
@@ -307,7 +327,19 @@ class ProfileManager {
   nlohmann::json chats_ = nlohmann::json::object();
   // Hash of the text each conversation entry holds, so an unchanged conversation is not written.
   std::map<std::string, std::size_t> chatStored_;
-  std::set<std::string> chatIndexed_;        // what the stored index lists
+  std::set<std::string> chatIndexed_;  // what the stored index lists
+  // The friends store as its entries hold it: each list's elements in order with their entry
+  // numbers (-1: an element too large to store), and the stored shape and head.
+  struct StoredFriend {
+    long long seq;
+    nlohmann::json value;
+  };
+  std::map<std::string, std::vector<StoredFriend>> friendLists_;
+  nlohmann::json friendsShape_ = nlohmann::json::object();
+  long long friendsNext_ = 0;  // the number the next stored element takes
+  std::optional<std::pair<long long, long long>> friendHead_;  // what the head entry holds
+  bool friendsOwnEntries_ = true;            // false: the record keeps the friends store this run
+  bool friendsDirty_ = false;                // the store may differ from its entries
   std::optional<std::string> key_;           // the per-user key, never part of record_
   std::optional<std::string> keyUid_;        // the user id the key was issued for
   std::optional<std::string> storedSecret_;  // what the protected store holds
