@@ -48,6 +48,15 @@ json listIn(const json& store, const char* key) {
   return l && l->is_array() ? *l : json::array();
 }
 
+// The store's pending requests but the one from uid.
+json pendingWithout(const json& store, const std::optional<std::string>& uid) {
+  json pending = json::array();
+  for (const json& p : listIn(store, "pending")) {
+    if (uidOf(p) != uid) pending.push_back(p);
+  }
+  return pending;
+}
+
 std::string upperAscii(std::string s) {
   for (char& c : s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -666,12 +675,8 @@ void friendsClass::accept(const std::string& uid) {
                                    [&](const json& f) { return uidOf(f) == accepted; });
           if (!known) {
             friends.push_back(reply);
-            json pending = json::array();
-            for (const json& p : listIn(s, "pending")) {
-              if (uidOf(p) != accepted) pending.push_back(p);
-            }
             s["friends"] = friends;
-            s["pending"] = pending;
+            s["pending"] = pendingWithout(s, accepted);
             host.profile->setfriends(s);
           }
         }
@@ -703,11 +708,7 @@ void friendsClass::decline(const std::string& uid) {
                       if (removed && !reply.contains("error")) {
                         json s = host.profile->getfriends();
                         if (!s.is_object()) s = json::object();
-                        json pending = json::array();
-                        for (const json& p : listIn(s, "pending")) {
-                          if (uidOf(p) != removed) pending.push_back(p);
-                        }
-                        s["pending"] = pending;
+                        s["pending"] = pendingWithout(s, removed);
                         host.profile->setfriends(s);
                       }
                       auto self = weak.lock();
