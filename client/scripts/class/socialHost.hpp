@@ -16,8 +16,6 @@
 namespace client {
 
 struct SocialHost {
-  using Reply = SocialReply;
-
   chat_bubbles::ChatArt art;
   std::shared_ptr<SocialAnalytics> analytics = std::make_shared<NullSocialAnalytics>();
   std::shared_ptr<SocialServer> server = std::make_shared<NullSocialServer>();
