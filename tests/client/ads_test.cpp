@@ -13,6 +13,7 @@
 #include "scripts/class/Applovin.hpp"
 #include "scripts/class/unityAds.hpp"
 #include "scripts/class/vungle.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace {
 
@@ -241,13 +242,11 @@ TEST_F(AdsFixture, BannerNeverLoadsAndHasItsFixedHeight) {
 }
 
 TEST_F(AdsFixture, StandInReadsItsScriptFromTheSettings) {
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-ads-test";
-  o.settings = {
-      {"ads",
-       {{"unityads", {{"ready", false}, {"placements", {{"video", {{"outcome", "skipped"}}}}}}}}}};
-  engine::Runtime runtime(o);
+  engine::Runtime runtime(testsupport::runtimeOptions(
+      std::filesystem::temp_directory_path() / "pictorio-ads-test",
+      {{"ads",
+        {{"unityads",
+          {{"ready", false}, {"placements", {{"video", {{"outcome", "skipped"}}}}}}}}}}));
   auto& net = runtime.service<engine::ads::UnityAds>();
   EXPECT_FALSE(net.script("rewardedVideo").ready);
   EXPECT_EQ(net.script("video").outcome, "skipped");

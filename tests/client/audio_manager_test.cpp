@@ -6,16 +6,15 @@
 #include <set>
 
 #include "libs/custom_libs/AudioManager.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace {
 
 class AudioManagerTest : public ::testing::Test {
  protected:
   static engine::RuntimeOptions options() {
-    engine::RuntimeOptions o;
-    o.virtualClock = true;
-    o.dataDir = std::filesystem::temp_directory_path() / "pictorio-audio-manager-test";
-    return o;
+    return testsupport::runtimeOptions(std::filesystem::temp_directory_path() /
+                                       "pictorio-audio-manager-test");
   }
   AudioManagerTest() : rt(options()) {
     rt.console().setSink([](const std::string&) {});

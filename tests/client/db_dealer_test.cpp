@@ -5,6 +5,7 @@
 
 #include "client/fakes.hpp"
 #include "scripts/class/dbDealer.hpp"
+#include "support/TestRuntime.hpp"
 
 using nlohmann::json;
 
@@ -13,12 +14,8 @@ namespace {
 constexpr const char* kKey = "sekret-key-123";
 
 struct Dealer {
-  engine::Runtime rt{[] {
-    engine::RuntimeOptions o;
-    o.virtualClock = true;
-    o.dataDir = std::filesystem::temp_directory_path() / "pictorio-dbdealer-test";
-    return o;
-  }()};
+  engine::Runtime rt{testsupport::runtimeOptions(std::filesystem::temp_directory_path() /
+                                                 "pictorio-dbdealer-test")};
   std::shared_ptr<MemoryProfileStorage> storage = std::make_shared<MemoryProfileStorage>();
   ProfileManager profile{storage};
   RecordingRequester net;

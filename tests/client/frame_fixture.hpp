@@ -13,6 +13,7 @@
 
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace frame_test {
 
@@ -23,10 +24,7 @@ inline std::filesystem::path testDataDir(const std::string& name) {
 }
 
 inline engine::RuntimeOptions virtualOptions(const std::string& name) {
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = testDataDir(name);
-  return o;
+  return testsupport::runtimeOptions(testDataDir(name));
 }
 
 // A fresh runtime with a quiet console; the lines are kept for the checks.

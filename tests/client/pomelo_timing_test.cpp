@@ -9,16 +9,15 @@
 #include "libs/pomelo_client/pomelo_dependencies/classes/HeartbeatHandler.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/ReconnectionHandler.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/SCHEDULER.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace {
 
 using nlohmann::json;
 
 engine::RuntimeOptions virtualOptions() {
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-pomelo-timing";
-  return o;
+  return testsupport::runtimeOptions(std::filesystem::temp_directory_path() /
+                                     "pictorio-pomelo-timing");
 }
 
 class PomeloTiming : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "libs/pomelo_client/pomelo_dependencies/classes/PomeloWebSocket.hpp"
 #include "support/LoopbackPeers.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace {
 
@@ -16,12 +17,7 @@ using testsupport::pumpUntil;
 
 struct ConnectorSockets : ::testing::Test {
   testsupport::TempDir dir{"connector-sockets"};
-  engine::Runtime rt{[this] {
-    engine::RuntimeOptions o;
-    o.virtualClock = true;
-    o.dataDir = dir.path();
-    return o;
-  }()};
+  engine::Runtime rt{testsupport::runtimeOptions(dir.path())};
   testsupport::WsTestServer server;
   std::vector<SocketReport> reports;
 

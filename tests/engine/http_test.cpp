@@ -14,6 +14,7 @@
 
 #include "support/LoopbackPeers.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace {
 
@@ -34,12 +35,7 @@ HttpReply reply(int status, std::string body, int delayMs = 0) {
 
 struct HttpFixture : ::testing::Test {
   testsupport::TempDir tmp{"http"};
-  engine::Runtime rt{[&] {
-    engine::RuntimeOptions o;
-    o.virtualClock = true;
-    o.dataDir = tmp.path();
-    return o;
-  }()};
+  engine::Runtime rt{testsupport::runtimeOptions(tmp.path())};
   HttpTestServer server;
   Http& http = rt.service<Http>();
 

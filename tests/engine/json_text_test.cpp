@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/TempDir.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace {
 
@@ -55,10 +56,7 @@ TEST(JsonText, DepthIsCountedWithoutRecursion) {
 TEST(JsonText, ProvidersFileNestedTooDeepLeavesTheDefaults) {
   testsupport::TempDir dir{"deep-providers"};
   std::ofstream(dir.path() / "providers.json") << nested(200000);
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = dir.path();
-  engine::Runtime rt(o);
+  engine::Runtime rt(testsupport::runtimeOptions(dir.path()));
   EXPECT_FALSE(rt.options().settings.contains("providers"));
 }
 

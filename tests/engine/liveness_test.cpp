@@ -4,14 +4,13 @@
 #include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
 #include <memory>
+#include "support/TestRuntime.hpp"
 
 namespace {
 
 engine::RuntimeOptions virtualOptions() {
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-liveness-test";
-  return o;
+  return testsupport::runtimeOptions(std::filesystem::temp_directory_path() /
+                                     "pictorio-liveness-test");
 }
 
 struct Owner {

@@ -11,6 +11,7 @@
 
 #include "support/LoopbackPeers.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace {
 
@@ -19,10 +20,7 @@ using engine::net::WebSocketEvent;
 
 TEST(NetworkFlood, EachPassTakesABoundedShareAndTimersAndQuitStayOnTime) {
   testsupport::TempDir dir("flood");
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = dir.path();
-  engine::Runtime rt(o);
+  engine::Runtime rt(testsupport::runtimeOptions(dir.path()));
   testsupport::WsTestServer server;
   auto& ws = rt.service<WebSocketClient>();
   std::vector<std::string> got;
@@ -48,7 +46,7 @@ TEST(NetworkFlood, EachPassTakesABoundedShareAndTimersAndQuitStayOnTime) {
   const std::size_t before = got.size();
 
   // A timer due next pass, and a quit a few passes on, as --exit-after sets it.
-  const double frame = 1000.0 / o.fps;
+  const double frame = 1000.0 / rt.options().fps;
   const std::uint64_t start = rt.passCount();
   std::uint64_t timerPass = 0;
   std::size_t gotAtTimer = 0;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "support/TempDir.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace {
 
@@ -17,11 +18,7 @@ using engine::plugins::Analytics;
 engine::RuntimeOptions options(nlohmann::json settings = nlohmann::json::object()) {
   static testsupport::TempDir root("notify");
   static int next = 0;
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = root / std::to_string(next++);
-  o.settings = std::move(settings);
-  return o;
+  return testsupport::runtimeOptions(root / std::to_string(next++), std::move(settings));
 }
 
 TEST(Notifications, ScheduledSecondsAheadAndCancelledAllAtOnce) {

@@ -12,24 +12,18 @@
 
 #include "support/KillNine.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace {
 
 using engine::storage::KeyValueStore;
-
-engine::RuntimeOptions optionsIn(const std::filesystem::path& dir) {
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = dir;
-  return o;
-}
 
 TEST(Preferences, ValuesSurviveReopeningAndKeepEveryByte) {
   testsupport::TempDir tmp("prefs-reopen");
   const auto& dir = tmp.path();
   const std::string binary("a\0b\xff\xfe", 5);
   {
-    engine::Runtime rt(optionsIn(dir));
+    engine::Runtime rt(testsupport::runtimeOptions(dir));
     auto& prefs = rt.service<engine::storage::Preferences>();
     ASSERT_TRUE(prefs.ok());
     EXPECT_FALSE(prefs.get("new_ProfileData"));
@@ -41,7 +35,7 @@ TEST(Preferences, ValuesSurviveReopeningAndKeepEveryByte) {
     EXPECT_TRUE(prefs.remove("never there"));
     EXPECT_TRUE(prefs.set("bytes", binary + binary));
   }
-  engine::Runtime rt(optionsIn(dir));
+  engine::Runtime rt(testsupport::runtimeOptions(dir));
   auto& prefs = rt.service<engine::storage::Preferences>();
   EXPECT_EQ(prefs.get("new_ProfileData"), R"({"life":"{\"count\":5}"})");
   EXPECT_EQ(prefs.get("bytes"), binary + binary);
@@ -53,7 +47,7 @@ TEST(Preferences, ValuesSurviveReopeningAndKeepEveryByte) {
 TEST(Preferences, ProtectedStoreIsItsOwnOwnerOnlyFileAndNeverLogsSecrets) {
   testsupport::TempDir tmp("prefs-protected");
   const auto& dir = tmp.path();
-  engine::Runtime rt(optionsIn(dir));
+  engine::Runtime rt(testsupport::runtimeOptions(dir));
   auto& secrets = rt.service<engine::storage::ProtectedStore>();
   auto& prefs = rt.service<engine::storage::Preferences>();
   ASSERT_TRUE(secrets.set("sK", "s3cr3t-key-value"));
@@ -72,7 +66,7 @@ TEST(Preferences, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
   testsupport::TempDir tmp("prefs-garbage");
   const auto& dir = tmp.path();
   { std::ofstream(dir / "preferences.db") << std::string(4096, 'G'); }
-  engine::Runtime rt(optionsIn(dir));
+  engine::Runtime rt(testsupport::runtimeOptions(dir));
   auto& prefs = rt.service<engine::storage::Preferences>();
   ASSERT_TRUE(prefs.ok());
   EXPECT_TRUE(prefs.set("k", "v"));

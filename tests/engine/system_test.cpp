@@ -5,6 +5,7 @@
 #include <engine/system/System.hpp>
 
 #include "support/TempDir.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace {
 
@@ -18,10 +19,7 @@ const std::filesystem::path& dataDir() {
 }
 
 engine::RuntimeOptions options() {
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = dataDir();
-  return o;
+  return testsupport::runtimeOptions(dataDir());
 }
 
 TEST(System, PlatformIdentityComesFromTheOptions) {

@@ -2,14 +2,13 @@
 
 #include <engine/core/Runtime.hpp>
 #include <vector>
+#include "support/TestRuntime.hpp"
 
 namespace {
 
 engine::RuntimeOptions virtualOptions() {
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-timers-test";
-  return o;
+  return testsupport::runtimeOptions(std::filesystem::temp_directory_path() /
+                                     "pictorio-timers-test");
 }
 
 struct Owner : engine::Lifetime {

@@ -6,6 +6,7 @@
 
 #include "support/LoopbackPeers.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace {
 
@@ -22,10 +23,7 @@ const std::filesystem::path& dataDir() {
 }
 
 engine::RuntimeOptions options() {
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = dataDir();
-  return o;
+  return testsupport::runtimeOptions(dataDir());
 }
 
 struct Fixture : ::testing::Test {

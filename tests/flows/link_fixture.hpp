@@ -15,6 +15,7 @@
 #include "libs/others/CallbackHandler.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/Dictionary.hpp"
 #include "pictorio_server/Server.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace linkflow {
 
@@ -34,11 +35,9 @@ class LinkFlow : public ::testing::Test {
 
   void SetUp() override {
     startServer(0);
-    engine::RuntimeOptions o;
-    o.virtualClock = true;
-    o.dataDir = std::filesystem::temp_directory_path() / "pictorio-link-flows";
-    o.settings = {{"server", "127.0.0.1:" + std::to_string(port)}};
-    rt = std::make_unique<engine::Runtime>(o);
+    rt = std::make_unique<engine::Runtime>(
+        testsupport::runtimeOptions(std::filesystem::temp_directory_path() / "pictorio-link-flows",
+                                    {{"server", "127.0.0.1:" + std::to_string(port)}}));
   }
 
   void TearDown() override {

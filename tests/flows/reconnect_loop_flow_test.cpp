@@ -17,6 +17,7 @@
 #include "support/LoopbackPeers.hpp"
 #include "support/NetFakes.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace {
 
@@ -32,12 +33,9 @@ class ReconnectFlow : public ::testing::Test {
  protected:
   void SetUp() override {
     startServer(0);
-    engine::RuntimeOptions o;
-    o.virtualClock = true;
-    o.dataDir = dir.path();
-    o.settings = {{"server", "127.0.0.1:" + std::to_string(port)},
-                  {"storageUrl", storage.url("/pct2-production")}};
-    rt = std::make_unique<engine::Runtime>(o);
+    rt = std::make_unique<engine::Runtime>(
+        testsupport::runtimeOptions(dir.path(), {{"server", "127.0.0.1:" + std::to_string(port)},
+                                                 {"storageUrl", storage.url("/pct2-production")}}));
     pomelo_client_class::setSources({[] { return json("G100"); }, [] { return 1023; }});
 
     NetworkPorts ports = world.ports();

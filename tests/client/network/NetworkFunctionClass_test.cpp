@@ -6,15 +6,13 @@
 
 #include "scripts/Module.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestRuntime.hpp"
 
 namespace {
 
 TEST(NetworkFunctionClass, LoadTakesItsEntriesAndMakesNoInstance) {
   testsupport::TempDir dir("legacy");
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = dir.path();
-  engine::Runtime rt(o);
+  engine::Runtime rt(testsupport::runtimeOptions(dir.path()));
   NetworkFunctionClass::LoadContext taken;
   taken.pomeloClientClass = std::make_shared<client::Module>();
   const NetworkFunctionClass* cls = NetworkFunctionClass::load(taken);

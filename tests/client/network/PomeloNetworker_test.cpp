@@ -7,22 +7,16 @@
 
 #include "support/NetFakes.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestRuntime.hpp"
 
 using netfakes::World;
 using nlohmann::json;
 
 namespace {
 
-engine::RuntimeOptions virtualOptions(const std::filesystem::path& dir) {
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = dir;
-  return o;
-}
-
 struct Facade : ::testing::Test {
   testsupport::TempDir dir{"netfacade"};
-  engine::Runtime rt{virtualOptions(dir.path())};
+  engine::Runtime rt{testsupport::runtimeOptions(dir.path())};
   World world;
   PomeloNetworker net{world.ports()};
 

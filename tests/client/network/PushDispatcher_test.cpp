@@ -5,6 +5,7 @@
 #include "scripts/network/PomeloNetworker.hpp"
 #include "support/NetFakes.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestRuntime.hpp"
 
 using netfakes::World;
 using nlohmann::json;
@@ -12,16 +13,9 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-engine::RuntimeOptions virtualOptions(const std::filesystem::path& dir) {
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = dir;
-  return o;
-}
-
 struct Dispatcher : ::testing::Test {
   testsupport::TempDir dir{"push"};
-  engine::Runtime rt{virtualOptions(dir.path())};
+  engine::Runtime rt{testsupport::runtimeOptions(dir.path())};
   World world;
   PomeloNetworker net{world.ports()};
 

@@ -6,6 +6,7 @@
 #include "scripts/network/ReconnectionClass.hpp"
 #include "support/NetFakes.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestRuntime.hpp"
 
 using netfakes::World;
 using nlohmann::json;
@@ -13,18 +14,11 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-engine::RuntimeOptions virtualOptions(const std::filesystem::path& dir) {
-  engine::RuntimeOptions o;
-  o.virtualClock = true;
-  o.dataDir = dir;
-  return o;
-}
-
 const std::string kNoNet = "No internet connection. Trying to connect. Please wait";
 
 struct Reload : ::testing::Test {
   testsupport::TempDir dir{"reload"};
-  engine::Runtime rt{virtualOptions(dir.path())};
+  engine::Runtime rt{testsupport::runtimeOptions(dir.path())};
   World world;
   bool reachable = true;
   double probeMs = 100;
