@@ -22,7 +22,17 @@ TEST(JsonText, DocumentsOverTheLimitsAreRefusedWithoutRecursion) {
   const Case cases[] = {
       {R"({"a":[1,{"b":"c"}]})", true},
       {nested(64), true},
+      {nested(65), false},     // a value inside 65 containers
+      {nested(65, ""), true},  // 65 containers, the innermost empty
+      {nested(66, ""), false},
       {nested(66), false},
+      // Brackets inside strings, escaped quotes included, are not nesting.
+      {"{\"k\":\"" + std::string(100, '[') + "\"}", true},
+      {"[\"\\\"" + std::string(100, '{') + "\"]", true},
+      {"[\"\\\\\"," + nested(70) + "]", false},  // the string ends before the brackets
+      // A key as deep as a value.
+      {nested(64, "{\"k\":1}"), false},
+      {nested(63, "{\"k\":1}"), true},
       {"{\"x\":" + nested(200000) + "}", false},  // would exhaust the stack if copied
       {nested(300000, ""), false},
       {"not json", false},
