@@ -15,6 +15,7 @@
 #include <engine/core/Runtime.hpp>
 #include <engine/core/Timers.hpp>
 #include <engine/net/IoService.hpp>
+#include <engine/net/WebSocketClient.hpp>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -160,6 +161,41 @@ void BM_ClientInLoop(benchmark::State& state) {
   pomelo::Dictionary::instance().clean();
 }
 
+// The engine's socket alone inside the real loop, sending the bare client's bytes: what the loop
+// and the socket cost, without the protocol layers above them.
+void BM_EngineSocketInLoop(benchmark::State& state) {
+  engine::RuntimeOptions o;
+  o.dataDir = std::filesystem::temp_directory_path() / "pictorio-bench-roundtrip";
+  engine::Runtime rt(o);
+  BareClient bytes;  // only its payload
+  engine::net::WebSocketClient socket(rt);
+  std::function<void()> next;
+  bool open = false;
+  socket.connect("ws://127.0.0.1:" + std::to_string(server().port()) + "/",
+                 [&](const engine::net::WebSocketEvent& e) {
+                   if (e.type == engine::net::WebSocketEvent::Type::Open) open = true;
+                   if (e.type == engine::net::WebSocketEvent::Type::Message && next) next();
+                 });
+  for (int i = 0; i < 200000 && !open; ++i)
+    rt.runPass();
+  if (!open) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  next = [&] {
+    if (!state.KeepRunning()) {
+      rt.quit();
+      return;
+    }
+    socket.send(bytes.payload);
+  };
+  rt.timers().performWithDelay(0, [&](const engine::TimerEvent&) { next(); });
+  rt.run();
+  next = nullptr;
+  socket.close();
+  rt.runPass();
+}
+
 void BM_BareBeast(benchmark::State& state) {
   BareClient bare;
   for (auto _ : state)
@@ -193,65 +229,103 @@ double median(std::vector<double> v) {
 
 std::map<std::string, double> gInterleaved;
 
+// Per-block figures of one kind of trip: wall and this thread's CPU per round trip.
+struct Blocks {
+  std::vector<double> wall, cpu;
+  void add(double w, double c) {
+    wall.push_back(w);
+    cpu.push_back(c);
+  }
+};
+
 void BM_LoopVsBareInterleaved(benchmark::State& state) {
   constexpr int kBlocks = 40, kTrips = 100;
   engine::RuntimeOptions o;
   o.dataDir = std::filesystem::temp_directory_path() / "pictorio-bench-roundtrip";
   engine::Runtime rt(o);
-  bool connected = false;
+  bool connected = false, socketOpen = false;
   auto client = pomelo::PomeloClient::create(
       {{"hst", "127.0.0.1"}, {"prt", server().port()}, {"uG", false}, {"auc", false}},
       {{"onc", [&](const pomelo::EventRecord&) { connected = true; }}});
   client->connect();
-  for (int i = 0; i < 200000 && !connected; ++i)
+  BareClient bare;
+  // The engine's socket alone, on the same loop, sending the bare client's bytes.
+  engine::net::WebSocketClient socket(rt);
+  std::function<void()> onSocketReply;
+  socket.connect("ws://127.0.0.1:" + std::to_string(server().port()) + "/",
+                 [&](const engine::net::WebSocketEvent& e) {
+                   if (e.type == engine::net::WebSocketEvent::Type::Open) socketOpen = true;
+                   if (e.type == engine::net::WebSocketEvent::Type::Message && onSocketReply)
+                     onSocketReply();
+                 });
+  for (int i = 0; i < 200000 && !(connected && socketOpen); ++i)
     rt.runPass();
-  if (!connected) {
+  if (!connected || !socketOpen) {
     state.SkipWithError("no connection");
     return;
   }
-  BareClient bare;
-  std::vector<double> wallRatio, cpuRatio, loopWall, bareWall, loopCpu, bareCpu;
+  Blocks loopB, socketB, bareB;
+  std::vector<double> wallRatio, cpuRatio, socketRatio;
   for (auto _ : state) {
     int block = 0, trips = 0;
+    bool onSocket = false;  // each block: the client's trips, then the socket's, then the bare
     auto wall0 = std::chrono::steady_clock::now();
     double cpu0 = threadCpuUs();
-    std::function<void()> next = [&] {
+    std::function<void()> next;
+    auto request = [&] {
+      if (onSocket) {
+        socket.send(bare.payload);
+        return;
+      }
+      client->request(kRoute, kBody, [&](const json& reply) {
+        benchmark::DoNotOptimize(reply);
+        next();
+      });
+    };
+    next = [&] {
       if (trips == kTrips) {
         const double wall =
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wall0)
                 .count() /
             kTrips;
         const double cpu = (threadCpuUs() - cpu0) / kTrips;
-        // The bare client's block right after, on this thread, inside the same callback.
-        const BareClient::Block b = bare.block(kTrips);
-        loopWall.push_back(wall);
-        loopCpu.push_back(cpu);
-        bareWall.push_back(b.wallUs);
-        bareCpu.push_back(b.cpuUs);
-        wallRatio.push_back(wall / b.wallUs);
-        cpuRatio.push_back(cpu / b.cpuUs);
         trips = 0;
-        if (++block == kBlocks) {
-          rt.quit();
-          return;
+        if (!onSocket) {
+          loopB.add(wall, cpu);
+          onSocket = true;
+        } else {
+          socketB.add(wall, cpu);
+          onSocket = false;
+          // The bare client's block right after, on this thread, inside the same callback.
+          const BareClient::Block b = bare.block(kTrips);
+          bareB.add(b.wallUs, b.cpuUs);
+          wallRatio.push_back(loopB.wall.back() / b.wallUs);
+          cpuRatio.push_back(loopB.cpu.back() / b.cpuUs);
+          socketRatio.push_back(socketB.wall.back() / b.wallUs);
+          if (++block == kBlocks) {
+            rt.quit();
+            return;
+          }
         }
         wall0 = std::chrono::steady_clock::now();
         cpu0 = threadCpuUs();
       }
       ++trips;
-      client->request(kRoute, kBody, [&](const json& reply) {
-        benchmark::DoNotOptimize(reply);
-        next();
-      });
+      request();
     };
+    onSocketReply = [&] { next(); };
     rt.timers().performWithDelay(0, [&](const engine::TimerEvent&) { next(); });
     rt.run();
+    onSocketReply = nullptr;
   }
-  gInterleaved = {{"loop_us", median(loopWall)},    {"bare_us", median(bareWall)},
-                  {"ratio", median(wallRatio)},     {"loop_cpu_us", median(loopCpu)},
-                  {"bare_cpu_us", median(bareCpu)}, {"cpu_ratio", median(cpuRatio)}};
+  gInterleaved = {{"loop_us", median(loopB.wall)},      {"bare_us", median(bareB.wall)},
+                  {"ratio", median(wallRatio)},         {"loop_cpu_us", median(loopB.cpu)},
+                  {"bare_cpu_us", median(bareB.cpu)},   {"cpu_ratio", median(cpuRatio)},
+                  {"socket_us", median(socketB.wall)},  {"socket_cpu_us", median(socketB.cpu)},
+                  {"socket_ratio", median(socketRatio)}};
   for (const auto& [k, v] : gInterleaved)
     state.counters[k] = v;
+  socket.close();
   client->clean();
   rt.runPass();
   pomelo::Dictionary::instance().clean();
@@ -259,6 +333,7 @@ void BM_LoopVsBareInterleaved(benchmark::State& state) {
 
 BENCHMARK(BM_ClientStack)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ClientInLoop)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EngineSocketInLoop)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BareBeast)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LoopVsBareInterleaved)->UseRealTime()->Iterations(1);
 
@@ -297,6 +372,10 @@ int main(int argc, char** argv) {
         "(goal <= 1.3); this thread's CPU per trip %.1f us against %.1f us (%.2fx)\n",
         gInterleaved["loop_us"], gInterleaved["bare_us"], gInterleaved["ratio"],
         gInterleaved["loop_cpu_us"], gInterleaved["bare_cpu_us"], gInterleaved["cpu_ratio"]);
+    std::printf(
+        "  of which the engine's socket alone in the loop, same bytes: %.1f us, ratio %.2f; CPU "
+        "per trip %.1f us\n",
+        gInterleaved["socket_us"], gInterleaved["socket_ratio"], gInterleaved["socket_cpu_us"]);
   }
   server().stop();
   benchmark::Shutdown();
