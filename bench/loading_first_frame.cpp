@@ -1,0 +1,124 @@
+// Start-up of a new guest in the headless software renderer at the full content size, against the
+// stand-in game server and start-up files on loopback: every pass from launch to the main menu is
+// timed and drawn. The figure: from the start of the pass in which the splash ends to the end of
+// the first pass that presents the loading scene (goal <= 50 ms), beside the splash's own passes
+// in the same run (a still full-screen image drawn every pass: the reference), and the worst
+// pass while the loading scene shows.
+#include <benchmark/benchmark.h>
+
+#include "FrameTimes.hpp"
+
+#include <cstdio>
+#include <engine/core/Runtime.hpp>
+#include <engine/display/Display.hpp>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AppEntry.hpp"
+#include "MainModule.hpp"
+#include "pictorio_server/Server.hpp"
+#include "pictorio_server/StorageServer.hpp"
+#include "scripts/SceneModule.hpp"
+
+namespace {
+
+using bench::percentile;
+
+struct Figures {
+  std::vector<double> toFirstFrame, splash, loading, worstLoading, passesToMenu;
+};
+Figures gFigures;
+
+void BM_SplashToFirstLoadingFrame(benchmark::State& state) {
+  pictorio::server::ServerOptions so;
+  so.heartbeat = 0;
+  pictorio::server::Server server(so);
+  pictorio::server::StorageServer storage;
+  if (!server.listen() || !storage.listen()) {
+    state.SkipWithError("no loopback servers");
+    return;
+  }
+  server.start();
+  storage.start();
+  int run = 0;
+  for (auto _ : state) {
+    const auto dataDir = std::filesystem::temp_directory_path() /
+                         ("pictorio-bench-loading-" + std::to_string(run++));
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+    engine::RuntimeOptions o;
+    o.headless = true;
+    o.virtualClock = true;
+    o.screenWidth = 1080;
+    o.screenHeight = 1920;
+    o.dataDir = dataDir;
+    o.settings["server"] = "127.0.0.1:" + std::to_string(server.port());
+    o.settings["storageUrl"] = storage.url();
+    std::vector<double> passMs;
+    std::vector<std::string> sceneAfter;
+    std::vector<std::uint64_t> framesAfter;
+    std::uint64_t splashEndPass = 0;
+    {
+      engine::Runtime rt(o);
+      auto& display = rt.service<engine::display::Display>();
+      display.setRenderEveryPass(true, true);  // a window draws every pass; so does this
+      // Set before the entry module's own splash timer, so it fires first in the same pass.
+      rt.timers().performWithDelay(
+          client::kSplashMs, [&](const engine::TimerEvent&) { splashEndPass = rt.passCount(); });
+      client::runEntryModule(rt);
+      const double frame = 1000.0 / o.fps;
+      for (int i = 0; i < 3000 && client::currentSceneKey() != "MAINMENU_SCENE"; ++i) {
+        passMs.push_back(bench::timedMs([&] { rt.advance(frame); }));
+        sceneAfter.push_back(client::currentSceneKey());
+        framesAfter.push_back(display.framesRendered());
+      }
+    }
+    std::filesystem::remove_all(dataDir, ec);
+    if (!splashEndPass) {
+      state.SkipWithError("the splash never ended");
+      return;
+    }
+    // Pass numbers count from 1; passMs[k] is pass k + 1.
+    const std::size_t endIndex = static_cast<std::size_t>(splashEndPass - 1);
+    std::vector<double> splash(passMs.begin() + 1, passMs.begin() + static_cast<long>(endIndex));
+    double toFirst = 0;
+    std::size_t first = endIndex;
+    for (; first < passMs.size(); ++first) {
+      toFirst += passMs[first];
+      const bool drew = framesAfter[first] > (first ? framesAfter[first - 1] : 0);
+      if (sceneAfter[first] == "LOADING_SCENE" && drew) break;
+    }
+    std::vector<double> loading;
+    for (std::size_t k = first; k < passMs.size(); ++k)
+      if (sceneAfter[k] == "LOADING_SCENE") loading.push_back(passMs[k]);
+    gFigures.toFirstFrame.push_back(toFirst);
+    gFigures.splash.push_back(percentile(splash, 0.5));
+    gFigures.loading.push_back(percentile(loading, 0.99));
+    gFigures.worstLoading.push_back(percentile(loading, 1.0));
+    gFigures.passesToMenu.push_back(static_cast<double>(passMs.size()));
+  }
+  storage.stop();
+  server.stop();
+  state.counters["to_first_frame_ms"] = percentile(gFigures.toFirstFrame, 0.5);
+  state.counters["splash_pass_ms"] = percentile(gFigures.splash, 0.5);
+}
+
+BENCHMARK(BM_SplashToFirstLoadingFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::runBenchmarks(argc, argv);
+  const auto& f = gFigures;
+  if (!f.toFirstFrame.empty()) {
+    std::printf(
+        "splash end -> first loading-scene frame: median %.1f ms, worst %.1f ms of %zu runs (goal "
+        "<= 50 ms); a splash pass (still screen, drawn): %.1f ms; loading-scene passes p99 %.1f "
+        "ms, worst %.1f ms; %.0f passes to the main menu\n",
+        percentile(f.toFirstFrame, 0.5), percentile(f.toFirstFrame, 1.0), f.toFirstFrame.size(),
+        percentile(f.splash, 0.5), percentile(f.loading, 0.5), percentile(f.worstLoading, 1.0),
+        percentile(f.passesToMenu, 0.5));
+  }
+  return 0;
+}
