@@ -86,7 +86,8 @@ TEST_F(Lookups, DialogsAndTheLinkTurnTheMenuButtonsThroughOneOperation) {
   dialogs.screens->disableEnableButtons(false);
   dialogs.screens->disableEnableButtons(true);
   NetworkPorts link = appNetworkPorts();
-  auto menus = std::dynamic_pointer_cast<MainMenuUiModule>(link.screenModule("MAINMENU_UI_CLASS"));
+  auto menus = std::dynamic_pointer_cast<MainMenuUiModule>(
+      link.screenRegistry->screenModule("MAINMENU_UI_CLASS"));
   ASSERT_NE(menus, nullptr);
   menus->getInstace()->disableEnableButtons(false);
   EXPECT_EQ(module->live->buttons, (std::vector<bool>{false, true, false}));

@@ -40,7 +40,7 @@ class ReconnectFlow : public ::testing::Test {
 
     NetworkPorts ports = world.ports();
     ports.makeBinding = pomeloBindingFactory();
-    ports.reconnection = [this] { return loop.get(); };
+    ports.reconnection = std::make_shared<netfakes::HeldReconnection>(loop);
     net = std::make_unique<PomeloNetworker>(std::move(ports));
     loop = std::make_unique<ReconnectionClass>(
         [this] { return net.get(); },

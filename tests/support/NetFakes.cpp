@@ -482,6 +482,20 @@ World::World() {
   registry["GAME_CLASS"] = screens->game;
 }
 
+namespace {
+
+// The world's registry of stand-in screens.
+struct Registry : NullNetScreenRegistry {
+  explicit Registry(World& world) : w(world) {}
+  World& w;
+  std::shared_ptr<NetScreenModule> screenModule(const std::string& key) override {
+    auto it = w.registry.find(key);
+    return it == w.registry.end() ? nullptr : it->second;
+  }
+};
+
+}  // namespace
+
 NetworkPorts World::ports() {
   NetworkPorts p;
   p.makeBinding = bindings.factory();
@@ -491,10 +505,7 @@ NetworkPorts World::ports() {
   p.scenes = scenes;
   p.system = system;
   p.data = data;
-  p.screenModule = [this](const std::string& key) -> std::shared_ptr<NetScreenModule> {
-    auto it = registry.find(key);
-    return it == registry.end() ? nullptr : it->second;
-  };
+  p.screenRegistry = std::make_shared<Registry>(*this);
   p.androidStoreUrl = "market://details?id=test";
   p.iosStoreUrl = "itms-apps://test";
   return p;

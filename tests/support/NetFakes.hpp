@@ -180,6 +180,15 @@ struct ScreenBase {
 
 struct Screens;  // defined below
 
+// The reconnection loop a test holds (null until it is made).
+struct HeldReconnection : NullNetReconnection {
+  explicit HeldReconnection(std::unique_ptr<ReconnectionClass>& held) : held_(held) {}
+  ReconnectionClass* loop() override { return held_.get(); }
+
+ private:
+  std::unique_ptr<ReconnectionClass>& held_;
+};
+
 // Everything wired together, with the screens registered under their keys.
 struct World {
   std::shared_ptr<Recorder> rec = std::make_shared<Recorder>();

@@ -88,6 +88,23 @@ class AppSpinner : public NetSpinner {
   }
 };
 
+class AppScreenRegistry : public NetScreenRegistry {
+ public:
+  std::shared_ptr<NetScreenModule> screenModule(const std::string& key) override {
+    return client::netScreenModule(key.c_str());
+  }
+};
+
+class AppReconnection : public NetReconnection {
+ public:
+  ReconnectionClass* loop() override { return client::find<ReconnectionClass>(); }
+};
+
+class AppBuild : public NetBuild {
+ public:
+  int versionCode() override { return client::run().APP_VERSION_CODE; }
+};
+
 }  // namespace
 
 NetworkPorts appNetworkPorts() {
@@ -98,9 +115,9 @@ NetworkPorts appNetworkPorts() {
   ports.spinner = std::make_shared<AppSpinner>();
   ports.system = std::make_shared<AppSystem>();
   ports.data = std::make_shared<AppData>();
-  ports.screenModule = [](const std::string& key) { return client::netScreenModule(key.c_str()); };
-  ports.reconnection = [] { return client::find<ReconnectionClass>(); };
-  ports.versionCode = [] { return client::run().APP_VERSION_CODE; };
+  ports.screenRegistry = std::make_shared<AppScreenRegistry>();
+  ports.reconnection = std::make_shared<AppReconnection>();
+  ports.build = std::make_shared<AppBuild>();
   ports.isIOS = engine::isIOS();
   ports.androidStoreUrl = client::settings::androidStoreUrl();
   ports.iosStoreUrl = client::settings::iosStoreUrl();

@@ -9,8 +9,7 @@
 // The screen's registry module, typed; null when the registry has none.
 template <class Module>
 std::shared_ptr<Module> screenModuleOf(NetworkPorts& ports) {
-  if (!ports.screenModule) return nullptr;
-  return std::dynamic_pointer_cast<Module>(ports.screenModule(Module::kKey.name));
+  return std::dynamic_pointer_cast<Module>(ports.screenRegistry->screenModule(Module::kKey.name));
 }
 
 // The live screen; null when it is not open.

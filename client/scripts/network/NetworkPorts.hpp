@@ -361,6 +361,43 @@ struct ScreenOf<GameScreen> {
 
 class ReconnectionClass;
 
+// The screen registry.
+class NetScreenRegistry {
+ public:
+  virtual ~NetScreenRegistry() = default;
+  // The module under a key, or null.
+  virtual std::shared_ptr<NetScreenModule> screenModule(const std::string& key) = 0;
+};
+
+// The reconnection loop service, looked up at use.
+class NetReconnection {
+ public:
+  virtual ~NetReconnection() = default;
+  virtual ReconnectionClass* loop() = 0;  // null when there is none
+};
+
+// What the facade reads of the build.
+class NetBuild {
+ public:
+  virtual ~NetBuild() = default;
+  virtual int versionCode() = 0;  // APP_VERSION_CODE, read when a request is built
+};
+
+class NullNetScreenRegistry : public NetScreenRegistry {
+ public:
+  std::shared_ptr<NetScreenModule> screenModule(const std::string&) override { return nullptr; }
+};
+
+class NullNetReconnection : public NetReconnection {
+ public:
+  ReconnectionClass* loop() override { return nullptr; }
+};
+
+class NullNetBuild : public NetBuild {
+ public:
+  int versionCode() override { return 1023; }
+};
+
 // Everything the facade reaches outside the link.
 struct NetworkPorts {
   NetBindingFactory makeBinding;
@@ -370,12 +407,10 @@ struct NetworkPorts {
   std::shared_ptr<NetScenes> scenes;
   std::shared_ptr<NetSystem> system;
   std::shared_ptr<NetData> data;
-  // The screen registry: the module under a key, or null.
-  std::function<std::shared_ptr<NetScreenModule>(const std::string& key)> screenModule;
-  // The reconnection loop service, looked up at use.
-  std::function<ReconnectionClass*()> reconnection;
-  // APP_VERSION_CODE, read when a request is built.
-  std::function<int()> versionCode = [] { return 1023; };
+  // Never null: each starts as its do-nothing version.
+  std::shared_ptr<NetScreenRegistry> screenRegistry = std::make_shared<NullNetScreenRegistry>();
+  std::shared_ptr<NetReconnection> reconnection = std::make_shared<NullNetReconnection>();
+  std::shared_ptr<NetBuild> build = std::make_shared<NullNetBuild>();
   std::string androidStoreUrl;
   std::string iosStoreUrl;
   bool isIOS = false;

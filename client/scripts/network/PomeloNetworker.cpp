@@ -33,7 +33,8 @@ void PomeloNetworker::notify(const std::string& route, const json& msg) {
 void PomeloNetworker::updateUID(const json& newUid, Reply cb) {
   if (!isConnected()) return;
   binding_->request("connector.entryHandler.updateUID",
-                    json{{"newUID", newUid}, {"VCode", ports_.versionCode()}}, std::move(cb));
+                    json{{"newUID", newUid}, {"VCode", ports_.build->versionCode()}},
+                    std::move(cb));
 }
 
 void PomeloNetworker::createRoom(const json& options, Reply cb) {
@@ -197,9 +198,7 @@ void PomeloNetworker::dropLink() {
 
 void PomeloNetworker::justDisconnect() {
   // A drop from outside ends any reconnection in progress and its pending reconnect request.
-  if (ports_.reconnection) {
-    if (auto* loop = ports_.reconnection()) loop->stop();
-  }
+  if (auto* loop = ports_.reconnection->loop()) loop->stop();
   reload_.endPending();
   dropLink();
 }
@@ -234,7 +233,7 @@ void PomeloNetworker::showDisconnection() {
 
 void PomeloNetworker::networkConnection(std::function<void()> callback,
                                         std::function<void()> errorback) {
-  ReconnectionClass* loop = ports_.reconnection ? ports_.reconnection() : nullptr;
+  ReconnectionClass* loop = ports_.reconnection->loop();
   if (!loop) {
     if (errorback) errorback();
     return;

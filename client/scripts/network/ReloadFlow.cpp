@@ -10,7 +10,7 @@
 using nlohmann::json;
 
 ReconnectionClass* ReloadFlow::loop() {
-  return ports_.reconnection ? ports_.reconnection() : nullptr;
+  return ports_.reconnection->loop();
 }
 
 void ReloadFlow::endPending() {
@@ -71,7 +71,7 @@ void ReloadFlow::reloadSucceeded(std::uint64_t generation) {
   if (generation != generation_) return;
   if (ports_.dialogs) ports_.dialogs->changeText("Reconnecting...");
 
-  json body = {{"VCode", ports_.versionCode()}};
+  json body = {{"VCode", ports_.build->versionCode()}};
   if (auto game = liveScreen<GameScreen>(ports_))
     body["drawCount"] = game->drawTableSize().value_or(0);
   // Past the drop rule: it would hold the request back only if the entry were unanswered.

@@ -28,7 +28,7 @@ struct Reload : ::testing::Test {
 
   Reload() {
     NetworkPorts ports = world.ports();
-    ports.reconnection = [this] { return loop.get(); };
+    ports.reconnection = std::make_shared<netfakes::HeldReconnection>(loop);
     net = std::make_unique<PomeloNetworker>(std::move(ports));
     loop = std::make_unique<ReconnectionClass>(
         [this] { return net.get(); },
