@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "PngLib.hpp"
+
 namespace engine::display {
 class DisplayObject;
 class Group;
@@ -74,8 +76,8 @@ class PopupPlatform {
   virtual ~PopupPlatform() = default;
   virtual bool isIOS() = 0;
   virtual void openStorePage() = 0;
-  // {width, height} of a PNG file; nothing when it cannot be read.
-  virtual std::optional<nlohmann::json> getPngInfo(const std::string& file) = 0;
+  // The header of a PNG file of the documents folder; nothing when it cannot be read.
+  virtual std::optional<PngLib::PngInfo> getPngInfo(const std::string& file) = 0;
 };
 
 // The busy spinner: shows one and answers its remover (empty when none was shown).
@@ -147,7 +149,7 @@ class NullPopupPlatform : public PopupPlatform {
  public:
   bool isIOS() override { return false; }
   void openStorePage() override {}
-  std::optional<nlohmann::json> getPngInfo(const std::string&) override { return std::nullopt; }
+  std::optional<PngLib::PngInfo> getPngInfo(const std::string&) override { return std::nullopt; }
 };
 
 class NullPopupSpinner : public PopupSpinner {

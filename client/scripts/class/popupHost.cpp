@@ -104,10 +104,9 @@ class AppPlatform : public PopupPlatform {
   void openStorePage() override {
     engine::Runtime::current().service<engine::system::System>().openURL(settings::storeUrl());
   }
-  std::optional<json> getPngInfo(const std::string& file) override {
+  std::optional<PngLib::PngInfo> getPngInfo(const std::string& file) override {
     try {
-      auto info = PngLib::getPngInfo(file);
-      return json{{"width", info.width}, {"height", info.height}};
+      return PngLib::getPngInfo(file);
     } catch (const std::exception& e) {
       engine::print(std::string("popupuiClass: ") + e.what());
       return std::nullopt;

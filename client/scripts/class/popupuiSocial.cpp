@@ -334,9 +334,9 @@ void popupuiClass::createPopUpSystem(const popUpOptions&) {
   const std::string file = "register/check-popUp6.png";
   auto info = host_.platform->getPngInfo(file);
   double w = 0, h = 0;
-  if (info && info->is_object() && (*info)["width"].is_number() && (*info)["height"].is_number()) {
-    w = (*info)["width"].get<double>() * 2;
-    h = (*info)["height"].get<double>() * 2;
+  if (info) {
+    w = static_cast<double>(info->width) * 2;
+    h = static_cast<double>(info->height) * 2;
   }
   if (w > 0 && h > 0) {
     auto path = engine::storage::documentsDir(engine::Runtime::current()) / file;
