@@ -4,13 +4,6 @@
 
 namespace client {
 
-std::optional<Reply> Module::call(const std::string& name, const Call& call) const {
-  auto it = ops_.find(name);
-  if (it == ops_.end() || !it->second) return std::nullopt;
-  auto op = it->second;  // the operation may replace itself
-  return op(call);
-}
-
 ModuleTable& ModuleTable::global() {
   static ModuleTable table;
   return table;

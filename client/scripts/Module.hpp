@@ -14,40 +14,15 @@
 
 namespace client {
 
-// Arguments of a late-bound operation: a record plus the callbacks (yesFun, okFun, ...) that a
-// record cannot carry.
-struct Call {
-  nlohmann::json args = nlohmann::json::object();
-  std::map<std::string, std::function<void()>> functions;
-};
-
-// What a late-bound operation answers: a value, and what it made when it made something that
-// can go away (a dialog, a panel), so the caller can tell later whether it is still there.
-struct Reply {
-  nlohmann::json value;
-  std::weak_ptr<const engine::Lifetime> made;
-};
-
-using Operation = std::function<Reply(const Call&)>;
-
-// Everything a registry holds. Operations exposed by name let the frame reach a module whose
-// type it cannot name (a screen or service that lives in another part of the game).
+// Everything a registry holds. Callers reach a module through the typed interfaces it
+// implements (scripts/Lookup.hpp), never by an operation's name.
 class Module {
  public:
   virtual ~Module() = default;
-
-  bool provides(const std::string& name) const { return ops_.count(name) > 0; }
-  // nullopt when the module has no such operation.
-  std::optional<Reply> call(const std::string& name, const Call& call = {}) const;
-
-  void expose(std::string name, Operation op) { ops_[std::move(name)] = std::move(op); }
-
- private:
-  std::map<std::string, Operation> ops_;
 };
 
-// A screen module: its live instance (null when none is live) and, through expose(), the
-// teardowns and builders the module names (destroy, removeMainGrp, createPopUp, ...).
+// A screen module: its live instance (null when none is live). Its teardowns and builders are
+// those of the typed interfaces the module implements.
 class ScreenModule : public Module {
  public:
   using InstanceGetter = std::function<std::shared_ptr<Module>()>;

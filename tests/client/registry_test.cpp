@@ -111,21 +111,15 @@ TEST_F(Registries, ScreenRegistryLoadsModulesByPathAndAnswersNullWhenMissing) {
   int loads = 0;
   state().modules.override("scripts/class/shopClass", [&] {
     ++loads;
-    auto module = std::make_shared<client::ScreenModule>([&] { return live; });
-    module->expose("destroy", [&](const client::Call&) {
-      live.reset();
-      return client::Reply{};
-    });
-    return module;
+    return std::make_shared<client::ScreenModule>([&] { return live; });
   });
   EXPECT_EQ(cfg().ui.instance("SHOP_CLASS"), nullptr);
   live = std::make_shared<client::Module>();
   EXPECT_EQ(cfg().ui.instance("SHOP_CLASS"), live);
-  ASSERT_TRUE(cfg().ui.require("SHOP_CLASS").call("destroy"));
+  live.reset();
   EXPECT_EQ(cfg().ui.instance("SHOP_CLASS"), nullptr);
+  EXPECT_EQ(&cfg().ui.require("SHOP_CLASS"), cfg().ui.find("SHOP_CLASS"));
   EXPECT_EQ(loads, 1);  // loaded once, then the same module object
-
-  EXPECT_FALSE(cfg().ui.require("SHOP_CLASS").call("noSuchOperation"));
   // A screen whose module is not there.
   state().modules.override("scripts/class/addFriendToPartypopup",
                            []() -> std::shared_ptr<client::Module> {

@@ -84,7 +84,6 @@ class UtilBase : public Module {
 
   // Runs fn under a guarded call: true when it ran without error. The error itself is dropped.
   bool call(const std::function<void()>& fn) const noexcept;
-  using Module::call;
 
   // Wall-clock milliseconds with a fraction; nothing when no clock is available.
   std::optional<double> time() const;

@@ -29,10 +29,41 @@ std::shared_ptr<MainMenuPanelHost> liveMenuForPanels() {
   return std::dynamic_pointer_cast<MainMenuPanelHost>(config->ui.instance(MainMenuPanelHost::kKey));
 }
 
+// ---- panel_slide
+
+namespace panel_slide {
+namespace {
+
+transition::Handle slideTo(const PanelGroup& group, double y, End onComplete, End onCancel) {
+  transition::Props p;
+  p.y = y;
+  transition::Options o;
+  o.time = kSlideMs;
+  o.onComplete = std::move(onComplete);
+  o.onCancel = std::move(onCancel);
+  return transition::to(group, p, o);
+}
+
+}  // namespace
+
+void placeBelow(const PanelGroup& group) {
+  if (group) group->setPosition(0, display::contentHeight());
+}
+
+transition::Handle up(const PanelGroup& group, End onComplete, End onCancel) {
+  return slideTo(group, 0, std::move(onComplete), std::move(onCancel));
+}
+
+transition::Handle down(const PanelGroup& group, End onComplete, End onCancel) {
+  return slideTo(group, display::contentHeight(), std::move(onComplete), std::move(onCancel));
+}
+
+}  // namespace panel_slide
+
 // ---- BottomPanelSlide
 
 void BottomPanelSlide::positionOfGroup() {
-  if (auto g = group_.lock()) g->setPosition(0, display::contentHeight());
+  panel_slide::placeBelow(group_.lock());
 }
 
 void BottomPanelSlide::show() {
@@ -43,11 +74,7 @@ void BottomPanelSlide::transitionFromBottomtoTop() {
   if (auto menu = liveMenuForPanels()) menu->tofrontForFriend();
   auto g = group_.lock();
   if (!g || !g->exists()) return;
-  transition::Props p;
-  p.y = 0;
-  transition::Options o;
-  o.time = kSlideMs;
-  transition::to(g, p, o);
+  panel_slide::up(g);
 }
 
 bool BottomPanelSlide::slideDown(std::function<void()> freed) {
@@ -59,15 +86,10 @@ bool BottomPanelSlide::slideDown(std::function<void()> freed) {
     return true;
   }
   transition::cancel(*g);
-  transition::Props p;
-  p.y = display::contentHeight();
-  transition::Options o;
-  o.time = kSlideMs;
-  o.onComplete = [freed = std::move(freed)](display::DisplayObject& obj) {
+  panel_slide::down(g, [freed = std::move(freed)](display::DisplayObject& obj) {
     obj.removeSelf();
     if (freed) freed();
-  };
-  transition::to(g, p, o);
+  });
   return true;
 }
 

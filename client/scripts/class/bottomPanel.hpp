@@ -21,6 +21,7 @@
 #include <string>
 
 #include <engine/display/DisplayObject.hpp>
+#include <engine/transition/Transition.hpp>
 
 namespace client {
 
@@ -113,10 +114,23 @@ class MainMenuPanelHost {
 // The live main menu, or null.
 std::shared_ptr<MainMenuPanelHost> liveMenuForPanels();
 
+// The one slide of every bottom panel: up from just below the screen to y 0, and back down,
+// each in kSlideMs with the default (linear) easing. What runs at either end is the panel's own.
+namespace panel_slide {
+inline constexpr double kSlideMs = 300;
+using End = std::function<void(engine::display::DisplayObject&)>;
+// x 0, y the viewable content height: just below the screen.
+void placeBelow(const PanelGroup& group);
+// The group to y 0.
+engine::transition::Handle up(const PanelGroup& group, End onComplete = {}, End onCancel = {});
+// The group to y the content height.
+engine::transition::Handle down(const PanelGroup& group, End onComplete = {}, End onCancel = {});
+}  // namespace panel_slide
+
 // The protocol's display steps for a panel's group.
 class BottomPanelSlide {
  public:
-  static constexpr double kSlideMs = 300;
+  static constexpr double kSlideMs = panel_slide::kSlideMs;
 
   explicit BottomPanelSlide(PanelGroup group) : group_(group) {}
   const std::weak_ptr<engine::display::Group>& group() const { return group_; }

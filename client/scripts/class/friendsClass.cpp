@@ -297,7 +297,7 @@ void friendsClass::loginPerks() {
 }
 
 void friendsClass::positionOfGroup() {
-  if (auto g = _group.lock()) g->setPosition(0, screenH());
+  panel_slide::placeBelow(_group.lock());
 }
 
 void friendsClass::show() {
@@ -309,13 +309,10 @@ void friendsClass::transitionFromBottomtoTop() {
   auto g = _group.lock();
   if (!g) return;
   std::weak_ptr<friendsClass> weak = weak_from_this();
-  tr::Options o;
-  o.time = kSlideMs;
-  o.onComplete = [weak](ed::DisplayObject&) {
+  panel_slide::up(g, [weak](ed::DisplayObject&) {
     auto self = weak.lock();
     if (self && liveOne() == self && !self->closing_) self->createSearchField();
-  };
-  tr::to(g, tr::Props{.y = 0}, o);
+  });
 }
 
 void friendsClass::createSearchField() {
@@ -871,12 +868,9 @@ void friendsClass::destroy() {
   closing_ = true;
   std::weak_ptr<friendsClass> weak = weak_from_this();
   tr::cancel(*g);
-  tr::Options o;
-  o.time = kSlideMs;
-  o.onComplete = [weak](ed::DisplayObject&) {
+  panel_slide::down(g, [weak](ed::DisplayObject&) {
     if (auto self = weak.lock()) self->clearAll();
-  };
-  tr::to(g, tr::Props{.y = screenH()}, o);
+  });
 }
 
 void friendsClass::dropWithMenu() {

@@ -315,7 +315,7 @@ void partyUiClass::confirmExit() {
 // ---- Slides and teardown
 
 void partyUiClass::positionOfGroup() {
-  if (auto g = _group.lock()) g->setPosition(0, screenH());
+  panel_slide::placeBelow(_group.lock());
 }
 
 void partyUiClass::show() {
@@ -327,14 +327,11 @@ void partyUiClass::transitionFromBottomtoTop() {
   auto g = _group.lock();
   if (!g) return;
   std::weak_ptr<partyUiClass> weak = weak_from_this();
-  tr::Options o;
-  o.time = kSlideMs;
-  o.onComplete = [weak](ed::DisplayObject&) {
+  panel_slide::up(g, [weak](ed::DisplayObject&) {
     auto self = weak.lock();
     if (self && self->_group.exists() && !self->closing_ && self->loggedIn())
       self->createTextfeild();
-  };
-  tr::to(g, tr::Props{.y = 0}, o);
+  });
 }
 
 void partyUiClass::destroy() {
@@ -350,12 +347,9 @@ void partyUiClass::destroy() {
   closing_ = true;
   std::weak_ptr<partyUiClass> weak = weak_from_this();
   // Cancelling the slide-up would skip its end; both run, the field waits for a live group.
-  tr::Options o;
-  o.time = kSlideMs;
-  o.onComplete = [weak](ed::DisplayObject&) {
+  panel_slide::down(g, [weak](ed::DisplayObject&) {
     if (auto self = weak.lock()) self->clearAll();
-  };
-  tr::to(g, tr::Props{.y = screenH()}, o);
+  });
 }
 
 void partyUiClass::dropWithMenu() {

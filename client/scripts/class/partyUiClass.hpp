@@ -26,7 +26,6 @@ class partyUiClass : public Module,
                      public PartyUiScreen,
                      public std::enable_shared_from_this<partyUiClass> {
  public:
-  static constexpr double kSlideMs = 300;
   static constexpr int kSlots = 6;
   static constexpr std::size_t kTitleBytes = 9;
   static constexpr std::size_t kSlotNameBytes = 9;

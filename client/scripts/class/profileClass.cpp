@@ -277,7 +277,7 @@ void profileClass::updateCoinsCount() {
 // ---- panel protocol
 
 void profileClass::positionOfGroup() {
-  if (_group) _group->setPosition(0, menu::screenH());
+  panel_slide::placeBelow(_group);
 }
 
 void profileClass::show() {
@@ -287,16 +287,12 @@ void profileClass::show() {
 void profileClass::transitionFromBottomtoTop() {
   if (!live()) return;
   if (menuLink) menuLink->tofrontForFriend();
-  tr::Props to;
-  to.y = 0;
-  tr::Options o;
-  o.time = kSlideMs;
-  o.onComplete = [](ed::DisplayObject&) { toMainmenu = true; };
   std::weak_ptr<profileClass> weak = weak_from_this();
-  o.onCancel = [weak](ed::DisplayObject&) {
-    if (auto self = weak.lock()) self->dropHeaderLinks();
-  };
-  upTrans = tr::to(_group, to, o);
+  upTrans = panel_slide::up(
+      _group, [](ed::DisplayObject&) { toMainmenu = true; },
+      [weak](ed::DisplayObject&) {
+        if (auto self = weak.lock()) self->dropHeaderLinks();
+      });
 }
 
 void profileClass::dropHeaderLinks() {
@@ -309,18 +305,13 @@ void profileClass::dropHeaderLinks() {
 void profileClass::destroy() {
   toMainmenu = false;
   if (downTrans || cleared_ || !_group) return;
-  tr::Props to;
-  to.y = menu::screenH();
-  tr::Options o;
-  o.time = kSlideMs;
   std::weak_ptr<profileClass> weak = weak_from_this();
-  o.onComplete = [weak](ed::DisplayObject&) {
+  auto freed = [weak](ed::DisplayObject&) {
     if (auto self = weak.lock()) self->clearAll();
   };
-  // Removed before the slide ends (its parent went): the screen still frees itself.
-  o.onCancel = o.onComplete;
   if (upTrans) tr::cancel(upTrans);
-  downTrans = tr::to(_group, to, o);
+  // Removed before the slide ends (its parent went): the screen still frees itself.
+  downTrans = panel_slide::down(_group, freed, freed);
   if (!downTrans) clearAll();
 }
 

@@ -42,7 +42,6 @@ class profileClass : public Module,
                      public std::enable_shared_from_this<profileClass> {
  public:
   static constexpr const char* kPath = "scripts/class/profileClass";
-  static constexpr double kSlideMs = 300;
   static constexpr double kSectionsMs = 350;
   static constexpr double kAvatarSpinnerMs = 200;
   // The avatar-selection spinner ends by itself when no confirmation comes.

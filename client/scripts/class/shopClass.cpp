@@ -200,8 +200,7 @@ void shopClass::createProfile(bool picChange) {
 }
 
 void shopClass::positionOfGroup() {
-  if (!_group) return;
-  _group->setPosition(0, menu::screenH());
+  panel_slide::placeBelow(_group);
 }
 
 void shopClass::show() {
@@ -211,28 +210,19 @@ void shopClass::show() {
 void shopClass::transitionFromBottomtoTop() {
   if (!live()) return;
   if (auto host = liveMenuForPanels()) host->tofrontForFriend();
-  engine::transition::Props to;
-  to.y = 0;
-  engine::transition::Options o;
-  o.time = kSlideMs;
-  show_transition = engine::transition::to(_group, to, o);
+  show_transition = panel_slide::up(_group);
 }
 
 void shopClass::destroy() {
   toMainmenu = false;
   if (_downTrans || cleared_ || !_group) return;
-  engine::transition::Props to;
-  to.y = menu::screenH();
-  engine::transition::Options o;
-  o.time = kSlideMs;
   std::weak_ptr<shopClass> weak = weak_from_this();
-  o.onComplete = [weak](ed::DisplayObject&) {
+  auto freed = [weak](ed::DisplayObject&) {
     if (auto self = weak.lock()) self->clearAll();
   };
-  // Removed before the slide ends (its parent went): the panel still frees itself.
-  o.onCancel = o.onComplete;
   if (show_transition) engine::transition::cancel(show_transition);
-  _downTrans = engine::transition::to(_group, to, o);
+  // Removed before the slide ends (its parent went): the panel still frees itself.
+  _downTrans = panel_slide::down(_group, freed, freed);
   if (!_downTrans) clearAll();
 }
 

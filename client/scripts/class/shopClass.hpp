@@ -26,7 +26,6 @@ class shopClass : public Module, public ShopPanel, public std::enable_shared_fro
  public:
   static constexpr const char* kPath = "scripts/class/shopClass";
   static constexpr const char* kKey = "SHOP_CLASS";
-  static constexpr double kSlideMs = 300;
   static constexpr double kTabLockMs = 250;
   static constexpr double kGainShowMs = 5000;
   static constexpr double kGainFadeMs = 300;
