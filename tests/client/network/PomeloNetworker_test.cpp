@@ -314,6 +314,17 @@ TEST_F(Facade, UpdateDialogs) {
   EXPECT_EQ(reconnects, 1);  // the link is down: the caller's connect step runs again
 }
 
+TEST_F(Facade, AnUpdateNoticeClosedAfterTheFacadeIsGoneDoesNothing) {
+  auto gone = std::make_unique<PomeloNetworker>(world.ports());
+  int reconnects = 0;
+  gone->showAppUpdateAvailable(json{{"optionalUp", true}}, [&] { ++reconnects; });
+  gone.reset();
+  world.rec->take();
+  world.dialogs->okFun();
+  EXPECT_TRUE(world.rec->take().empty());
+  EXPECT_EQ(reconnects, 0);
+}
+
 }  // namespace
 
 TEST_F(Facade, AppPreferenceGroupKeepsItsOtherEntriesOnEachWrite) {

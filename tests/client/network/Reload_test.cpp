@@ -263,4 +263,12 @@ TEST_F(Reload, SilentReconnectRequestTimesOutAndTriesAgain) {
   EXPECT_FALSE(world.dialogs->up);
 }
 
+TEST_F(Reload, ALoopOutlivingTheFacadeReportsToNothing) {
+  loseLinkInGame();
+  const auto texts = world.dialogs->texts;
+  net.reset();
+  rt.advance(2000);  // the probe answers and the loop tries again, with no facade left
+  EXPECT_EQ(world.dialogs->texts, texts);
+}
+
 }  // namespace
