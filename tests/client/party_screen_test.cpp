@@ -2,6 +2,7 @@
 // and drawing, the guest's panel, the add-more slot's lives test and the popup's rows and invites.
 #include <filesystem>
 
+#include "back_key.hpp"
 #include "scripts/class/addFriendToPartypopup.hpp"
 #include "scripts/class/partyClass.hpp"
 #include "scripts/class/partyUiClass.hpp"
@@ -402,6 +403,15 @@ TEST_F(PartyScreen, AddMoreTestsTheLivesAndBringsTheFieldBack) {
     }
     s->clearAll();
   }
+}
+
+TEST_F(PartyScreen, TheBackKeyClosesTheOpenScreen) {
+  auto s = openScreen();
+  ASSERT_TRUE(client::toMainmenu);
+  EXPECT_FALSE(back_key_test::releaseBackKey());
+  driver.advance(400);
+  EXPECT_EQ(partyUiClass::getInstace(), nullptr);
+  EXPECT_FALSE(client::toMainmenu);
 }
 
 TEST_F(PartyScreen, ClosingSlidesDownOnceAndFreesTheScreen) {

@@ -1,7 +1,7 @@
 // The private chat panel: sending, the echo, history, the slide back and its race, the menu.
 #include <filesystem>
 
-#include "MainModule.hpp"
+#include "back_key.hpp"
 #include "social_fixture.hpp"
 
 namespace {
@@ -146,21 +146,16 @@ TEST_F(PrivateChat, AChatOpenedDuringTheSlideBackKeepsItsSingletonAndFlag) {
 // main's own listener against the real panels: the chat slides back first, then the friends
 // screen closes.
 TEST_F(PrivateChat, TheBackKeyClosesTheChatThenTheFriendsScreen) {
-  auto back = [] {
-    engine::input::KeyEvent up;
-    up.keyName = "back";
-    up.phase = "up";
-    return client::onBackKey(up);
-  };
+  using back_key_test::releaseBackKey;
   ASSERT_TRUE(openChat());
   ASSERT_TRUE(client::tofriendClass);
-  EXPECT_FALSE(back());
+  EXPECT_FALSE(releaseBackKey());
   EXPECT_EQ(privateChatClass::getInstace(), nullptr);
   driver.advance(700);
   EXPECT_FALSE(client::tofriendClass);
   ASSERT_TRUE(friendsClass::getInstace());
   ASSERT_TRUE(client::toMainmenu);
-  EXPECT_FALSE(back());
+  EXPECT_FALSE(releaseBackKey());
   driver.advance(400);
   EXPECT_EQ(friendsClass::getInstace(), nullptr);
   EXPECT_FALSE(client::toMainmenu);

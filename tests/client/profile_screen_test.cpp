@@ -5,6 +5,7 @@
 #include <testing/Driver.hpp>
 
 #include "Globals.hpp"
+#include "back_key.hpp"
 #include "profile_fixture.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/loginClass.hpp"
@@ -145,6 +146,15 @@ TEST_F(ProfileScreen, ClearingAfterTheGroupWentStillFreesTheInstance) {
   EXPECT_FALSE(profileClass::getInstace());
   group.reset();
   EXPECT_TRUE(open());
+}
+
+TEST_F(ProfileScreen, TheBackKeyClosesTheOpenScreen) {
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(client::toMainmenu);
+  EXPECT_FALSE(back_key_test::releaseBackKey());
+  driver.advance(400);
+  EXPECT_EQ(client::profileClass::getInstace(), nullptr);
+  EXPECT_FALSE(client::toMainmenu);
 }
 
 TEST_F(ProfileScreen, CreateRefusedWhileOneIsLiveStillRaisesTheFlag) {

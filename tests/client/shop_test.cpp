@@ -4,6 +4,7 @@
 #include <testing/Driver.hpp>
 
 #include "Globals.hpp"
+#include "back_key.hpp"
 #include "menu_fixture.hpp"
 #include "scripts/class/bottomPanel.hpp"
 #include "scripts/class/shopClass.hpp"
@@ -328,6 +329,19 @@ TEST_F(Shop, TheMenusShopButtonTogglesItThroughThePanelProtocol) {
   ASSERT_TRUE(shopClass::getInstace());
   panels.dropAll();
   EXPECT_EQ(shopClass::getInstace(), nullptr);
+}
+
+TEST_F(Shop, TheBackKeyClosesTheOpenShop) {
+  auto m = liveMenu();
+  client::BottomPanels panels;
+  panels.toggleShop(engine::display::newGroup(display().stageShared()));
+  driver.advance(400);
+  ASSERT_TRUE(shopClass::getInstace());
+  ASSERT_TRUE(client::toMainmenu);
+  EXPECT_FALSE(back_key_test::releaseBackKey());
+  driver.advance(400);
+  EXPECT_EQ(shopClass::getInstace(), nullptr);
+  EXPECT_FALSE(client::toMainmenu);
 }
 
 }  // namespace
