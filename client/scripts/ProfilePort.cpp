@@ -148,4 +148,62 @@ std::optional<std::string> AppProfilePort::getcurrentavatar() {
   return p ? p->getcurrentavatar() : NullProfilePort::getcurrentavatar();
 }
 
+std::optional<long long> AppProfilePort::getTrophyCount() {
+  auto* p = store();
+  return p ? p->getTrophyCount() : NullProfilePort::getTrophyCount();
+}
+
+std::optional<long long> AppProfilePort::getCoinsCount() {
+  auto* p = store();
+  return p ? p->getCoinsCount() : NullProfilePort::getCoinsCount();
+}
+
+double AppProfilePort::getAddsShownGameCount() {
+  auto* p = store();
+  return p ? p->getAddsShownGameCount() : NullProfilePort::getAddsShownGameCount();
+}
+
+void AppProfilePort::setAddsShownGameCount(double count) {
+  if (auto* p = store()) p->setAddsShownGameCount(count);
+}
+
+double AppProfilePort::getAdds_Visibility() {
+  auto* p = store();
+  return p ? p->getAdds_Visibility() : NullProfilePort::getAdds_Visibility();
+}
+
+json AppProfilePort::getAllPopUpsFile() {
+  auto* p = store();
+  return p ? p->getAllPopUpsFile() : NullProfilePort::getAllPopUpsFile();
+}
+
+bool AppProfilePort::getnewUserOrNot() {
+  auto* p = store();
+  return p ? p->getnewUserOrNot() : NullProfilePort::getnewUserOrNot();
+}
+
+bool AppProfilePort::isLoggedinUser() {
+  auto* p = store();
+  return p ? p->isLoggedinUser() : NullProfilePort::isLoggedinUser();
+}
+
+double AppProfilePort::getPopUpShownTimer() {
+  auto* p = store();
+  return p ? p->getPopUpShownTimer() : NullProfilePort::getPopUpShownTimer();
+}
+
+void AppProfilePort::setPopUpShownTimer() {
+  if (auto* p = store()) p->setPopUpShownTimer();
+}
+
+bool AppProfilePort::getShareGameToday() {
+  auto* p = store();
+  return p ? p->getShareGameToday() : NullProfilePort::getShareGameToday();
+}
+
+int AppProfilePort::getSessionCountToday() {
+  auto* p = store();
+  return p ? p->getSessionCountToday() : NullProfilePort::getSessionCountToday();
+}
+
 }  // namespace client

@@ -47,6 +47,20 @@ class ProfilePort {
   virtual bool getRemoveAdd() = 0;
   virtual std::optional<std::string> getProfileURL() = 0;
   virtual std::optional<std::string> getcurrentavatar() = 0;
+  // What the result screens read and keep.
+  virtual std::optional<long long> getTrophyCount() = 0;
+  virtual std::optional<long long> getCoinsCount() = 0;
+  virtual double getAddsShownGameCount() = 0;
+  virtual void setAddsShownGameCount(double count) = 0;
+  virtual double getAdds_Visibility() = 0;
+  // What the promotional popups read and keep.
+  virtual nlohmann::json getAllPopUpsFile() = 0;  // null before the first fetch
+  virtual bool getnewUserOrNot() = 0;
+  virtual bool isLoggedinUser() = 0;
+  virtual double getPopUpShownTimer() = 0;  // seconds, 0 before the first record
+  virtual void setPopUpShownTimer() = 0;
+  virtual bool getShareGameToday() = 0;
+  virtual int getSessionCountToday() = 0;
 };
 
 // No store: nothing is kept, and each read answers its safe default.
@@ -81,6 +95,18 @@ class NullProfilePort : public ProfilePort {
   bool getRemoveAdd() override { return false; }
   std::optional<std::string> getProfileURL() override { return std::nullopt; }
   std::optional<std::string> getcurrentavatar() override { return std::nullopt; }
+  std::optional<long long> getTrophyCount() override { return std::nullopt; }
+  std::optional<long long> getCoinsCount() override { return std::nullopt; }
+  double getAddsShownGameCount() override { return 0; }
+  void setAddsShownGameCount(double) override {}
+  double getAdds_Visibility() override { return 1; }
+  nlohmann::json getAllPopUpsFile() override { return nullptr; }
+  bool getnewUserOrNot() override { return false; }
+  bool isLoggedinUser() override { return false; }
+  double getPopUpShownTimer() override { return 0; }
+  void setPopUpShownTimer() override {}
+  bool getShareGameToday() override { return false; }
+  int getSessionCountToday() override { return 0; }
 };
 
 // The run's ProfileManager (or the one store answers), found at each use; without one it
@@ -119,6 +145,18 @@ class AppProfilePort : public NullProfilePort {
   bool getRemoveAdd() override;
   std::optional<std::string> getProfileURL() override;
   std::optional<std::string> getcurrentavatar() override;
+  std::optional<long long> getTrophyCount() override;
+  std::optional<long long> getCoinsCount() override;
+  double getAddsShownGameCount() override;
+  void setAddsShownGameCount(double count) override;
+  double getAdds_Visibility() override;
+  nlohmann::json getAllPopUpsFile() override;
+  bool getnewUserOrNot() override;
+  bool isLoggedinUser() override;
+  double getPopUpShownTimer() override;
+  void setPopUpShownTimer() override;
+  bool getShareGameToday() override;
+  int getSessionCountToday() override;
 
  private:
   ProfileManager* store() const;
