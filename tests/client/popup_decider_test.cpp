@@ -28,40 +28,74 @@ struct Promo : ::testing::Test {
   double clock = 10000;
   double shownAt = 0;
 
-  void SetUp() override {
-    driver.display();
-    driver.input();
-    client::DeciderHost h;
-    h.buttonPress = [this](const std::string& e, const json& v) { events.emplace_back(e, v); };
-    h.getAllPopUpsFile = [this] { return file; };
-    h.getnewUserOrNot = [this] { return newUser; };
-    h.isLoggedinUser = [this] { return linked; };
-    h.getPopUpShownTimer = [this] { return shownAt; };
-    h.setPopUpShownTimer = [this] { shownAt = clock; };
-    h.getShareGameToday = [this] { return shareToday; };
-    h.getSessionCountToday = [this] { return sessions; };
-    h.setFaceNGmailIsLive = [this](bool on) { calls.push_back(on ? "outsideOn" : "outsideOff"); };
-    h.isOtherSceneExist = [this] { return menuAlone; };
-    h.levelMapUp = [] { return true; };
-    h.showRateUs = [this] { calls.push_back("showRateUs"); };
-    h.getPngInfo = [this](const std::string& name) {
-      std::ifstream in(docs() / name, std::ios::binary);
+  // The neighbours, recorded into the fields above.
+  struct Analytics : client::NullAnalyticsPort {
+    Promo& t;
+    explicit Analytics(Promo& owner) : t(owner) {}
+    void buttonPress(const std::string& e, const json& v) override { t.events.emplace_back(e, v); }
+  };
+  struct Profile : client::NullProfilePort {
+    Promo& t;
+    explicit Profile(Promo& owner) : t(owner) {}
+    json getAllPopUpsFile() override { return t.file; }
+    bool getnewUserOrNot() override { return t.newUser; }
+    bool isLoggedinUser() override { return t.linked; }
+    double getPopUpShownTimer() override { return t.shownAt; }
+    void setPopUpShownTimer() override { t.shownAt = t.clock; }
+    bool getShareGameToday() override { return t.shareToday; }
+    int getSessionCountToday() override { return t.sessions; }
+    void setFaceNGmailIsLive(bool on) override {
+      t.calls.push_back(on ? "outsideOn" : "outsideOff");
+    }
+  };
+  struct Screens : client::NullDeciderScreens {
+    Promo& t;
+    explicit Screens(Promo& owner) : t(owner) {}
+    bool isOtherSceneExist() override { return t.menuAlone; }
+    bool levelMapUp() override { return true; }
+    void showRateUs() override { t.calls.push_back("showRateUs"); }
+    void openLogin(const std::string& msg, std::function<void()> cb) override {
+      t.calls.push_back("login " + msg);
+      t.loginCb = std::move(cb);
+    }
+  };
+  struct Art : client::NullDeciderArt {
+    Promo& t;
+    explicit Art(Promo& owner) : t(owner) {}
+    json getPngInfo(const std::string& name) override {
+      std::ifstream in(t.docs() / name, std::ios::binary);
       std::string head(4, '\0');
       in.read(head.data(), 4);
       if (head != "\x89PNG") throw std::runtime_error("pngLib only works on PNG files");
       return json{{"width", 10}, {"height", 20}};
-    };
-    h.share = [this](const std::string& service, const std::string& msg, const std::string&,
-                     std::function<void()> done) {
-      calls.push_back("share " + service + " " + msg);
+    }
+  };
+  struct Platform : client::NullDeciderPlatform {
+    Promo& t;
+    explicit Platform(Promo& owner) : t(owner) {}
+    void share(const std::string& service, const std::string& msg, const std::string&,
+               std::function<void()> done) override {
+      t.calls.push_back("share " + service + " " + msg);
       done();
-    };
-    h.openLogin = [this](const std::string& msg, std::function<void()> cb) {
-      calls.push_back("login " + msg);
-      loginCb = std::move(cb);
-    };
-    h.random = [this](int lo, int hi) { return std::clamp(draw, lo, hi); };
-    h.now = [this] { return clock; };
+    }
+  };
+  struct Chance : client::NullRandomClock {
+    Promo& t;
+    explicit Chance(Promo& owner) : t(owner) {}
+    int random(int lo, int hi) override { return std::clamp(t.draw, lo, hi); }
+    double now() override { return t.clock; }
+  };
+
+  void SetUp() override {
+    driver.display();
+    driver.input();
+    client::DeciderHost h;
+    h.analytics = std::make_shared<Analytics>(*this);
+    h.profile = std::make_shared<Profile>(*this);
+    h.screens = std::make_shared<Screens>(*this);
+    h.art = std::make_shared<Art>(*this);
+    h.platform = std::make_shared<Platform>(*this);
+    h.chance = std::make_shared<Chance>(*this);
     popUpDecider::setHost(h);
     client::popIsActive = false;
   }

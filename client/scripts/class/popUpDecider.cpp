@@ -8,21 +8,12 @@
 #include <engine/storage/Preferences.hpp>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
-#include "CustomConfig.hpp"
-#include "PngLib.hpp"
-#include "scripts/Firebase.hpp"
-#include "scripts/Lookup.hpp"
-#include "scripts/Settings.hpp"
-#include "scripts/class/ProfileManager.hpp"
-#include "scripts/class/loginClass.hpp"
+#include "scripts/Module.hpp"
 
 namespace client {
 
 namespace ed = engine::display;
-
-DeciderHost defaultDeciderHost();
 
 namespace {
 
@@ -59,8 +50,7 @@ bool flagOf(const nlohmann::json& j, const char* key) {
 }
 
 void press(const std::string& event, const nlohmann::json& value = nullptr) {
-  auto& h = popUpDecider::host();
-  if (h.buttonPress) h.buttonPress(event, value);
+  popUpDecider::host().analytics->buttonPress(event, value);
 }
 
 }  // namespace
@@ -70,7 +60,7 @@ std::shared_ptr<popUpDecider> popUpDecider::create(const nlohmann::json& params)
   auto& s = state();
   if (s.current) s.current->destroy();
   s.current = d;
-  d->_allPopsInof = s.host.getAllPopUpsFile ? s.host.getAllPopUpsFile() : nlohmann::json();
+  d->_allPopsInof = s.host.profile->getAllPopUpsFile();
   d->_group = ed::newGroup(ed::getOverlay());
   d->_group->setName("popUpDecider");
   if (params.is_object() && params.contains("group") && !params["group"].is_null()) {
@@ -114,13 +104,11 @@ void popUpDecider::markDone(const std::string& from) {
 }
 
 bool popUpDecider::isOtherSceneExist() const {
-  auto& h = host();
-  return h.isOtherSceneExist && h.isOtherSceneExist();
+  return host().screens->isOtherSceneExist();
 }
 
 void popUpDecider::decidingFunc() {
-  auto& h = host();
-  bool newUser = h.getnewUserOrNot && h.getnewUserOrNot();
+  bool newUser = host().profile->getnewUserOrNot();
   if (isOtherSceneExist() && !newUser) {
     if (!isPopUp1Shown) {
       after(500, [this] { popUp1(); });
@@ -130,15 +118,15 @@ void popUpDecider::decidingFunc() {
     return;
   }
   after(500, [] {
-    auto& hh = host();
-    if (hh.levelMapUp && hh.levelMapUp() && hh.showRateUs) hh.showRateUs();
+    auto& screens = *host().screens;
+    if (screens.levelMapUp()) screens.showRateUs();
   });
 }
 
 void popUpDecider::popUp1() {
-  auto& h = host();
-  bool newUser = h.getnewUserOrNot && h.getnewUserOrNot();
-  bool linked = h.isLoggedinUser && h.isLoggedinUser();
+  auto& profile = *host().profile;
+  bool newUser = profile.getnewUserOrNot();
+  bool linked = profile.isLoggedinUser();
   if (!newUser && !linked && (_fromLoadingScene || _fromEndGame) && _allPopsInof.is_object() &&
       _allPopsInof.contains("register")) {
     detailsForPopUp(
@@ -153,8 +141,8 @@ void popUpDecider::popUp3(const nlohmann::json& params, Continuation callBack) {
   auto& h = host();
   bool fromMain = flagOf(params, "fromMain");
   if (!fromMain && _fromEndGame) {
-    double now = h.now ? h.now() : 0;
-    double last = h.getPopUpShownTimer ? h.getPopUpShownTimer() : 0;
+    double now = h.chance->now();
+    double last = h.profile->getPopUpShownTimer();
     if (now - last < 900) {
       isPopUp3Shown = true;
       decidingFunc();
@@ -164,15 +152,15 @@ void popUpDecider::popUp3(const nlohmann::json& params, Continuation callBack) {
   nlohmann::json share = _allPopsInof.is_object() && _allPopsInof.contains("shareGame")
                              ? _allPopsInof["shareGame"]
                              : nlohmann::json();
-  int sessions = h.getSessionCountToday ? h.getSessionCountToday() : 0;
-  bool available = share.is_object() && !share.empty() && h.getShareGameToday &&
-                   h.getShareGameToday() && (sessions == 2 || sessions == 4);
+  int sessions = h.profile->getSessionCountToday();
+  bool available = share.is_object() && !share.empty() && h.profile->getShareGameToday() &&
+                   (sessions == 2 || sessions == 4);
   int top = available ? 40 : 30;
-  int r = h.random ? h.random(1, top) : 1;
+  int r = h.chance->random(1, top);
   if (fromMain && params.contains("prob") && params["prob"].is_number()) {
     r = params["prob"].get<int>();
   }
-  if (_fromEndGame && r < 90 && h.setPopUpShownTimer) h.setPopUpShownTimer();
+  if (_fromEndGame && r < 90) h.profile->setPopUpShownTimer();
   if (r <= 30) {
     isPopUp3Shown = true;
     decidingFunc();
@@ -218,8 +206,7 @@ nlohmann::json popUpDecider::variantName(const nlohmann::json& section) const {
   std::string key = section.begin().key();
   if (n > 1) {
     std::string prefix = key.substr(0, key.empty() ? 0 : key.size() - 1);
-    auto& h = host();
-    int pick = h.random ? h.random(1, static_cast<int>(n)) : 1;
+    int pick = host().chance->random(1, static_cast<int>(n));
     key = prefix + std::to_string(pick);
   }
   auto it = section.find(key);
@@ -259,7 +246,7 @@ void popUpDecider::showPopUp(const nlohmann::json& params, Continuation callBack
   }
   nlohmann::json info;
   try {
-    info = h.getPngInfo ? h.getPngInfo(file) : nlohmann::json();
+    info = h.art->getPngInfo(file);
   } catch (const std::exception& e) {
     // A download that is not a PNG is skipped like a missing one.
     engine::print("popUpDecider: skipping " + file + ": " + e.what());
@@ -326,16 +313,12 @@ void popUpDecider::showPopUp(const nlohmann::json& params, Continuation callBack
           press("onClick_popUpSystem", clickRecord);
           auto& hh = host();
           if (imgType == "shareGame") {
-            if (hh.setFaceNGmailIsLive) hh.setFaceNGmailIsLive(true);
-            if (hh.share) {
-              hh.share("facebook", "Hi there!", hh.storeLink ? hh.storeLink() : std::string(), [] {
-                auto& h3 = host();
-                if (h3.setFaceNGmailIsLive) h3.setFaceNGmailIsLive(false);
-              });
-            }
+            hh.profile->setFaceNGmailIsLive(true);
+            hh.platform->share("facebook", "Hi there!", hh.platform->storeLink(),
+                               [] { host().profile->setFaceNGmailIsLive(false); });
           } else if (imgType == "register") {
             self->removePopUp();
-            if (hh.openLogin) hh.openLogin("LOGIN TO GET UNLIMITED FUN!", callBack);
+            hh.screens->openLogin("LOGIN TO GET UNLIMITED FUN!", callBack);
           }
           return true;
         });
@@ -344,8 +327,7 @@ void popUpDecider::showPopUp(const nlohmann::json& params, Continuation callBack
   auto btn = ed::newGroup(*g);
   btn->setName("closeup");
   btn->setPosition(ed::contentWidth() - 110, 160);
-  std::shared_ptr<ed::DisplayObject> up;
-  if (h.image) up = h.image(*btn, "settings", "closeup");
+  std::shared_ptr<ed::DisplayObject> up = h.art->image(*btn, "settings", "closeup");
   if (!up) {
     auto r = ed::newRect(*btn, 0, 0, 120, 120);
     r->setFillColor(0.8, 0.8, 0.8, 1);
@@ -384,90 +366,14 @@ void popUpDecider::destroy() {
   }
 }
 
-namespace {
-
-ProfileManager* profile() {
-  return find<ProfileManager>();
-}
-
-}  // namespace
-
 DeciderHost defaultDeciderHost() {
   DeciderHost h;
-  h.buttonPress = [](const std::string& event, const nlohmann::json& value) {
-    auto* analytics = find<Firebase>();
-    if (!analytics) return;
-    if (value.is_null()) {
-      analytics->buttonPress(event);
-    } else {
-      analytics->buttonPress(event, value);
-    }
-  };
-  h.getAllPopUpsFile = [] {
-    auto* p = profile();
-    return p ? p->getAllPopUpsFile() : nlohmann::json();
-  };
-  h.getnewUserOrNot = [] {
-    auto* p = profile();
-    return p && p->getnewUserOrNot();
-  };
-  h.isLoggedinUser = [] {
-    auto* p = profile();
-    return p && p->isLoggedinUser();
-  };
-  h.getPopUpShownTimer = [] {
-    auto* p = profile();
-    return p ? p->getPopUpShownTimer() : 0.0;
-  };
-  h.setPopUpShownTimer = [] {
-    if (auto* p = profile()) p->setPopUpShownTimer();
-  };
-  h.getShareGameToday = [] {
-    auto* p = profile();
-    return p && p->getShareGameToday();
-  };
-  h.getSessionCountToday = [] {
-    auto* p = profile();
-    return p ? p->getSessionCountToday() : 0;
-  };
-  h.setFaceNGmailIsLive = [](bool on) {
-    if (auto* p = profile()) p->setFaceNGmailIsLive(on);
-  };
-  h.isOtherSceneExist = [] {
-    return find<MainMenuUiScreen>() && !find<LobbyScreen>() && !find<SwapWordScreen>() &&
-           !find<InterScoreBoardScreen>() && !find<GameScreen>();
-  };
-  h.levelMapUp = [] { return find<BackGroundScreen>() != nullptr; };
-  h.showRateUs = [] {
-    if (auto map = find<BackGroundScreen>()) map->showRateUs();
-  };
-  h.getPngInfo = [](const std::string& file) {
-    auto info = PngLib::getPngInfo(file);
-    return nlohmann::json{{"width", info.width}, {"height", info.height}};
-  };
-  h.storeLink = [] { return settings::storeUrl(); };
-  h.openLogin = [](const std::string& msg, std::function<void()> cb) {
-    auto* login = find<loginClassModule>();
-    if (!login) {
-      engine::print("popUpDecider: no login popup");
-      return;
-    }
-    LoginCreateOptions create;
-    create.callingFrom = "endGameCalss";
-    create.msg = msg;
-    create.cb = std::move(cb);
-    login->create(create);
-    if (auto popup = loginClassModule::getInstance())
-      popup->loginPageFromEndGame(nlohmann::json::object());
-  };
-  h.random = [](int lo, int hi) {
-    static std::mt19937 gen(std::random_device{}());
-    return std::uniform_int_distribution<int>(lo, hi)(gen);
-  };
-  h.now = [] {
-    auto* rt = engine::Runtime::currentOrNull();
-    return rt ? rt->epochSeconds() : 0.0;
-  };
+  h.analytics = std::make_shared<AppAnalyticsPort>();
+  h.profile = std::make_shared<AppProfilePort>();
+  h.screens = std::make_shared<AppDeciderScreens>();
+  h.art = std::make_shared<AppDeciderArt>();
+  h.platform = std::make_shared<AppDeciderPlatform>();
+  h.chance = std::make_shared<AppRandomClock>();
   return h;
 }
 

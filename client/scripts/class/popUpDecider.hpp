@@ -9,39 +9,26 @@
 #include <engine/display/DisplayObject.hpp>
 
 #include "Globals.hpp"  // popIsActive: true exactly while a promotional image is on screen
+#include "scripts/AnalyticsPort.hpp"
+#include "scripts/ProfilePort.hpp"
+#include "scripts/RandomClock.hpp"
+#include "scripts/class/DeciderPorts.hpp"
 
 namespace client {
 
-// What the promotional popups reach outside themselves; every member may be left empty.
+// What the promotional popups reach outside themselves, one port per neighbour. None is ever
+// null: each starts as its do-nothing version.
 struct DeciderHost {
-  std::function<void(const std::string& event, const nlohmann::json& value)> buttonPress;
-  std::function<nlohmann::json()> getAllPopUpsFile;
-  std::function<bool()> getnewUserOrNot;
-  std::function<bool()> isLoggedinUser;
-  std::function<double()> getPopUpShownTimer;  // seconds, 0 before the first record
-  std::function<void()> setPopUpShownTimer;
-  std::function<bool()> getShareGameToday;
-  std::function<int()> getSessionCountToday;
-  std::function<void(bool)> setFaceNGmailIsLive;
-  // The main menu is up and no waiting room, word choice, score board or game is.
-  std::function<bool()> isOtherSceneExist;
-  std::function<bool()> levelMapUp;
-  std::function<void()> showRateUs;
-  // {width, height, ...} of a PNG in the documents folder; throws for a file that is not one.
-  std::function<nlohmann::json(const std::string& file)> getPngInfo;
-  // The share sheet; `done` runs when it reports back.
-  std::function<void(const std::string& service, const std::string& message, const std::string& url,
-                     std::function<void()> done)>
-      share;
-  std::function<std::string()> storeLink;
-  // The login popup with its message and the callback it runs when it is done.
-  std::function<void(const std::string& msg, std::function<void()> cb)> openLogin;
-  std::function<int(int lo, int hi)> random;  // uniform, both ends included
-  std::function<double()> now;                // seconds since the epoch
-  std::function<std::shared_ptr<engine::display::DisplayObject>(
-      engine::display::Group& parent, const std::string& atlas, const std::string& frame)>
-      image;
+  std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
+  std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
+  std::shared_ptr<DeciderScreens> screens = std::make_shared<NullDeciderScreens>();
+  std::shared_ptr<DeciderArt> art = std::make_shared<NullDeciderArt>();
+  std::shared_ptr<DeciderPlatform> platform = std::make_shared<NullDeciderPlatform>();
+  std::shared_ptr<RandomClock> chance = std::make_shared<NullRandomClock>();
 };
+
+// The host the app wires in: every neighbour found in the run's registries at each use.
+DeciderHost defaultDeciderHost();
 
 // The promotional-popup decider: shows the register and share prompts of the remote popups
 // file one after the other, with the rate-us decision as the fallback.

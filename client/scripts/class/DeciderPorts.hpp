@@ -1,0 +1,103 @@
+#pragma once
+
+// What the promotional-popup decider needs of each neighbour besides the profile store, the
+// analytics wrapper and the draws: one small interface each. The app wires the App* versions
+// (DeciderPorts.cpp: every neighbour found at each use); tests start from the Null* versions.
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace engine::display {
+class DisplayObject;
+class Group;
+}  // namespace engine::display
+
+namespace client {
+
+// The other screens the sequence looks at or opens.
+class DeciderScreens {
+ public:
+  virtual ~DeciderScreens() = default;
+  // The main menu is up and no waiting room, word choice, score board or game is.
+  virtual bool isOtherSceneExist() = 0;
+  virtual bool levelMapUp() = 0;
+  virtual void showRateUs() = 0;
+  // The login popup with its message and the callback it runs when it is done.
+  virtual void openLogin(const std::string& msg, std::function<void()> cb) = 0;
+};
+
+// The art of the popups: atlas frames and the downloaded images' sizes.
+class DeciderArt {
+ public:
+  virtual ~DeciderArt() = default;
+  // A frame of an atlas in `parent`; null when the atlas lacks it.
+  virtual std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group& parent,
+                                                                const std::string& atlas,
+                                                                const std::string& frame) = 0;
+  // {width, height, ...} of a PNG in the documents folder; throws for a file that is not one.
+  virtual nlohmann::json getPngInfo(const std::string& file) = 0;
+};
+
+// The platform's share sheet and the store page it links to.
+class DeciderPlatform {
+ public:
+  virtual ~DeciderPlatform() = default;
+  // `done` runs when the sheet reports back.
+  virtual void share(const std::string& service, const std::string& message, const std::string& url,
+                     std::function<void()> done) = 0;
+  virtual std::string storeLink() = 0;
+};
+
+// No screens: the menu is never alone, so the sequence falls back to the (absent) level map.
+class NullDeciderScreens : public DeciderScreens {
+ public:
+  bool isOtherSceneExist() override { return false; }
+  bool levelMapUp() override { return false; }
+  void showRateUs() override {}
+  void openLogin(const std::string&, std::function<void()>) override {}
+};
+
+// No art and no size: every image is skipped, the close button is a grey box.
+class NullDeciderArt : public DeciderArt {
+ public:
+  std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group&, const std::string&,
+                                                        const std::string&) override {
+    return nullptr;
+  }
+  nlohmann::json getPngInfo(const std::string&) override { return nullptr; }
+};
+
+// No sheet: nothing opens and nothing reports back.
+class NullDeciderPlatform : public DeciderPlatform {
+ public:
+  void share(const std::string&, const std::string&, const std::string&,
+             std::function<void()>) override {}
+  std::string storeLink() override { return {}; }
+};
+
+class AppDeciderScreens : public DeciderScreens {
+ public:
+  bool isOtherSceneExist() override;
+  bool levelMapUp() override;
+  void showRateUs() override;
+  void openLogin(const std::string& msg, std::function<void()> cb) override;
+};
+
+class AppDeciderArt : public DeciderArt {
+ public:
+  std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group& parent,
+                                                        const std::string& atlas,
+                                                        const std::string& frame) override;
+  nlohmann::json getPngInfo(const std::string& file) override;
+};
+
+class AppDeciderPlatform : public DeciderPlatform {
+ public:
+  void share(const std::string& service, const std::string& message, const std::string& url,
+             std::function<void()> done) override;
+  std::string storeLink() override;
+};
+
+}  // namespace client
