@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets_fixture.hpp"
+#include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/resultsHost.hpp"
 
 namespace results_test {
@@ -41,87 +42,139 @@ class ResultsTest : public assets_test::AssetsTest {
     std::function<void(const json&)> reply;
   };
 
-  ResultsTest() {
-    driver.advance(100);
-    auto& h = client::resultsHost();
-    h.fethUrl = [this](const std::shared_ptr<engine::display::Group>&, const std::string& name,
-                       const json&, double, double, double, double) { pictures.push_back(name); };
-    h.newSpinner = [this](const json& options, const std::shared_ptr<engine::display::Group>&) {
-      spinnerOptions.push_back(options);
-      ++spinners;
+  // The neighbours, recorded into the fields below. The art keeps the real frames and font.
+  struct Art : client::AppResultsArt {
+    ResultsTest& t;
+    explicit Art(ResultsTest& owner) : t(owner) {}
+    void fethUrl(const std::shared_ptr<engine::display::Group>&, const std::string& name,
+                 const json&, double, double, double, double) override {
+      t.pictures.push_back(name);
+    }
+    std::function<void()> newSpinner(const json& options,
+                                     const std::shared_ptr<engine::display::Group>&) override {
+      t.spinnerOptions.push_back(options);
+      ++t.spinners;
       auto removed = std::make_shared<bool>(false);
-      return std::function<void()>([this, removed] {
-        if (!*removed) --spinners;
+      return [this, removed] {
+        if (!*removed) --t.spinners;
         *removed = true;
-      });
-    };
-    h.random = [this](int) { return pick; };
-    h.playSound = [this](const std::string& key, double volume) {
-      sounds.push_back(key);
-      volumes.push_back(volume);
-    };
-    h.request = [this](const std::string& route, const json& msg, ResultsHost::Reply reply) {
-      sent.push_back({route, msg, std::move(reply)});
-    };
-    h.appreciationsCount = [this](const json& uid) {
-      sent.push_back({"connector.dataBaseHandler.appreciationsCount", {{"uid", uid}}, nullptr});
-    };
-    h.msgDifferentiator = [this](const json& relay) {
-      sent.push_back({"connector.friendsHandler.msgDifferentiator", relay, nullptr});
-    };
-    h.partyMessage = [this](const json& relay) {
-      sent.push_back({"connector.friendsHandler.partyMessage", relay, nullptr});
-    };
-    h.userReport = [this](const json& msg, ResultsHost::Reply reply) {
-      sent.push_back({"connector.dataBaseHandler.userReport", msg, std::move(reply)});
-    };
-    h.fetchDetails = [this] { sent.push_back({"fetchDetails", nullptr, nullptr}); };
-    h.getUserID = [this] { return me; };
-    h.getUserName = [this]() -> std::optional<std::string> { return userName; };
-    h.getUserNameToView = [this](const json& uid) {
-      return uid.is_string() && uid.get<std::string>().rfind("P", 0) == 0 && userName
-                 ? *userName
+      };
+    }
+  };
+  struct Sound : client::NullResultsSound {
+    ResultsTest& t;
+    explicit Sound(ResultsTest& owner) : t(owner) {}
+    void playSound(const std::string& key, double volume) override {
+      t.sounds.push_back(key);
+      t.volumes.push_back(volume);
+    }
+  };
+  struct Server : client::NullResultsServer {
+    ResultsTest& t;
+    explicit Server(ResultsTest& owner) : t(owner) {}
+    void request(const std::string& route, const json& msg, client::ResultsReply reply) override {
+      t.sent.push_back({route, msg, std::move(reply)});
+    }
+    void appreciationsCount(const json& uid) override {
+      t.sent.push_back({"connector.dataBaseHandler.appreciationsCount", {{"uid", uid}}, nullptr});
+    }
+    void msgDifferentiator(const json& relay) override {
+      t.sent.push_back({"connector.friendsHandler.msgDifferentiator", relay, nullptr});
+    }
+    void partyMessage(const json& relay) override {
+      t.sent.push_back({"connector.friendsHandler.partyMessage", relay, nullptr});
+    }
+    void userReport(const json& msg, client::ResultsReply reply) override {
+      t.sent.push_back({"connector.dataBaseHandler.userReport", msg, std::move(reply)});
+    }
+    void fetchDetails() override { t.sent.push_back({"fetchDetails", nullptr, nullptr}); }
+  };
+  struct Profile : client::NullProfilePort {
+    ResultsTest& t;
+    explicit Profile(ResultsTest& owner) : t(owner) {}
+    std::optional<std::string> getUserID() override { return t.me; }
+    std::optional<std::string> getUserName() override { return t.userName; }
+    std::string getUserNameToView(const json& uid) override {
+      return uid.is_string() && uid.get<std::string>().rfind("P", 0) == 0 && t.userName
+                 ? *t.userName
                  : std::string("Guest");
-    };
-    h.getfriends = [this] { return friendsStore; };
-    h.setfriends = [this](const json& s) { friendsStore = s; };
-    h.getTrophyCount = [this] { return trophies; };
-    h.getCoinsCount = [this] { return coins; };
-    h.getcurrentavatar = []() -> std::optional<std::string> { return "a3"; };
-    h.getCountDownAudioVolume = [] { return 0.5; };
-    h.getRemoveAdd = [this] { return removeAds; };
-    h.getAddsShownGameCount = [this] { return adCount; };
-    h.setAddsShownGameCount = [this](double n) { adCount = n; };
-    h.getAdds_Visibility = [this] { return adVisibility; };
-    h.setFaceNGmailIsLive = [this](bool on) { outside.push_back(on); };
-    h.getAvatarFrame = [](const json& id) {
+    }
+    json getfriends() override { return t.friendsStore; }
+    void setfriends(const json& s) override { t.friendsStore = s; }
+    std::optional<long long> getTrophyCount() override {
+      return static_cast<long long>(t.trophies);
+    }
+    std::optional<long long> getCoinsCount() override { return static_cast<long long>(t.coins); }
+    std::optional<std::string> getcurrentavatar() override { return "a3"; }
+    double getCountDownAudioVolume() override { return 0.5; }
+    bool getRemoveAdd() override { return t.removeAds; }
+    double getAddsShownGameCount() override { return t.adCount; }
+    void setAddsShownGameCount(double n) override { t.adCount = n; }
+    double getAdds_Visibility() override { return t.adVisibility; }
+    void setFaceNGmailIsLive(bool on) override { t.outside.push_back(on); }
+  };
+  struct Catalogue : client::NullResultsCatalogue {
+    std::string getAvatarFrame(const json& id) override {
       return id.is_string() && id.get<std::string>().size() > 1 && id != "a26"
                  ? id.get<std::string>().substr(1)
                  : std::string("d1");
-    };
-    h.getTitleText = [](const json& id) {
+    }
+    std::string getTitleText(const json& id) override {
       return id.is_string() ? "TITLE " + id.get<std::string>() : std::string("NO TITLE");
-    };
-    h.isSimulator = [this] { return simulator; };
-    h.showInterstitial = [this](std::function<void()> done, std::function<void()> failed) {
-      ads.push_back({std::move(done), std::move(failed)});
-    };
-    h.gotoScene = [this](const std::string& key, const std::string& effect, double time,
-                         const json& params) {
-      scenes.push_back({{"key", key}, {"effect", effect}, {"time", time}, {"params", params}});
-    };
-    h.game = [this]() -> std::shared_ptr<ResultsGame> {
-      return gameLive ? std::shared_ptr<ResultsGame>(std::shared_ptr<ResultsGame>(), &game)
-                      : nullptr;
-    };
-    h.showSwapWord = [this] { ++swapWordShown; };
-    h.quitDialog = [this](const std::string& msg, std::function<void()> yes,
-                          std::function<void()> no) {
-      dialogs.push_back({msg, yes, no});
-    };
-    h.loginPrompt = [this](const std::shared_ptr<engine::display::Group>&, const std::string& msg) {
-      prompts.push_back(msg);
-    };
+    }
+  };
+  struct Ads : client::NullResultsAds {
+    ResultsTest& t;
+    explicit Ads(ResultsTest& owner) : t(owner) {}
+    bool isSimulator() override { return t.simulator; }
+    void showInterstitial(std::function<void()> done, std::function<void()> failed) override {
+      t.ads.push_back({std::move(done), std::move(failed)});
+    }
+  };
+  struct Screens : client::NullResultsScreens {
+    ResultsTest& t;
+    explicit Screens(ResultsTest& owner) : t(owner) {}
+    std::shared_ptr<ResultsGame> game() override {
+      return t.gameLive ? std::shared_ptr<ResultsGame>(std::shared_ptr<ResultsGame>(), &t.game)
+                        : nullptr;
+    }
+    void gotoScene(const std::string& key, const std::string& effect, double time,
+                   const json& params) override {
+      t.scenes.push_back({{"key", key}, {"effect", effect}, {"time", time}, {"params", params}});
+    }
+    void showSwapWord() override { ++t.swapWordShown; }
+    void loginPrompt(const std::shared_ptr<engine::display::Group>&,
+                     const std::string& msg) override {
+      t.prompts.push_back(msg);
+    }
+  };
+  struct Dialogs : client::NullDialogPort {
+    using client::NullDialogPort::createPopUp;
+    ResultsTest& t;
+    explicit Dialogs(ResultsTest& owner) : t(owner) {}
+    void createPopUp(const std::string&, const client::popUpOptions& o) override {
+      t.dialogs.push_back(
+          {o.text("msg").value_or(""), [yes = o.yesFun] { yes(); }, [no = o.noFun] { no(); }});
+    }
+  };
+  struct Chance : client::NullRandomClock {
+    ResultsTest& t;
+    explicit Chance(ResultsTest& owner) : t(owner) {}
+    int random(int, int) override { return t.pick; }
+  };
+
+  ResultsTest() {
+    driver.advance(100);
+    auto& h = client::resultsHost();
+    h.art = std::make_shared<Art>(*this);
+    h.sound = std::make_shared<Sound>(*this);
+    h.server = std::make_shared<Server>(*this);
+    h.profile = std::make_shared<Profile>(*this);
+    h.catalogue = std::make_shared<Catalogue>();
+    h.ads = std::make_shared<Ads>(*this);
+    h.screens = std::make_shared<Screens>(*this);
+    h.dialogs = std::make_shared<Dialogs>(*this);
+    h.chance = std::make_shared<Chance>(*this);
   }
 
   std::vector<Sent> sentTo(const std::string& route) const {

@@ -37,18 +37,13 @@ double scoreOf(const json& e) {
 chat_bubbles::ChatArt chatArt() {
   chat_bubbles::ChatArt art;
   art.image = [](ed::Group& parent, const std::string& atlas, const std::string& frame) {
-    auto& h = resultsHost();
-    return h.image ? h.image(parent, atlas, frame) : nullptr;
+    return resultsHost().art->image(parent, atlas, frame);
   };
-  art.fontFile = [] {
-    auto& h = resultsHost();
-    return h.fontFile ? h.fontFile() : std::string();
-  };
+  art.fontFile = [] { return resultsHost().art->fontFile(); };
   art.playSound = [](const std::string& key) { sound(key); };
   art.fetchPicture = [](fetchProfilePic::Request r) {
-    auto& h = resultsHost();
-    if (h.fethUrl)
-      h.fethUrl(r.group, r.name, r.url ? json(*r.url) : json(), r.x, r.y, r.width, r.maskScale);
+    resultsHost().art->fethUrl(r.group, r.name, r.url ? json(*r.url) : json(), r.x, r.y, r.width,
+                               r.maskScale);
   };
   return art;
 }
@@ -76,28 +71,17 @@ endGameClass::endGameClass(const std::shared_ptr<ed::Group>& parent) {
   auto g = ed::newGroup(parent ? ed::Parent(parent) : ed::Parent(nullptr));
   g->setName("endGameClass");
   group_ = g;
-  auto& h = resultsHost();
-  if (h.loadAtlas) {
-    for (const char* atlas : {"finalRound", "chat", "friends", "avathar"})
-      h.loadAtlas(atlas);
-  }
+  for (const char* atlas : {"finalRound", "chat", "friends", "avathar"})
+    resultsHost().art->loadAtlas(atlas);
   _canSendChat = true;
 }
 
-endGameClass::~endGameClass() {
-  *alive_ = false;
-}
-
 engine::TimerHandle endGameClass::after(double ms, std::function<void(endGameClass&)> fn) {
-  std::weak_ptr<bool> alive = alive_;
   auto owner = group_.lock();
   auto handle = engine::Runtime::current().timers().performWithDelay(
-      ms,
-      [alive, this, fn = std::move(fn)](const engine::TimerEvent&) {
-        auto a = alive.lock();
-        if (!a || !*a || !group_.exists()) return;
-        fn(*this);
-      },
+      ms, life_.bind([this, fn = std::move(fn)](const engine::TimerEvent&) {
+        if (group_.exists()) fn(*this);
+      }),
       1,
       owner ? std::weak_ptr<const engine::Lifetime>(owner)
             : std::weak_ptr<const engine::Lifetime>());
@@ -107,10 +91,7 @@ engine::TimerHandle endGameClass::after(double ms, std::function<void(endGameCla
 
 void endGameClass::create(const std::shared_ptr<GameScreen>& game) {
   auto results = std::dynamic_pointer_cast<ResultsGame>(game);
-  if (!results) {
-    auto& h = resultsHost();
-    results = h.game ? h.game() : nullptr;
-  }
+  if (!results) results = resultsHost().screens->game();
   createFor(results.get());
 }
 
@@ -130,8 +111,8 @@ void endGameClass::createFor(ResultsGame* game) {
   created_ = true;
   auto& h = resultsHost();
   // 1. The counts from before the refresh go to the main menu.
-  sceneParams_ = {{"oldTrophy", h.getTrophyCount ? h.getTrophyCount() : 0.0},
-                  {"oldCoins", h.getCoinsCount ? h.getCoinsCount() : 0.0}};
+  sceneParams_ = {{"oldTrophy", static_cast<double>(h.profile->getTrophyCount().value_or(0))},
+                  {"oldCoins", static_cast<double>(h.profile->getCoinsCount().value_or(0))}};
   // 2. Everybody of the game hears the chat.
   if (game) scores_ = game->getScore();
   if (!scores_.is_array()) {
@@ -142,12 +123,9 @@ void endGameClass::createFor(ResultsGame* game) {
     std::string uid = idOf(uidOf(e));
     if (!uid.empty()) participants_.push_back(uid);
   }
-  const std::string me = h.getUserID ? h.getUserID() : std::string();
-  displayName_ = h.getUserNameToView ? h.getUserNameToView(me) : std::string("Guest");
-  avatarFrame_ = h.getAvatarFrame ? h.getAvatarFrame(h.getcurrentavatar && h.getcurrentavatar()
-                                                         ? json(*h.getcurrentavatar())
-                                                         : json())
-                                  : std::string("d1");
+  displayName_ = h.profile->getUserNameToView(ownUid());
+  auto current = h.profile->getcurrentavatar();
+  avatarFrame_ = h.catalogue->getAvatarFrame(current ? json(*current) : json());
 
   // 3. Layout.
   const double W = ed::contentWidth(), H = ed::contentHeight();
@@ -161,11 +139,8 @@ void endGameClass::createFor(ResultsGame* game) {
   blocker->setName("blocker");
   swallow(*blocker);
   blocker_ = std::static_pointer_cast<ed::DisplayObject>(blocker);
-  std::weak_ptr<bool> alive = alive_;
   mainMenuBtn_ = button(*g, "finalRound", "mainmenuup", "mainmenudown", W / 2, kMenuY, "ALL_BUTTON",
-                        [alive, this] {
-                          if (!alive.expired()) gotoMainMenu();
-                        });
+                        life_.bind([this] { gotoMainMenu(); }));
   auto wait = label(*g, kWaitText, 50, W / 2, kMenuY, kBlack);
   wait->setVisible(false);
   waitText_ = wait;
@@ -198,7 +173,7 @@ void endGameClass::createFor(ResultsGame* game) {
   // 4. Cards; 5. the join line; 6. the refresh.
   createPlayersProfile();
   relay(cutBytes(displayName_, kLineNameBytes) + " has joined the chat", true);
-  if (h.fetchDetails) h.fetchDetails();
+  h.server->fetchDetails();
 }
 
 void endGameClass::createPlayersProfile() {
@@ -209,11 +184,10 @@ void endGameClass::createPlayersProfile() {
   json sorted = sortScores(scores_);
   winnerUid_ = sorted.empty() ? std::string() : idOf(uidOf(sorted[0]));
   auto& h = resultsHost();
-  const std::string me = h.getUserID ? h.getUserID() : std::string();
+  const std::string me = ownUid();
   const double W = ed::contentWidth();
   const double total = static_cast<double>(sorted.size()) * (kCardW + kCardGap) - kCardGap;
   double x = std::max(kCardW / 2 + 10, W / 2 - total / 2 + kCardW / 2) - W / 2;
-  std::weak_ptr<bool> alive = alive_;
   for (std::size_t i = 0; i < sorted.size(); ++i, x += kCardW + kCardGap) {
     const json& e = sorted[i];
     if (!e.is_object()) continue;
@@ -227,9 +201,9 @@ void endGameClass::createPlayersProfile() {
     json avatarId = e.contains("currentAvatar") ? e["currentAvatar"] : json();
     if (avatarId.is_string() &&
         unlockManager::amIChooseedMyPicAsAvatar(avatarId.get<std::string>())) {
-      if (h.fethUrl) h.fethUrl(cg, card.uid, e.value("picture", json()), 0, -80, kCardW * 0.6, 1);
+      h.art->fethUrl(cg, card.uid, e.value("picture", json()), 0, -80, kCardW * 0.6, 1);
     } else {
-      auto img = art(*cg, "avathar", h.getAvatarFrame ? h.getAvatarFrame(avatarId) : "d1", 0, -80);
+      auto img = art(*cg, "avathar", h.catalogue->getAvatarFrame(avatarId), 0, -80);
       img->setScale(0.335, 0.335);
       img->setName("avatar");
     }
@@ -247,27 +221,23 @@ void endGameClass::createPlayersProfile() {
       sent->setVisible(false);
       card.sent = sent;
       const std::size_t slot = cards_.size();
-      card.friendRequest =
-          button(*cg, "finalRound", "sendfriendrequestup", "sendfriendrequestdown", 0, 128,
-                 "ALL_BUTTON", [alive, this, slot] {
-                   if (alive.expired() || slot >= cards_.size()) return;
-                   press("gameScene_gameEndPopup_sendFriendRequest");
-                   auto& host = resultsHost();
-                   if (!playerIsLinked()) {
-                     if (host.loginPrompt) host.loginPrompt(group_.lock(), kFriendPrompt);
-                     return;
-                   }
-                   Card& c = cards_[slot];
-                   if (auto b = c.friendRequest.lock()) b->setVisible(false);
-                   if (auto s = c.sent.lock()) s->setVisible(true);
-                   if (host.msgDifferentiator)
-                     host.msgDifferentiator(
-                         json{{"msgType", "fr"},
-                              {"msg", "Request"},
-                              {"fromUserName",
-                               host.getUserName ? host.getUserName().value_or("") : std::string()},
-                              {"friendUid", c.uid}});
-                 });
+      card.friendRequest = button(*cg, "finalRound", "sendfriendrequestup", "sendfriendrequestdown",
+                                  0, 128, "ALL_BUTTON", life_.bind([this, slot] {
+                                    if (slot >= cards_.size()) return;
+                                    press("gameScene_gameEndPopup_sendFriendRequest");
+                                    auto& host = resultsHost();
+                                    if (!playerIsLinked()) {
+                                      host.screens->loginPrompt(group_.lock(), kFriendPrompt);
+                                      return;
+                                    }
+                                    Card& c = cards_[slot];
+                                    if (auto b = c.friendRequest.lock()) b->setVisible(false);
+                                    if (auto s = c.sent.lock()) s->setVisible(true);
+                                    host.server->msgDifferentiator(json{{"msgType", "fr"},
+                                                                        {"msg", "Request"},
+                                                                        {"fromUserName", ownName()},
+                                                                        {"friendUid", c.uid}});
+                                  }));
     }
     if (auto b = card.friendRequest.lock()) b->setScale(0.75, 0.75);
     cards_.push_back(std::move(card));
@@ -288,9 +258,9 @@ void endGameClass::buildChat(ed::Group& g) {
   inputGroup_ = input;
   auto box = art(*input, "chat", "messagebox", W / 2 - 80, kInputY);
   box->setHitTestable(true);
-  std::weak_ptr<bool> alive = alive_;
+  auto alive = life_.watch();
   box->addTouchListener([alive, this](const engine::input::TouchEvent& e) {
-    if (e.phase == "ended" && !alive.expired()) touchInputBox();
+    if (e.phase == "ended" && engine::Liveness::alive(alive)) touchInputBox();
     return true;
   });
   placeholder_ = std::static_pointer_cast<ed::DisplayObject>(
@@ -300,29 +270,25 @@ void endGameClass::buildChat(ed::Group& g) {
   o.x = W / 2 - 80;
   o.y = kInputY;
   o.fontSize = 55;
-  o.font = resultsHost().fontFile ? resultsHost().fontFile() : std::string();
+  o.font = resultsHost().art->fontFile();
   o.color = kBlack;
   auto view = ed::newText(o);
   view->setVisible(false);
   view->setName("messageField");
   field_ = engine::input::TextField::create(view);
-  field_->setListener([alive, this](const engine::input::TextFieldEvent& e) {
-    if (!alive.expired()) onField(e);
-  });
+  field_->setListener(life_.bind([this](const engine::input::TextFieldEvent& e) { onField(e); }));
   button(*input, "chat", "sendmessageup", "sendmessagedown", W - 110, kInputY, "CHAT_SEND",
-         [alive, this] {
-           if (alive.expired()) return;
+         life_.bind([this] {
            press("gameScene_gameEndPopup_sendMessage");
            if (field_) field_->focus();
            send();
            if (field_) field_->setText("");
-         });
+         }));
 }
 
 void endGameClass::touchInputBox() {
   if (!playerIsLinked()) {
-    auto& h = resultsHost();
-    if (h.loginPrompt) h.loginPrompt(group_.lock(), kChatPrompt);
+    resultsHost().screens->loginPrompt(group_.lock(), kChatPrompt);
     return;
   }
   if (auto v = field_ ? field_->view() : nullptr) v->setVisible(true);
@@ -360,8 +326,7 @@ void endGameClass::onField(const engine::input::TextFieldEvent& e) {
 
 void endGameClass::send() {
   if (!playerIsLinked()) {
-    auto& h = resultsHost();
-    if (h.loginPrompt) h.loginPrompt(group_.lock(), kChatPrompt);
+    resultsHost().screens->loginPrompt(group_.lock(), kChatPrompt);
     return;
   }
   auto text = held_.toSend();
@@ -372,21 +337,18 @@ void endGameClass::send() {
 }
 
 void endGameClass::relay(const std::string& msg, bool line) {
-  auto& h = resultsHost();
-  if (!h.partyMessage) return;
   json body = {{"msgType", "em"},
                {"msg", msg},
                {"friendsUid", participants_},
                {"fromUserName", displayName_},
                {"friendAvatar", avatarFrame_}};
   if (line) body["leftOrJoined"] = true;
-  h.partyMessage(body);
+  resultsHost().server->partyMessage(body);
 }
 
 void endGameClass::createMessage(const json& body) {
   if (!chat_ || !group_.exists()) return;
-  auto& h = resultsHost();
-  const std::string me = h.getUserID ? h.getUserID() : std::string();
+  const std::string me = ownUid();
   const json uid = uidOf(body);
   chat_bubbles::ChatLine line;
   line.own = !me.empty() && idOf(uid) == me;
@@ -407,8 +369,8 @@ void endGameClass::createMessage(const json& body) {
     if (avatarId.is_string() &&
         unlockManager::amIChooseedMyPicAsAvatar(avatarId.get<std::string>())) {
       line.avatar.url = fields::text(a, "picture").value_or("");
-    } else if (h.getAvatarFrame) {
-      line.avatar.frame = h.getAvatarFrame(avatarId);
+    } else {
+      line.avatar.frame = resultsHost().catalogue->getAvatarFrame(avatarId);
     }
   }
   chat_->createMessage(line, true);
@@ -423,8 +385,7 @@ void endGameClass::msgScrollViewPosition() {
 void endGameClass::gotoMainMenu() {
   if (!group_.exists()) return;
   _canSendChat = false;
-  auto& h = resultsHost();
-  spinner_ = h.newSpinner ? h.newSpinner(json::object(), nullptr) : nullptr;
+  spinner_ = resultsHost().art->newSpinner(json::object(), nullptr);
   if (auto b = mainMenuBtn_.lock()) b->setVisible(false);
   if (auto t = waitText_.lock()) t->setVisible(true);
   if (auto b = blocker_.lock()) b->setVisible(true);
@@ -452,28 +413,28 @@ void endGameClass::dotsStep() {
 
 void endGameClass::adDecision() {
   auto& h = resultsHost();
-  bool skip = (h.getRemoveAdd && h.getRemoveAdd()) || (h.isSimulator && h.isSimulator());
-  const double n = h.getAddsShownGameCount ? h.getAddsShownGameCount() : 0;
+  auto& profile = *h.profile;
+  bool skip = profile.getRemoveAdd() || h.ads->isSimulator();
+  const double n = profile.getAddsShownGameCount();
   if (n > 1) skip = true;
-  if (h.setAddsShownGameCount) h.setAddsShownGameCount(n > 0 ? n - 1 : 0);
-  if (!skip && h.getAdds_Visibility && h.getAdds_Visibility() == 0) skip = true;
-  if (skip || !h.showInterstitial) {
+  profile.setAddsShownGameCount(n > 0 ? n - 1 : 0);
+  if (!skip && profile.getAdds_Visibility() == 0) skip = true;
+  if (skip) {
     toMainMenu();
     return;
   }
-  if (h.setFaceNGmailIsLive) h.setFaceNGmailIsLive(true);
+  profile.setFaceNGmailIsLive(true);
   // The wrapper may report the end of its ad more than once: the way on is taken once.
   auto once = std::make_shared<bool>(false);
-  std::weak_ptr<bool> alive = alive_;
+  auto alive = life_.watch();
   auto onEnd = [once, alive, this] {
     if (*once) return;
     *once = true;
-    auto& host = resultsHost();
-    if (host.setFaceNGmailIsLive) host.setFaceNGmailIsLive(false);
-    if (alive.expired()) return;
+    resultsHost().profile->setFaceNGmailIsLive(false);
+    if (!engine::Liveness::alive(alive)) return;
     after(kAfterAdMs, [](endGameClass& s) { s.toMainMenu(); });
   };
-  h.showInterstitial(onEnd, onEnd);
+  h.ads->showInterstitial(onEnd, onEnd);
 }
 
 void endGameClass::toMainMenu() {
@@ -482,8 +443,7 @@ void endGameClass::toMainMenu() {
     spinner_ = nullptr;
   }
   engine::Runtime::current().timers().cancel(_timerId);
-  auto& h = resultsHost();
-  if (h.gotoScene) h.gotoScene("MAINMENU_SCENE", "fade", 100, sceneParams_);
+  resultsHost().screens->gotoScene("MAINMENU_SCENE", "fade", 100, sceneParams_);
 }
 
 void endGameClass::destroy() {

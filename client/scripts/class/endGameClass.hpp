@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <engine/core/Liveness.hpp>
 #include <engine/core/Timers.hpp>
 #include <engine/display/Display.hpp>
 #include <engine/input/TextField.hpp>
@@ -40,7 +41,6 @@ class endGameClass : public Module, public EndGameScreen {
   };
 
   explicit endGameClass(const std::shared_ptr<engine::display::Group>& parent);
-  ~endGameClass() override;
 
   void create(const std::shared_ptr<GameScreen>& game) override;
   // The same for a game given by what the result screens read of it.
@@ -97,7 +97,7 @@ class endGameClass : public Module, public EndGameScreen {
   engine::TimerHandle _timerId;
   std::function<void()> spinner_;
   std::vector<engine::TimerHandle> timers_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  engine::Liveness life_;  // last: callbacks made by the screen end before its members
 };
 
 // Module of END_GAME_CLASS: the live screen.

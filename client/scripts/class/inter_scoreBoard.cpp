@@ -37,11 +37,6 @@ bool listHas(const json& list, const std::string& uid) {
   return std::any_of(list.begin(), list.end(),
                      [&](const json& e) { return idOf(uidOf(e)) == uid; });
 }
-std::string ownUid() {
-  auto& h = resultsHost();
-  return h.getUserID ? h.getUserID() : std::string();
-}
-
 }  // namespace
 
 int appreciationSet(const json& expVal) {
@@ -98,21 +93,13 @@ inter_scoreBoard::inter_scoreBoard(BoardParams p)
       _drawer(idOf(p.drawer)),
       _ShowSwapWord(p.ShowSwapWord) {}
 
-inter_scoreBoard::~inter_scoreBoard() {
-  *alive_ = false;
-}
-
 engine::TimerHandle inter_scoreBoard::after(double ms, std::function<void(inter_scoreBoard&)> fn,
                                             int iterations) {
-  std::weak_ptr<bool> alive = alive_;
   auto owner = group_.lock();
   auto handle = engine::Runtime::current().timers().performWithDelay(
-      ms,
-      [alive, this, fn = std::move(fn)](const engine::TimerEvent&) {
-        auto a = alive.lock();
-        if (!a || !*a || !open_) return;
-        fn(*this);
-      },
+      ms, life_.bind([this, fn = std::move(fn)](const engine::TimerEvent&) {
+        if (open_) fn(*this);
+      }),
       iterations,
       owner ? std::weak_ptr<const engine::Lifetime>(owner)
             : std::weak_ptr<const engine::Lifetime>());
@@ -125,8 +112,7 @@ void inter_scoreBoard::create(const std::optional<std::string>& drawerName) {
   if (auto old = group_.lock()) old->removeSelf();
   _AllGroup.clear();
   const double W = ed::contentWidth();
-  auto& h = resultsHost();
-  if (h.loadAtlas) h.loadAtlas(kAtlas);
+  resultsHost().art->loadAtlas(kAtlas);
   auto g = ed::newGroup(nullptr);
   g->setName("inter_scoreBoard");
   group_ = g;
@@ -196,10 +182,8 @@ void inter_scoreBoard::buildRow(const json& entry, std::size_t position, double 
   lift->setY(guessed || drew ? -15 : 0);
   art(*lift, kAtlas, "avatarframe", 220, 0);
   avatar(lift, entry, 220, 0, 120, 0.5);
-  std::string title = resultsHost().getTitleText
-                          ? resultsHost().getTitleText(
-                                entry.contains("currentTitle") ? entry["currentTitle"] : json())
-                          : std::string("NO TITLE");
+  std::string title = resultsHost().catalogue->getTitleText(
+      entry.contains("currentTitle") ? entry["currentTitle"] : json());
   auto titleFrame = art(*lift, kAtlas, "titleframe", 480, -40);
   if (title.size() > 10) titleFrame->setXScale(1.25);
   label(*lift, title, 36, 480, -40, kWhite);
@@ -221,29 +205,24 @@ void inter_scoreBoard::buildRow(const json& entry, std::size_t position, double 
   row.incrementalScoreVal = gain;
 
   const std::size_t slot = _AllGroup.size();
-  std::weak_ptr<bool> alive = alive_;
   // Friend request: on every row but the player's own and a friend's.
   const bool linked = playerIsLinked();
   if (!own && !(linked && isFriend(uidOf(entry)))) {
     auto sent = art(*rg, kAtlas, "friendrequestsent", 960, -55);
     sent->setVisible(false);
     row.friendRequestSent = sent;
-    auto fr = button(
-        *rg, kAtlas, "friendrequestup", "friendrequestdown", 960, -55, "ALL_BUTTON",
-        [alive, this, slot] {
-          if (alive.expired() || !open_ || slot >= _AllGroup.size()) return;
-          Row& r = _AllGroup[slot];
-          press("gameScene_scoreBoard_friendReq");
-          if (auto b = r.friendRequest.lock()) b->setVisible(false);
-          if (auto s = r.friendRequestSent.lock()) s->setVisible(true);
-          auto& h = resultsHost();
-          if (h.msgDifferentiator)
-            h.msgDifferentiator(json{
-                {"msgType", "fr"},
-                {"msg", "Request"},
-                {"fromUserName", h.getUserName ? json(h.getUserName().value_or("")) : json("")},
-                {"friendUid", r.uid}});
-        });
+    auto fr = button(*rg, kAtlas, "friendrequestup", "friendrequestdown", 960, -55, "ALL_BUTTON",
+                     life_.bind([this, slot] {
+                       if (!open_ || slot >= _AllGroup.size()) return;
+                       Row& r = _AllGroup[slot];
+                       press("gameScene_scoreBoard_friendReq");
+                       if (auto b = r.friendRequest.lock()) b->setVisible(false);
+                       if (auto s = r.friendRequestSent.lock()) s->setVisible(true);
+                       resultsHost().server->msgDifferentiator(json{{"msgType", "fr"},
+                                                                    {"msg", "Request"},
+                                                                    {"fromUserName", ownName()},
+                                                                    {"friendUid", r.uid}});
+                     }));
     fr->setScale(0.7, 0.7);
     sent->setScale(0.7, 0.7);
     fr->setVisible(linked && isLinked(row.uid));
@@ -251,16 +230,15 @@ void inter_scoreBoard::buildRow(const json& entry, std::size_t position, double 
   }
   // Appreciation: shown by the re-rank, once.
   auto ap = button(*rg, kAtlas, "appreciationup", "appreciationdown", 960, 55, "ALL_BUTTON",
-                   [alive, this, slot] {
-                     if (alive.expired() || !open_ || slot >= _AllGroup.size()) return;
+                   life_.bind([this, slot] {
+                     if (!open_ || slot >= _AllGroup.size()) return;
                      Row& r = _AllGroup[slot];
                      if (r.appreciated) return;
                      r.appreciated = true;
-                     auto& h = resultsHost();
-                     if (h.appreciationsCount) h.appreciationsCount(r.uid);
+                     resultsHost().server->appreciationsCount(r.uid);
                      if (auto b = r.appreciaion.lock()) b->setVisible(false);
                      press("gameScene_scoreBoard_appreciate");
-                   });
+                   }));
   ap->setScale(0.7, 0.7);
   ap->setVisible(false);
   row.appreciaion = ap;
@@ -299,7 +277,7 @@ void inter_scoreBoard::reveal() {
   }
   after(kPulseAtMs, [](inter_scoreBoard& b) {
     const std::string me = ownUid();
-    std::weak_ptr<bool> alive = b.alive_;
+    auto alive = b.life_.watch();
     inter_scoreBoard* self = &b;
     for (auto& row : b._AllGroup) {
       auto score = row.score.lock();
@@ -314,7 +292,7 @@ void inter_scoreBoard::reveal() {
         down.time = kPulseMs;
         if (own) {
           down.onComplete = [alive, self](ed::DisplayObject&) {
-            if (auto a = alive.lock(); a && *a && self->open_) self->doSwapTransitionOfPlayer();
+            if (engine::Liveness::alive(alive) && self->open_) self->doSwapTransitionOfPlayer();
           };
         }
         tr::to(shared, tr::Props{.xScale = 1.0, .yScale = 1.0}, down);
@@ -452,9 +430,7 @@ void inter_scoreBoard::appreciationPopUP(const json& event) {
       }
     }
   }
-  auto& h = resultsHost();
-  int pick = h.random ? h.random(6) : 0;
-  pick = std::clamp(pick, 0, 5);
+  int pick = std::clamp(resultsHost().chance->random(0, 5), 0, 5);
   const std::string name = to ? cutBytes(to->playerName, 10) : std::string();
   showBubble(*from,
              appreciationPhrases[static_cast<std::size_t>(set - 1)][static_cast<std::size_t>(pick)],
@@ -485,15 +461,14 @@ void inter_scoreBoard::showBubble(Row& sender, const std::string& phrase, const 
   const std::string uid = sender.uid;
   after(kBubbleHoldMs, [parts, uid](inter_scoreBoard& b) {
     auto remaining = std::make_shared<std::size_t>(parts.size());
-    std::weak_ptr<bool> alive = b.alive_;
+    auto alive = b.life_.watch();
     inter_scoreBoard* self = &b;
     for (auto& p : parts) {
       tr::Options o;
       o.time = kBubbleFadeMs;
       o.onComplete = [remaining, parts, uid, alive, self](ed::DisplayObject&) {
         if (--*remaining > 0) return;
-        auto a = alive.lock();
-        if (!a || !*a || !self->open_) return;
+        if (!engine::Liveness::alive(alive) || !self->open_) return;
         for (auto& q : parts)
           q->setVisible(false);
         if (Row* r = self->rowOf(uid)) {
@@ -517,8 +492,7 @@ void inter_scoreBoard::setCountDownText(const json& timer, const json& dispTime,
   const double threshold = number(dispTime).value_or(10);
   const bool due = *seconds <= threshold;
   auto& h = resultsHost();
-  if (due && h.playSound)
-    h.playSound("ALL_TIMER", h.getCountDownAudioVolume ? h.getCountDownAudioVolume() : 1);
+  if (due) h.sound->playSound("ALL_TIMER", h.profile->getCountDownAudioVolume());
   if (due && !drawerUid.is_null()) {
     if (auto line = chooserLine_.lock()) {
       if (auto c = caption_.lock()) c->setVisible(false);
@@ -532,7 +506,7 @@ void inter_scoreBoard::setCountDownText(const json& timer, const json& dispTime,
     t->setText(scoreText(*seconds) + "s");
   }
   if (due && _ShowSwapWord) {
-    if (h.showSwapWord) h.showSwapWord();
+    h.screens->showSwapWord();
     removeSelf();
   }
 }
@@ -564,8 +538,7 @@ void inter_scoreBoard::removeSelf() {
   _previousScore = json::array();
   _guesser.clear();
   _drawer.clear();
-  auto& h = resultsHost();
-  if (h.destroyTexture) h.destroyTexture(kAtlas);
+  resultsHost().art->destroyTexture(kAtlas);
   if (auto m = std::dynamic_pointer_cast<inter_scoreBoardModule>(
           modules().loaded(inter_scoreBoardModule::kPath)))
     m->clear(this);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <engine/core/Liveness.hpp>
 #include <engine/core/Timers.hpp>
 #include <engine/display/Display.hpp>
 
@@ -80,7 +81,6 @@ class inter_scoreBoard : public Module, public InterScoreBoardScreen {
   };
 
   explicit inter_scoreBoard(BoardParams params);
-  ~inter_scoreBoard() override;
 
   // Draws the board and starts its reveal.
   void create(const std::optional<std::string>& drawerName);
@@ -122,7 +122,7 @@ class inter_scoreBoard : public Module, public InterScoreBoardScreen {
   engine::display::Ref<engine::display::Text> chooserName, chooserWords, GameendsinTextChooser;
   std::vector<engine::TimerHandle> timers_;
   bool open_ = true;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  engine::Liveness life_;  // last: callbacks made by the board end before its members
 };
 
 // Module of INTER_SCORE_BOARD: keeps the one live board.

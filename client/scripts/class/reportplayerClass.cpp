@@ -51,7 +51,7 @@ reportplayerClass::reportplayerClass(const ReportParams& params)
     : reportedList_(params.reportedList ? params.reportedList
                                         : std::make_shared<json>(json::array())) {
   if (!reportedList_->is_array()) *reportedList_ = json::array();
-  const std::string me = resultsHost().getUserID ? resultsHost().getUserID() : std::string();
+  const std::string me = ownUid();
   if (params.playerslist && params.playerslist->is_array()) {
     for (const auto& p : *params.playerslist) {
       if (!p.is_object()) continue;
@@ -89,7 +89,7 @@ void reportplayerClass::playersList() {
                                                               {W / 2 + 340, row1},
                                                               {W / 2 - 170, row2},
                                                               {W / 2 + 170, row2}}};
-  std::weak_ptr<bool> alive = alive_;
+  auto alive = life_.watch();
   for (std::size_t k = 0; k < kSlots; ++k) {
     auto [x, y] = places[k];
     if (k >= playersDetails_.size()) {
@@ -120,7 +120,7 @@ void reportplayerClass::playersList() {
       const std::size_t index = tiles_.size();
       base->setHitTestable(true);
       base->addTouchListener([alive, this, index](const engine::input::TouchEvent& e) {
-        if (e.phase == "ended" && !alive.expired()) pick(index);
+        if (e.phase == "ended" && engine::Liveness::alive(alive)) pick(index);
         return true;
       });
     }
@@ -133,10 +133,8 @@ void reportplayerClass::playersList() {
       {{"abusivedrawingup", "abusivedrawingdown"}, {"abusivemsgup", "abusivemsgdown"}}};
   for (int r = 0; r < 2; ++r) {
     const double x = r == 0 ? W / 2 - 250 : W / 2 + 250;
-    auto toggleBtn =
-        button(*g, kAtlas, reasons[r].first, reasons[r].second, x, reasonsY, "", [alive, this, r] {
-          if (!alive.expired()) toggle(r + 1);
-        });
+    auto toggleBtn = button(*g, kAtlas, reasons[r].first, reasons[r].second, x, reasonsY, "",
+                            life_.bind([this, r] { toggle(r + 1); }));
     auto tick = art(*g, kAtlas, "reporttick", x - 130, reasonsY);
     tick->setVisible(false);
     ticks_[static_cast<std::size_t>(r)] = tick;
@@ -150,7 +148,7 @@ void reportplayerClass::playersList() {
   o.x = W / 2;
   o.y = boxY;
   o.fontSize = 50;
-  o.font = resultsHost().fontFile ? resultsHost().fontFile() : std::string();
+  o.font = resultsHost().art->fontFile();
   o.color = kWhite;
   auto view = ed::newText(o);
   view->setHitTestable(true);
@@ -158,8 +156,8 @@ void reportplayerClass::playersList() {
   placeholder_ =
       std::static_pointer_cast<ed::DisplayObject>(label(*g, kPlaceholder, 40, W / 2, boxY, kWhite));
   std::weak_ptr<engine::input::TextField> weakBox = detailsBox_;
-  detailsBox_->setListener([alive, this, weakBox](const engine::input::TextFieldEvent& e) {
-    if (alive.expired() || !open()) return;
+  detailsBox_->setListener(life_.bind([this, weakBox](const engine::input::TextFieldEvent& e) {
+    if (!open()) return;
     if (e.phase == "began") {
       if (auto p = placeholder_.lock()) p->setVisible(false);
       // A touch anywhere drops the keyboard and still reaches what lies beneath.
@@ -184,14 +182,12 @@ void reportplayerClass::playersList() {
     } else {
       details_ = e.text;
     }
-  });
+  }));
 
   // Submit, its greyed cover, and Cancel.
   const double buttonsY = H / 2 + 640;
   submit_ = button(*g, kAtlas, "submitup", "submitdown", W / 2 + 200, buttonsY, "ALL_BUTTON",
-                   [alive, this] {
-                     if (!alive.expired()) submit();
-                   });
+                   life_.bind([this] { submit(); }));
   auto cover = art(*g, kAtlas, "submitup", W / 2 + 200, buttonsY);
   cover->setFillColor(0.5, 0.5, 0.5, 1);
   cover->setAlpha(0.9);
@@ -199,11 +195,10 @@ void reportplayerClass::playersList() {
   swallow(*cover);
   submitCover_ = cover;
   cancel_ = button(*g, kAtlas, "cancelup", "canceldown", W / 2 - 200, buttonsY, "CLOSE_BTN",
-                   [alive, this] {
-                     if (alive.expired()) return;
+                   life_.bind([this] {
                      press("gamescene_playerReport_cancel");
                      hide();
-                   });
+                   }));
 }
 
 void reportplayerClass::pick(std::size_t index) {
@@ -244,26 +239,24 @@ void reportplayerClass::submit() {
   if (_spinnerObj) _spinnerObj();
   double y = ed::contentHeight() / 2;
   if (auto s = submit_.lock()) y = s->localToContent(0, 0).y;
-  _spinnerObj =
-      h.newSpinner ? h.newSpinner(json{{"x", ed::contentWidth() / 2}, {"y", y}}, nullptr) : nullptr;
+  _spinnerObj = h.art->newSpinner(json{{"x", ed::contentWidth() / 2}, {"y", y}}, nullptr);
   if (auto s = submit_.lock()) s->setVisible(false);
   if (auto c = cancel_.lock()) c->setVisible(false);
   if (auto c = submitCover_.lock()) c->setVisible(false);
-  json msg = {{"reporter_id", h.getUserID ? h.getUserID() : std::string()},
+  json msg = {{"reporter_id", ownUid()},
               {"reported_id", *selectedUid_},
               {"report_drawing", flags_[0]},
               {"report_msg", flags_[1]}};
   if (details_) msg["message"] = *details_;
-  if (!h.userReport) return;
   auto list = reportedList_;
   auto spinner = _spinnerObj;
   const std::string reported = *selectedUid_;
-  std::weak_ptr<bool> alive = alive_;
-  h.userReport(msg, [list, spinner, reported, alive, this](const json&) {
+  auto alive = life_.watch();
+  h.server->userReport(msg, [list, spinner, reported, alive, this](const json&) {
     list->push_back(reported);
     if (spinner) spinner();
     // Closes only what is still open of this popup and its score popup.
-    if (alive.expired() || !open()) return;
+    if (!engine::Liveness::alive(alive) || !open()) return;
     destroy();
     scoreboardModule::get().destroyLive();
   });

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <engine/core/Liveness.hpp>
 #include <engine/display/Display.hpp>
 #include <engine/input/TextField.hpp>
 
@@ -70,7 +71,7 @@ class reportplayerClass : public Module {
   std::optional<std::string> details_;
   std::shared_ptr<engine::input::TextField> detailsBox_;
   std::function<void()> _spinnerObj;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  engine::Liveness life_;  // last: callbacks made by the popup end before its members
 };
 
 // Module of REPORT_PLAYER_CLASS: keeps the live popup.

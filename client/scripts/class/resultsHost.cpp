@@ -1,51 +1,19 @@
-// Wires the result screens to the rest of the game: every neighbour is looked up when it is used,
-// so a module that loads later (or never) is found (or the step is skipped).
 #include "scripts/class/resultsHost.hpp"
 
 #include <cmath>
 #include <engine/core/Console.hpp>
-#include <engine/core/Runtime.hpp>
 #include <engine/input/Input.hpp>
-#include <random>
 
 #include "CustomConfig.hpp"
-#include "libs/custom_libs/AudioManager.hpp"
-#include "libs/custom_libs/textureManager.hpp"
 #include "libs/others/JsonFields.hpp"
-#include "scripts/Firebase.hpp"
-#include "scripts/Lookup.hpp"
-#include "scripts/SceneModule.hpp"
-#include "scripts/class/Applovin.hpp"
-#include "scripts/class/ProfileManager.hpp"
-#include "scripts/class/adWrapperBase.hpp"
-#include "scripts/class/dbDealer.hpp"
-#include "scripts/class/fetchProfilePic.hpp"
-#include "scripts/class/loginClass.hpp"
-#include "scripts/class/popupuiClass.hpp"
-#include "scripts/class/spinnerClass.hpp"
 #include "scripts/class/uiParts.hpp"
 #include "scripts/class/unlockManager.hpp"
-#include "scripts/network/PomeloNetworker.hpp"
 
 namespace client {
 
 using nlohmann::json;
 
 namespace {
-
-ProfileManager* profile() {
-  return find<ProfileManager>();
-}
-textureManager* textures() {
-  return find<textureManager>();
-}
-dbDealer* db() {
-  return find<dbDealer>();
-}
-std::optional<std::string> optText(const json& v) {
-  if (v.is_string()) return v.get<std::string>();
-  return std::nullopt;
-}
 
 // The host of a run lives in a module of that run.
 struct HostModule : Module {
@@ -62,182 +30,16 @@ ResultsHost& resultsHost() {
 
 ResultsHost defaultResultsHost() {
   ResultsHost h;
-  h.image = ui_parts::atlasFrame;
-  h.fontFile = [] { return ui_parts::extraBoldFont().value_or("data/font/DOSIS-EXTRABOLD.ttf"); };
-  h.loadAtlas = [](const std::string& atlas) {
-    if (auto* tm = textures()) tm->getTexture(atlas);
-  };
-  h.destroyTexture = [](const std::string& atlas) {
-    if (auto* tm = textures()) tm->destroyTexture(atlas);
-  };
-  h.playSound = [](const std::string& key, double volume) {
-    auto* audio = find<AudioManager>();
-    if (!audio) return;
-    audio->playSound(key == "CLOSE_BTN" ? AudioManager::CLOSE_BTN : key, json{{"volume", volume}});
-  };
-  h.buttonPress = [](const std::string& event) {
-    if (auto* analytics = find<Firebase>()) analytics->buttonPress(event);
-  };
-  h.fethUrl = [](const std::shared_ptr<engine::display::Group>& group, const std::string& name,
-                 const json& url, double x, double y, double size, double maskScale) {
-    auto* pics = find<fetchProfilePic>();
-    if (!pics) return;
-    fetchProfilePic::Request r;
-    r.group = group;
-    r.name = name;
-    r.url = optText(url);
-    r.x = x;
-    r.y = y;
-    r.width = r.height = size;
-    r.maskScale = maskScale;
-    pics->fethUrl(r);
-  };
-  h.newSpinner = [](const json& options,
-                    const std::shared_ptr<engine::display::Group>& group) -> std::function<void()> {
-    auto spinner = spinnerModule::get().new_(options, group);
-    std::weak_ptr<spinnerClass> weak = spinner;
-    return [weak] {
-      if (auto s = weak.lock()) s->removeSelf();
-    };
-  };
-  h.random = [](int n) {
-    static std::mt19937 gen{std::random_device{}()};
-    return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(gen);
-  };
-
-  h.request = [](const std::string& route, const json& msg, ResultsHost::Reply reply) {
-    if (auto* net = find<PomeloNetworker>()) net->request(route, msg, std::move(reply));
-  };
-  h.appreciationsCount = [](const json& uid) {
-    if (auto* d = db()) d->appreciationsCount(json{{"uid", uid}});
-  };
-  h.msgDifferentiator = [](const json& relay) {
-    if (auto* d = db()) d->msgDifferentiator(relay, nullptr);
-  };
-  h.partyMessage = [](const json& relay) {
-    if (auto* d = db()) d->partyMessage(relay, nullptr);
-  };
-  h.userReport = [](const json& msg, ResultsHost::Reply reply) {
-    if (auto* d = db()) d->userReport(msg, std::move(reply));
-  };
-  h.fetchDetails = [] {
-    if (auto* d = db()) d->fetchDetails(nullptr);
-  };
-
-  h.getUserID = [] {
-    auto* p = profile();
-    return p ? p->getUserID().value_or("") : std::string();
-  };
-  h.getUserName = []() -> std::optional<std::string> {
-    auto* p = profile();
-    return p ? p->getUserName() : std::nullopt;
-  };
-  h.getUserNameToView = [](const json& uid) {
-    auto* p = profile();
-    return p ? p->getUserNameToView(optText(uid)) : std::string("Guest");
-  };
-  h.getfriends = [] {
-    auto* p = profile();
-    return p ? p->getfriends() : json::object();
-  };
-  h.setfriends = [](const json& store) {
-    if (auto* p = profile()) p->setfriends(store);
-  };
-  h.getTrophyCount = [] {
-    auto* p = profile();
-    return p ? static_cast<double>(p->getTrophyCount().value_or(0)) : 0.0;
-  };
-  h.getCoinsCount = [] {
-    auto* p = profile();
-    return p ? static_cast<double>(p->getCoinsCount().value_or(0)) : 0.0;
-  };
-  h.getcurrentavatar = []() -> std::optional<std::string> {
-    auto* p = profile();
-    return p ? p->getcurrentavatar() : std::nullopt;
-  };
-  h.getCountDownAudioVolume = [] {
-    auto* p = profile();
-    return p ? p->getCountDownAudioVolume() : 1.0;
-  };
-  h.getRemoveAdd = [] {
-    auto* p = profile();
-    return p && p->getRemoveAdd();
-  };
-  h.getAddsShownGameCount = [] {
-    auto* p = profile();
-    return p ? p->getAddsShownGameCount() : 0.0;
-  };
-  h.setAddsShownGameCount = [](double n) {
-    if (auto* p = profile()) p->setAddsShownGameCount(n);
-  };
-  h.getAdds_Visibility = [] {
-    auto* p = profile();
-    return p ? p->getAdds_Visibility() : 1.0;
-  };
-  h.setFaceNGmailIsLive = [](bool on) {
-    if (auto* p = profile()) p->setFaceNGmailIsLive(on);
-  };
-  h.getAvatarFrame = [](const json& id) {
-    auto* u = find<unlockManager>();
-    auto text = optText(id);
-    if (!u) return std::string("d1");
-    return std::string(
-        u->getAvatarFrame(text ? std::optional<std::string_view>(*text) : std::nullopt));
-  };
-  h.getTitleText = [](const json& id) {
-    auto* u = find<unlockManager>();
-    auto text = optText(id);
-    if (!u) return std::string("NO TITLE");
-    return std::string(
-        u->getTitleText(text ? std::optional<std::string_view>(*text) : std::nullopt));
-  };
-
-  h.isSimulator = [] { return engine::Runtime::current().options().environment == "simulator"; };
-  h.showInterstitial = [](std::function<void()> done, std::function<void()> failed) {
-    auto* ads = static_cast<AdWrapperBase*>(find<Applovin>());
-    if (!ads) {
-      engine::print("endGameClass: no interstitial wrapper; going on without the ad");
-      if (failed) failed();
-      return;
-    }
-    ads->showInterstitial(
-        [done](const json&) {
-          if (done) done();
-        },
-        [failed](const json&) {
-          if (failed) failed();
-        },
-        true);
-  };
-  h.gotoScene = [](const std::string& key, const std::string& effect, double time,
-                   const json& params) {
-    engine::scene::GotoOptions o;
-    o.effect = effect;
-    o.time = time;
-    o.params = params;
-    client::gotoScene(key, o);
-  };
-  h.game = []() -> std::shared_ptr<ResultsGame> {
-    return std::dynamic_pointer_cast<ResultsGame>(find<GameScreen>());
-  };
-  h.quitDialog = [](const std::string& msg, std::function<void()> yes, std::function<void()> no) {
-    popUpOptions o(json{{"fromScoreBoard", true}, {"msg", msg}});
-    o.yesFun = DialogFn(std::move(yes));
-    o.noFun = DialogFn(std::move(no));
-    popupuiClass::createPopUp("popups", o);
-  };
-  h.showSwapWord = [] {
-    if (auto live = find<SwapWordScreen>()) live->ShowSwapWordClass();
-  };
-  h.loginPrompt = [](const std::shared_ptr<engine::display::Group>& group, const std::string& msg) {
-    auto module = modules().require<loginClassModule>(loginClassModule::kPath);
-    LoginCreateOptions o;
-    o.group = group;
-    o.callingFrom = "endGameCalss";
-    o.msg = msg;
-    auto popup = std::dynamic_pointer_cast<loginClass>(module->create(o));
-    if (popup) popup->loginPageFromEndGame(json::object(), [] {});
-  };
+  h.art = std::make_shared<AppResultsArt>();
+  h.sound = std::make_shared<AppResultsSound>();
+  h.analytics = std::make_shared<AppAnalyticsPort>();
+  h.server = std::make_shared<AppResultsServer>();
+  h.profile = std::make_shared<AppProfilePort>();
+  h.catalogue = std::make_shared<AppResultsCatalogue>();
+  h.ads = std::make_shared<AppResultsAds>();
+  h.screens = std::make_shared<AppResultsScreens>();
+  h.dialogs = std::make_shared<AppDialogPort>();
+  h.chance = std::make_shared<AppRandomClock>();
   return h;
 }
 
@@ -253,9 +55,16 @@ bool isLinked(const std::string& uid) {
   return !uid.empty() && uid[0] == 'P';
 }
 
+std::string ownUid() {
+  return resultsHost().profile->getUserID().value_or("");
+}
+
+std::string ownName() {
+  return resultsHost().profile->getUserName().value_or("");
+}
+
 bool playerIsLinked() {
-  auto& h = resultsHost();
-  return h.getUserID && isLinked(h.getUserID());
+  return isLinked(ownUid());
 }
 
 std::string cutBytes(const std::string& text, std::size_t limit) {
@@ -283,15 +92,12 @@ std::string nameOf(const json& record) {
     if (it != record.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
       return it->get<std::string>();
   }
-  auto& h = resultsHost();
   json uid = record.is_object() && record.contains("uid") ? record["uid"] : json();
-  return h.getUserNameToView ? h.getUserNameToView(uid) : std::string("Guest");
+  return resultsHost().profile->getUserNameToView(uid);
 }
 
 bool isFriend(const json& uid) {
-  auto& h = resultsHost();
-  if (!h.getfriends) return false;
-  json store = h.getfriends();
+  json store = resultsHost().profile->getfriends();
   if (!store.is_object() || !store.contains("friends") || !store["friends"].is_array())
     return false;
   for (const auto& f : store["friends"]) {
@@ -323,8 +129,7 @@ std::shared_ptr<ed::Rect> backdrop(ed::Group& parent, double alpha) {
 
 std::shared_ptr<ed::DisplayObject> art(ed::Group& parent, const std::string& atlas,
                                        const std::string& frame, double x, double y) {
-  auto& h = resultsHost();
-  std::shared_ptr<ed::DisplayObject> obj = h.image ? h.image(parent, atlas, frame) : nullptr;
+  std::shared_ptr<ed::DisplayObject> obj = resultsHost().art->image(parent, atlas, frame);
   if (!obj) {
     auto r = ed::newRect(parent, 0, 0, 200, 100);
     r->setFillColor(0.8, 0.8, 0.8, 1);
@@ -337,9 +142,7 @@ std::shared_ptr<ed::DisplayObject> art(ed::Group& parent, const std::string& atl
 
 std::shared_ptr<ed::Text> label(ed::Group& parent, const std::string& text, double size, double x,
                                 double y, ed::Color color, ed::TextAlign align) {
-  auto& h = resultsHost();
-  return ui_parts::label(parent, text, h.fontFile ? h.fontFile() : std::string(), size, x, y, 0,
-                         color, align);
+  return ui_parts::label(parent, text, resultsHost().art->fontFile(), size, x, y, 0, color, align);
 }
 
 std::shared_ptr<ed::Group> button(ed::Group& parent, const std::string& atlas,
@@ -370,23 +173,21 @@ void avatar(const std::shared_ptr<ed::Group>& parent, const json& record, double
       unlockManager::amIChooseedMyPicAsAvatar(avatarId.get<std::string>())) {
     json uid = record.contains("uid") ? record["uid"] : json();
     json url = record.contains("picture") ? record["picture"] : json();
-    if (h.fethUrl) h.fethUrl(parent, idOf(uid), url, x, y, size, 1);
+    h.art->fethUrl(parent, idOf(uid), url, x, y, size, 1);
     return;
   }
-  std::string frame = h.getAvatarFrame ? h.getAvatarFrame(avatarId) : std::string("d1");
+  std::string frame = h.catalogue->getAvatarFrame(avatarId);
   auto img = art(*parent, "avathar", frame, x, y);
   img->setScale(catalogueScale, catalogueScale);
   img->setName("avatar");
 }
 
 void press(const std::string& event) {
-  auto& h = resultsHost();
-  if (h.buttonPress) h.buttonPress(event);
+  resultsHost().analytics->buttonPress(event, nullptr);
 }
 
 void sound(const std::string& key) {
-  auto& h = resultsHost();
-  if (h.playSound) h.playSound(key, 1);
+  resultsHost().sound->playSound(key, 1);
 }
 
 void log(const std::string& line) {

@@ -8,7 +8,12 @@
 
 #include <engine/display/Display.hpp>
 
+#include "scripts/AnalyticsPort.hpp"
+#include "scripts/DialogPort.hpp"
 #include "scripts/Module.hpp"
+#include "scripts/ProfilePort.hpp"
+#include "scripts/RandomClock.hpp"
+#include "scripts/class/ResultsPorts.hpp"
 
 // What the result screens (score board, score popup, report popup, game-over screen) read of the
 // running game. The game screen implements it beside its own interfaces.
@@ -30,75 +35,22 @@ class ResultsGame {
 
 namespace client {
 
-// Everything the result screens reach outside themselves. The app wires the real modules in
-// (defaultResultsHost); tests replace members. An empty member skips its step.
+// Everything the result screens reach outside themselves, one port per neighbour. None is ever
+// null: each starts as its do-nothing version, which skips the step it stands for.
 struct ResultsHost {
-  using Reply = std::function<void(const nlohmann::json&)>;
-  using Group = engine::display::Group;
-
-  // Art and sound.
-  std::function<std::shared_ptr<engine::display::DisplayObject>(
-      Group& parent, const std::string& atlas, const std::string& frame)>
-      image;
-  std::function<std::string()> fontFile;
-  std::function<void(const std::string& atlas)> loadAtlas;
-  std::function<void(const std::string& atlas)> destroyTexture;
-  std::function<void(const std::string& key, double volume)> playSound;
-  std::function<void(const std::string& event)> buttonPress;
-  // A picture through the profile-picture loader: {group, name, url, x, y, width, height}.
-  std::function<void(const std::shared_ptr<Group>& group, const std::string& name,
-                     const nlohmann::json& url, double x, double y, double size, double maskScale)>
-      fethUrl;
-  // Shows a busy spinner (options x, y; in `group` when given) and answers its remover.
-  std::function<std::function<void()>(const nlohmann::json& options,
-                                      const std::shared_ptr<Group>& group)>
-      newSpinner;
-  // A number in [0, n): the phrase of an appreciation.
-  std::function<int(int n)> random;
-
-  // Server.
-  std::function<void(const std::string& route, const nlohmann::json& msg, Reply reply)> request;
-  std::function<void(const nlohmann::json& uid)> appreciationsCount;
-  std::function<void(const nlohmann::json& relay)> msgDifferentiator;
-  std::function<void(const nlohmann::json& relay)> partyMessage;
-  std::function<void(const nlohmann::json& msg, Reply reply)> userReport;
-  std::function<void()> fetchDetails;
-
-  // Profile and catalogues.
-  std::function<std::string()> getUserID;
-  std::function<std::optional<std::string>()> getUserName;
-  std::function<std::string(const nlohmann::json& uid)> getUserNameToView;
-  std::function<nlohmann::json()> getfriends;
-  std::function<void(const nlohmann::json&)> setfriends;
-  std::function<double()> getTrophyCount;
-  std::function<double()> getCoinsCount;
-  std::function<std::optional<std::string>()> getcurrentavatar;
-  std::function<double()> getCountDownAudioVolume;
-  std::function<bool()> getRemoveAdd;
-  std::function<double()> getAddsShownGameCount;
-  std::function<void(double)> setAddsShownGameCount;
-  std::function<double()> getAdds_Visibility;
-  std::function<void(bool)> setFaceNGmailIsLive;
-  std::function<std::string(const nlohmann::json& avatarId)> getAvatarFrame;
-  std::function<std::string(const nlohmann::json& titleId)> getTitleText;
-
-  // Platform, ads, scenes and other screens.
-  std::function<bool()> isSimulator;
-  // done / failed of the interstitial, with the fallback flag.
-  std::function<void(std::function<void()> done, std::function<void()> failed)> showInterstitial;
-  std::function<void(const std::string& key, const std::string& effect, double time,
-                     const nlohmann::json& params)>
-      gotoScene;
-  // The running game, held for the call.
-  std::function<std::shared_ptr<ResultsGame>()> game;
-  // The quit confirmation of the dialog factory, opened from the score popup.
-  std::function<void(const std::string& msg, std::function<void()> yes, std::function<void()> no)>
-      quitDialog;
-  std::function<void()> showSwapWord;
-  // The sign-in prompt in `group` with a message in capitals.
-  std::function<void(const std::shared_ptr<Group>& group, const std::string& msg)> loginPrompt;
+  std::shared_ptr<ResultsArt> art = std::make_shared<NullResultsArt>();
+  std::shared_ptr<ResultsSound> sound = std::make_shared<NullResultsSound>();
+  std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
+  std::shared_ptr<ResultsServer> server = std::make_shared<NullResultsServer>();
+  std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
+  std::shared_ptr<ResultsCatalogue> catalogue = std::make_shared<NullResultsCatalogue>();
+  std::shared_ptr<ResultsAds> ads = std::make_shared<NullResultsAds>();
+  std::shared_ptr<ResultsScreens> screens = std::make_shared<NullResultsScreens>();
+  std::shared_ptr<DialogPort> dialogs = std::make_shared<NullDialogPort>();
+  std::shared_ptr<RandomClock> chance = std::make_shared<NullRandomClock>();
 };
 
+// The host the app wires in: every neighbour found in the run's registries at each use.
 ResultsHost defaultResultsHost();
 
 // The host of the live run (made from defaultResultsHost on first use; tests overwrite it).
@@ -112,6 +64,9 @@ namespace ed = engine::display;
 // User ids as the screens compare them.
 std::string idOf(const nlohmann::json& uid);
 bool isLinked(const std::string& uid);
+// The player's user id and name ("" without them).
+std::string ownUid();
+std::string ownName();
 // The player has a linked account.
 bool playerIsLinked();
 // The first `limit` bytes of a text, moved back to the start of a UTF-8 character.

@@ -1,6 +1,7 @@
 #include "scripts/class/scoreboardClass.hpp"
 
 #include "CustomConfig.hpp"
+#include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/reportplayerClass.hpp"
 
 namespace client {
@@ -24,6 +25,27 @@ json uidOf(const json& e) {
 }
 bool flagOf(const json& e, const char* key) {
   return e.is_object() && e.contains(key) && e[key] == true;
+}
+
+// The friends store with the blocked player (its friendRecord) moved from friends to blocked.
+void moveToBlocked(ProfilePort& profile, const json& record) {
+  json store = profile.getfriends();
+  if (!store.is_object()) store = json::object();
+  json kept = json::array();
+  if (store.contains("friends") && store["friends"].is_array()) {
+    for (const auto& f : store["friends"]) {
+      if (!(f.is_object() && f.value("uid", json()) == record["uid"])) kept.push_back(f);
+    }
+  }
+  store["friends"] = kept;
+  json blocked =
+      store.contains("blocked") && store["blocked"].is_array() ? store["blocked"] : json::array();
+  bool listed = false;
+  for (const auto& f : blocked)
+    listed = listed || (f.is_object() && f.value("uid", json()) == record["uid"]);
+  if (!listed) blocked.push_back(record);
+  store["blocked"] = blocked;
+  profile.setfriends(store);
 }
 
 }  // namespace
@@ -86,20 +108,15 @@ scoreboardClass::scoreboardClass(const ScorePopupParams& params)
   const double top = H / 2 - 774;
   art(*g, kAtlas, "scoreboardtxtbase", W / 2, top + 110);
   art(*g, kAtlas, "scoreboardtxt", W / 2 - 120, top + 110);
-  std::weak_ptr<bool> alive = alive_;
-  button(*g, kAtlas, "leaveup", "leavedown", W / 2 + 330, top + 110, "ALL_BUTTON", [alive, this] {
-    if (!alive.expired()) leave();
-  });
+  button(*g, kAtlas, "leaveup", "leavedown", W / 2 + 330, top + 110, "ALL_BUTTON",
+         life_.bind([this] { leave(); }));
   button(*g, kAtlas, "scorecloseup", "scoreclosedown", W - 70, top + 30, "CLOSE_BTN",
-         [alive, this] {
-           if (alive.expired()) return;
+         life_.bind([this] {
            press("gameScene_scoreBoard_closeBtn");
            destroy();
-         });
+         }));
   button(*g, kAtlas, "reportplayerup", "reportplayerdown", W / 2, top + 1548 - 110, "ALL_BUTTON",
-         [alive, this] {
-           if (!alive.expired()) report();
-         });
+         life_.bind([this] { report(); }));
 }
 
 void scoreboardClass::CreatePlayerList() {
@@ -112,9 +129,8 @@ void scoreboardClass::CreatePlayerList() {
   _playerListGroup = list;
   const double W = ed::contentWidth(), H = ed::contentHeight();
   const double top = H / 2 - 774 + 300;
-  const std::string me = resultsHost().getUserID ? resultsHost().getUserID() : std::string();
+  const std::string me = ownUid();
   const bool linked = isLinked(me);
-  std::weak_ptr<bool> alive = alive_;
   for (std::size_t i = 0; i < _playerslist->size(); ++i) {
     const json& record = (*_playerslist)[i];
     if (!record.is_object()) continue;
@@ -130,11 +146,8 @@ void scoreboardClass::CreatePlayerList() {
     art(*rg, kAtlas, "playerframe", 190, 0);
     avatar(rg, record, 190, 0, 130, 0.5);
     art(*rg, kAtlas, "titlebase", 430, -40);
-    label(*rg,
-          resultsHost().getTitleText
-              ? resultsHost().getTitleText(record.value("currentTitle", json()))
-              : std::string("NO TITLE"),
-          32, 430, -40, kWhite);
+    label(*rg, resultsHost().catalogue->getTitleText(record.value("currentTitle", json())), 32, 430,
+          -40, kWhite);
     row.name = label(*rg, cutBytes(nameOf(record), kNameBytes), 44, 430, 30, kDark);
     // A record that has no score yet stands at the starting score.
     auto score = number(record.value("score", json())).value_or(0);
@@ -144,17 +157,13 @@ void scoreboardClass::CreatePlayerList() {
     auto blocksent = art(*rg, kAtlas, "blocksent", 830, 0);
     blocksent->setVisible(false);
     row.blocksent = blocksent;
-    row.block =
-        button(*rg, kAtlas, "blockup", "blockdown", 830, 0, "ALL_BUTTON", [alive, this, slot] {
-          if (!alive.expired()) block(slot);
-        });
+    row.block = button(*rg, kAtlas, "blockup", "blockdown", 830, 0, "ALL_BUTTON",
+                       life_.bind([this, slot] { block(slot); }));
     auto frsent = art(*rg, "lobby", "friendrequestsent", 990, 0);
     frsent->setVisible(false);
     row.friendrequestsent = frsent;
     row.friendRequest = button(*rg, kAtlas, "friendrequestup", "friendrequestdown", 990, 0,
-                               "ALL_BUTTON", [alive, this, slot] {
-                                 if (!alive.expired()) friendRequest(slot);
-                               });
+                               "ALL_BUTTON", life_.bind([this, slot] { friendRequest(slot); }));
     auto fr = row.friendRequest.lock();
     if (flagOf(record, "isFriend")) {
       fr->setVisible(false);
@@ -184,43 +193,21 @@ void scoreboardClass::block(std::size_t slot) {
   b->setVisible(false);
   auto& h = resultsHost();
   auto where = b->localToContent(0, 0);
-  std::function<void()> spinner =
-      h.newSpinner ? h.newSpinner(json{{"x", where.x}, {"y", where.y}}, nullptr) : nullptr;
-  if (!h.request) return;
+  std::function<void()> spinner = h.art->newSpinner(json{{"x", where.x}, {"y", where.y}}, nullptr);
   auto blockBtn = row.block;
   auto mark = row.blocksent;
-  h.request("connector.friendsHandler.blockFriend", json{{"f_UID", row.uid}},
-            [spinner, blockBtn, mark](const json& reply) {
-              if (spinner) spinner();
-              const bool ok = reply.is_object() && reply.contains("uid") && !reply["uid"].is_null();
-              if (!ok) {
-                if (auto btn = blockBtn.lock()) btn->setVisible(true);
-                return;
-              }
-              auto& host = resultsHost();
-              if (host.getfriends && host.setfriends) {
-                json store = host.getfriends();
-                if (!store.is_object()) store = json::object();
-                json kept = json::array();
-                if (store.contains("friends") && store["friends"].is_array()) {
-                  for (const auto& f : store["friends"]) {
-                    if (!(f.is_object() && f.value("uid", json()) == reply["uid"]))
-                      kept.push_back(f);
-                  }
-                }
-                store["friends"] = kept;
-                json blocked = store.contains("blocked") && store["blocked"].is_array()
-                                   ? store["blocked"]
-                                   : json::array();
-                bool listed = false;
-                for (const auto& f : blocked)
-                  listed = listed || (f.is_object() && f.value("uid", json()) == reply["uid"]);
-                if (!listed) blocked.push_back(reply);
-                store["blocked"] = blocked;
-                host.setfriends(store);
-              }
-              if (auto m = mark.lock()) m->setVisible(true);
-            });
+  h.server->request("connector.friendsHandler.blockFriend", json{{"f_UID", row.uid}},
+                    [spinner, blockBtn, mark](const json& reply) {
+                      if (spinner) spinner();
+                      const bool ok =
+                          reply.is_object() && reply.contains("uid") && !reply["uid"].is_null();
+                      if (!ok) {
+                        if (auto btn = blockBtn.lock()) btn->setVisible(true);
+                        return;
+                      }
+                      moveToBlocked(*resultsHost().profile, reply);
+                      if (auto m = mark.lock()) m->setVisible(true);
+                    });
 }
 
 void scoreboardClass::friendRequest(std::size_t slot) {
@@ -229,12 +216,8 @@ void scoreboardClass::friendRequest(std::size_t slot) {
   press("gameScene_scoreBoard_frndRqstBtn");
   if (auto b = row.friendRequest.lock()) b->setVisible(false);
   if (auto m = row.friendrequestsent.lock()) m->setVisible(true);
-  auto& h = resultsHost();
-  if (h.msgDifferentiator)
-    h.msgDifferentiator(json{{"msgType", "fr"},
-                             {"msg", "Request"},
-                             {"fromUserName", h.getUserName ? h.getUserName().value_or("") : ""},
-                             {"friendUid", row.uid}});
+  resultsHost().server->msgDifferentiator(json{
+      {"msgType", "fr"}, {"msg", "Request"}, {"fromUserName", ownName()}, {"friendUid", row.uid}});
 }
 
 void scoreboardClass::report() {
@@ -250,30 +233,28 @@ void scoreboardClass::report() {
 
 void scoreboardClass::leave() {
   press("gameScene_scoreBoard_LeaveBtn");
-  auto& h = resultsHost();
-  if (!h.quitDialog) return;
-  std::weak_ptr<bool> alive = alive_;
-  h.quitDialog(
-      kLeaveText,
-      [alive, this] {
-        press("gameScene_scoreBoard_Leave_YesBtn");
-        sound("ALL_BUTTON");
-        auto& host = resultsHost();
-        if (!alive.expired() && _spinnerObj) _spinnerObj();
-        std::function<void()> spinner =
-            host.newSpinner ? host.newSpinner(json::object(), nullptr) : nullptr;
-        if (!alive.expired()) _spinnerObj = spinner;
-        if (!host.request) return;
-        // The popup may be gone when the reply comes: the reply needs nothing of it.
-        host.request("connector.gameHandler.forceQuitGame", json::object(), [spinner](const json&) {
-          if (spinner) spinner();
-          scoreboardModule::get().destroyLive();
-          auto& hh = resultsHost();
-          if (auto game = hh.game ? hh.game() : nullptr) game->GameOver();
-          if (hh.gotoScene) hh.gotoScene("MAINMENU_SCENE", "", 0, nullptr);
-        });
-      },
-      [] { press("gameScene_scoreBoard_Leave_noBtn"); });
+  auto token = life_.watch();
+  popUpOptions o(json{{"fromScoreBoard", true}, {"msg", kLeaveText}});
+  o.yesFun = DialogFn([token, this] {
+    press("gameScene_scoreBoard_Leave_YesBtn");
+    sound("ALL_BUTTON");
+    auto& host = resultsHost();
+    const bool alive = engine::Liveness::alive(token);
+    if (alive && _spinnerObj) _spinnerObj();
+    std::function<void()> spinner = host.art->newSpinner(json::object(), nullptr);
+    if (alive) _spinnerObj = spinner;
+    // The popup may be gone when the reply comes: the reply needs nothing of it.
+    host.server->request("connector.gameHandler.forceQuitGame", json::object(),
+                         [spinner](const json&) {
+                           if (spinner) spinner();
+                           scoreboardModule::get().destroyLive();
+                           auto& screens = *resultsHost().screens;
+                           if (auto game = screens.game()) game->GameOver();
+                           screens.gotoScene("MAINMENU_SCENE", "", 0, nullptr);
+                         });
+  });
+  o.noFun = DialogFn([] { press("gameScene_scoreBoard_Leave_noBtn"); });
+  resultsHost().dialogs->createPopUp("popups", o);
 }
 
 void scoreboardClass::destroy() {
@@ -284,8 +265,7 @@ void scoreboardClass::destroy() {
   // Keeps this object until the end of the call: the module may hold its last reference.
   auto self = scoreboardModule::get().getInstace();
   scoreboardModule::get().clear(this);
-  auto& h = resultsHost();
-  if (auto game = h.game ? h.game() : nullptr) game->setKeyBoardVisibility(true);
+  if (auto game = resultsHost().screens->game()) game->setKeyBoardVisibility(true);
 }
 
 }  // namespace client

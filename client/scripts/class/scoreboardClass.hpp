@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include <engine/core/Liveness.hpp>
 #include <engine/display/Display.hpp>
 
 #include "scripts/Module.hpp"
@@ -55,7 +56,7 @@ class scoreboardClass : public Module {
   std::shared_ptr<nlohmann::json> _playerslist, _reportedList;
   std::vector<Row> rows_;
   std::function<void()> _spinnerObj;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  engine::Liveness life_;  // last: callbacks made by the popup end before its members
 };
 
 // Module of SCORE_BOARD_CLASS: keeps the live popup.

@@ -1,0 +1,187 @@
+// The result screens' neighbours in the app: each is looked up when it is used, so a module that
+// loads later (or never) is found (or the step is skipped).
+#include "scripts/class/ResultsPorts.hpp"
+
+#include <engine/core/Console.hpp>
+#include <engine/core/Runtime.hpp>
+#include <optional>
+
+#include "CustomConfig.hpp"
+#include "libs/custom_libs/AudioManager.hpp"
+#include "libs/custom_libs/textureManager.hpp"
+#include "scripts/Lookup.hpp"
+#include "scripts/SceneModule.hpp"
+#include "scripts/class/Applovin.hpp"
+#include "scripts/class/adWrapperBase.hpp"
+#include "scripts/class/dbDealer.hpp"
+#include "scripts/class/fetchProfilePic.hpp"
+#include "scripts/class/loginClass.hpp"
+#include "scripts/class/resultsHost.hpp"
+#include "scripts/class/spinnerClass.hpp"
+#include "scripts/class/uiParts.hpp"
+#include "scripts/class/unlockManager.hpp"
+#include "scripts/network/PomeloNetworker.hpp"
+
+namespace client {
+
+using nlohmann::json;
+namespace ed = engine::display;
+
+namespace {
+
+std::optional<std::string> optText(const json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  return std::nullopt;
+}
+
+std::optional<std::string_view> optView(const std::optional<std::string>& text) {
+  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+}  // namespace
+
+// ---- Art
+
+std::shared_ptr<ed::DisplayObject> AppResultsArt::image(ed::Group& parent, const std::string& atlas,
+                                                        const std::string& frame) {
+  return ui_parts::atlasFrame(parent, atlas, frame);
+}
+
+std::string AppResultsArt::fontFile() {
+  return ui_parts::extraBoldFont().value_or("data/font/DOSIS-EXTRABOLD.ttf");
+}
+
+void AppResultsArt::loadAtlas(const std::string& atlas) {
+  if (auto* tm = find<textureManager>()) tm->getTexture(atlas);
+}
+
+void AppResultsArt::destroyTexture(const std::string& atlas) {
+  if (auto* tm = find<textureManager>()) tm->destroyTexture(atlas);
+}
+
+void AppResultsArt::fethUrl(const std::shared_ptr<ed::Group>& group, const std::string& name,
+                            const json& url, double x, double y, double size, double maskScale) {
+  auto* pics = find<fetchProfilePic>();
+  if (!pics) return;
+  fetchProfilePic::Request r;
+  r.group = group;
+  r.name = name;
+  r.url = optText(url);
+  r.x = x;
+  r.y = y;
+  r.width = r.height = size;
+  r.maskScale = maskScale;
+  pics->fethUrl(r);
+}
+
+std::function<void()> AppResultsArt::newSpinner(const json& options,
+                                                const std::shared_ptr<ed::Group>& group) {
+  auto spinner = spinnerModule::get().new_(options, group);
+  std::weak_ptr<spinnerClass> weak = spinner;
+  return [weak] {
+    if (auto s = weak.lock()) s->removeSelf();
+  };
+}
+
+// ---- Sound
+
+void AppResultsSound::playSound(const std::string& key, double volume) {
+  auto* audio = find<AudioManager>();
+  if (!audio) return;
+  audio->playSound(key == "CLOSE_BTN" ? AudioManager::CLOSE_BTN : key, json{{"volume", volume}});
+}
+
+// ---- Server
+
+void AppResultsServer::request(const std::string& route, const json& msg, ResultsReply reply) {
+  if (auto* net = find<PomeloNetworker>()) net->request(route, msg, std::move(reply));
+}
+
+void AppResultsServer::appreciationsCount(const json& uid) {
+  if (auto* d = find<dbDealer>()) d->appreciationsCount(json{{"uid", uid}});
+}
+
+void AppResultsServer::msgDifferentiator(const json& relay) {
+  if (auto* d = find<dbDealer>()) d->msgDifferentiator(relay, nullptr);
+}
+
+void AppResultsServer::partyMessage(const json& relay) {
+  if (auto* d = find<dbDealer>()) d->partyMessage(relay, nullptr);
+}
+
+void AppResultsServer::userReport(const json& msg, ResultsReply reply) {
+  if (auto* d = find<dbDealer>()) d->userReport(msg, std::move(reply));
+}
+
+void AppResultsServer::fetchDetails() {
+  if (auto* d = find<dbDealer>()) d->fetchDetails(nullptr);
+}
+
+// ---- Catalogue
+
+std::string AppResultsCatalogue::getAvatarFrame(const json& avatarId) {
+  auto* u = find<unlockManager>();
+  if (!u) return NullResultsCatalogue().getAvatarFrame(avatarId);
+  return std::string(u->getAvatarFrame(optView(optText(avatarId))));
+}
+
+std::string AppResultsCatalogue::getTitleText(const json& titleId) {
+  auto* u = find<unlockManager>();
+  if (!u) return NullResultsCatalogue().getTitleText(titleId);
+  return std::string(u->getTitleText(optView(optText(titleId))));
+}
+
+// ---- Ads
+
+bool AppResultsAds::isSimulator() {
+  return engine::Runtime::current().options().environment == "simulator";
+}
+
+void AppResultsAds::showInterstitial(std::function<void()> done, std::function<void()> failed) {
+  auto* ads = static_cast<AdWrapperBase*>(find<Applovin>());
+  if (!ads) {
+    engine::print("endGameClass: no interstitial wrapper; going on without the ad");
+    if (failed) failed();
+    return;
+  }
+  ads->showInterstitial(
+      [done](const json&) {
+        if (done) done();
+      },
+      [failed](const json&) {
+        if (failed) failed();
+      },
+      true);
+}
+
+// ---- Screens
+
+std::shared_ptr<ResultsGame> AppResultsScreens::game() {
+  return std::dynamic_pointer_cast<ResultsGame>(find<GameScreen>());
+}
+
+void AppResultsScreens::gotoScene(const std::string& key, const std::string& effect, double time,
+                                  const json& params) {
+  engine::scene::GotoOptions o;
+  o.effect = effect;
+  o.time = time;
+  o.params = params;
+  client::gotoScene(key, o);
+}
+
+void AppResultsScreens::showSwapWord() {
+  if (auto live = find<SwapWordScreen>()) live->ShowSwapWordClass();
+}
+
+void AppResultsScreens::loginPrompt(const std::shared_ptr<ed::Group>& group,
+                                    const std::string& msg) {
+  auto module = modules().require<loginClassModule>(loginClassModule::kPath);
+  LoginCreateOptions o;
+  o.group = group;
+  o.callingFrom = "endGameCalss";
+  o.msg = msg;
+  auto popup = std::dynamic_pointer_cast<loginClass>(module->create(o));
+  if (popup) popup->loginPageFromEndGame(json::object(), [] {});
+}
+
+}  // namespace client

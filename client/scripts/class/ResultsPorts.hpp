@@ -1,0 +1,204 @@
+#pragma once
+
+// What the result screens (score board, score popup, report popup, game-over screen) need of each
+// neighbour besides the profile store, the dialogs, the analytics wrapper and the draws: one small
+// interface each. The app wires the App* versions (ResultsPorts.cpp: every neighbour found at
+// each use); tests start from the Null* versions.
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace engine::display {
+class DisplayObject;
+class Group;
+}  // namespace engine::display
+
+class ResultsGame;
+
+namespace client {
+
+using ResultsReply = std::function<void(const nlohmann::json&)>;
+
+// The application frame's drawing: atlas frames, the font, profile pictures, the busy spinner.
+class ResultsArt {
+ public:
+  virtual ~ResultsArt() = default;
+  // A frame of an atlas in `parent`; null when the atlas lacks it.
+  virtual std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group& parent,
+                                                                const std::string& atlas,
+                                                                const std::string& frame) = 0;
+  virtual std::string fontFile() = 0;  // empty: the system face
+  virtual void loadAtlas(const std::string& atlas) = 0;
+  virtual void destroyTexture(const std::string& atlas) = 0;
+  // A picture through the profile-picture loader, `size` wide and high.
+  virtual void fethUrl(const std::shared_ptr<engine::display::Group>& group,
+                       const std::string& name, const nlohmann::json& url, double x, double y,
+                       double size, double maskScale) = 0;
+  // Shows a busy spinner (options x, y; in `group` when given) and answers its remover (empty
+  // when none was shown).
+  virtual std::function<void()> newSpinner(
+      const nlohmann::json& options, const std::shared_ptr<engine::display::Group>& group) = 0;
+};
+
+class ResultsSound {
+ public:
+  virtual ~ResultsSound() = default;
+  virtual void playSound(const std::string& key, double volume) = 0;
+};
+
+// The server link and the data-handler client.
+class ResultsServer {
+ public:
+  virtual ~ResultsServer() = default;
+  virtual void request(const std::string& route, const nlohmann::json& msg, ResultsReply reply) = 0;
+  virtual void appreciationsCount(const nlohmann::json& uid) = 0;
+  virtual void msgDifferentiator(const nlohmann::json& relay) = 0;
+  virtual void partyMessage(const nlohmann::json& relay) = 0;
+  virtual void userReport(const nlohmann::json& msg, ResultsReply reply) = 0;
+  virtual void fetchDetails() = 0;
+};
+
+// The avatar and title catalogues of the unlock manager.
+class ResultsCatalogue {
+ public:
+  virtual ~ResultsCatalogue() = default;
+  virtual std::string getAvatarFrame(const nlohmann::json& avatarId) = 0;
+  virtual std::string getTitleText(const nlohmann::json& titleId) = 0;
+};
+
+// The interstitial of the game-over screen.
+class ResultsAds {
+ public:
+  virtual ~ResultsAds() = default;
+  virtual bool isSimulator() = 0;
+  // done / failed of the interstitial, with the fallback flag.
+  virtual void showInterstitial(std::function<void()> done, std::function<void()> failed) = 0;
+};
+
+// The running game, the scenes and the other screens the result screens open.
+class ResultsScreens {
+ public:
+  virtual ~ResultsScreens() = default;
+  // The running game, held for the call (null when none).
+  virtual std::shared_ptr<ResultsGame> game() = 0;
+  virtual void gotoScene(const std::string& key, const std::string& effect, double time,
+                         const nlohmann::json& params) = 0;
+  virtual void showSwapWord() = 0;
+  // The sign-in prompt in `group` with a message in capitals.
+  virtual void loginPrompt(const std::shared_ptr<engine::display::Group>& group,
+                           const std::string& msg) = 0;
+};
+
+// No art: every frame is missing, the system face, no pictures and no spinner.
+class NullResultsArt : public ResultsArt {
+ public:
+  std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group&, const std::string&,
+                                                        const std::string&) override {
+    return nullptr;
+  }
+  std::string fontFile() override { return {}; }
+  void loadAtlas(const std::string&) override {}
+  void destroyTexture(const std::string&) override {}
+  void fethUrl(const std::shared_ptr<engine::display::Group>&, const std::string&,
+               const nlohmann::json&, double, double, double, double) override {}
+  std::function<void()> newSpinner(const nlohmann::json&,
+                                   const std::shared_ptr<engine::display::Group>&) override {
+    return {};
+  }
+};
+
+class NullResultsSound : public ResultsSound {
+ public:
+  void playSound(const std::string&, double) override {}
+};
+
+// No link: nothing is sent and no reply comes.
+class NullResultsServer : public ResultsServer {
+ public:
+  void request(const std::string&, const nlohmann::json&, ResultsReply) override {}
+  void appreciationsCount(const nlohmann::json&) override {}
+  void msgDifferentiator(const nlohmann::json&) override {}
+  void partyMessage(const nlohmann::json&) override {}
+  void userReport(const nlohmann::json&, ResultsReply) override {}
+  void fetchDetails() override {}
+};
+
+// No catalogue: the default avatar and no title.
+class NullResultsCatalogue : public ResultsCatalogue {
+ public:
+  std::string getAvatarFrame(const nlohmann::json&) override { return "d1"; }
+  std::string getTitleText(const nlohmann::json&) override { return "NO TITLE"; }
+};
+
+// No ad wrapper: the interstitial fails at once, so the screen goes on without it.
+class NullResultsAds : public ResultsAds {
+ public:
+  bool isSimulator() override { return false; }
+  void showInterstitial(std::function<void()>, std::function<void()> failed) override {
+    if (failed) failed();
+  }
+};
+
+class NullResultsScreens : public ResultsScreens {
+ public:
+  std::shared_ptr<ResultsGame> game() override { return nullptr; }
+  void gotoScene(const std::string&, const std::string&, double, const nlohmann::json&) override {}
+  void showSwapWord() override {}
+  void loginPrompt(const std::shared_ptr<engine::display::Group>&, const std::string&) override {}
+};
+
+class AppResultsArt : public ResultsArt {
+ public:
+  std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group& parent,
+                                                        const std::string& atlas,
+                                                        const std::string& frame) override;
+  std::string fontFile() override;
+  void loadAtlas(const std::string& atlas) override;
+  void destroyTexture(const std::string& atlas) override;
+  void fethUrl(const std::shared_ptr<engine::display::Group>& group, const std::string& name,
+               const nlohmann::json& url, double x, double y, double size,
+               double maskScale) override;
+  std::function<void()> newSpinner(const nlohmann::json& options,
+                                   const std::shared_ptr<engine::display::Group>& group) override;
+};
+
+class AppResultsSound : public ResultsSound {
+ public:
+  void playSound(const std::string& key, double volume) override;
+};
+
+class AppResultsServer : public ResultsServer {
+ public:
+  void request(const std::string& route, const nlohmann::json& msg, ResultsReply reply) override;
+  void appreciationsCount(const nlohmann::json& uid) override;
+  void msgDifferentiator(const nlohmann::json& relay) override;
+  void partyMessage(const nlohmann::json& relay) override;
+  void userReport(const nlohmann::json& msg, ResultsReply reply) override;
+  void fetchDetails() override;
+};
+
+class AppResultsCatalogue : public ResultsCatalogue {
+ public:
+  std::string getAvatarFrame(const nlohmann::json& avatarId) override;
+  std::string getTitleText(const nlohmann::json& titleId) override;
+};
+
+class AppResultsAds : public ResultsAds {
+ public:
+  bool isSimulator() override;
+  void showInterstitial(std::function<void()> done, std::function<void()> failed) override;
+};
+
+class AppResultsScreens : public ResultsScreens {
+ public:
+  std::shared_ptr<ResultsGame> game() override;
+  void gotoScene(const std::string& key, const std::string& effect, double time,
+                 const nlohmann::json& params) override;
+  void showSwapWord() override;
+  void loginPrompt(const std::shared_ptr<engine::display::Group>& group,
+                   const std::string& msg) override;
+};
+
+}  // namespace client
