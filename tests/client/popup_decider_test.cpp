@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <engine/plugins/providers/ShareSheet.hpp>
 #include <engine/storage/Preferences.hpp>
 #include <filesystem>
 #include <fstream>
@@ -249,6 +250,22 @@ TEST_F(Promo, GameOverDeciderWaitsFifteenMinutes) {
   draw = 35;
   d->popUp3();
   EXPECT_EQ(shownAt, clock);  // a draw below 90 records the time
+}
+
+// The app's share step: the platform's sheet for the service, reporting back when it closes.
+TEST_F(Promo, TheAppSharesThroughTheShareSheet) {
+  auto& sheet = driver.runtime().service<engine::providers::ShareSheet>();
+  engine::providers::Answer closesLater;
+  closesLater.delayMs = 500;
+  sheet.script().answers["socialPopup"] = closesLater;
+  bool closed = false;
+  client::AppDeciderPlatform().share("facebook", "Hi there!", "https://store.example/app",
+                                     [&] { closed = true; });
+  ASSERT_EQ(sheet.calls().size(), 1u);
+  EXPECT_EQ(sheet.calls()[0], "socialPopup:facebook:Hi there!:https://store.example/app");
+  EXPECT_FALSE(closed);
+  driver.advance(600);
+  EXPECT_TRUE(closed);
 }
 
 }  // namespace
