@@ -12,7 +12,7 @@
 #include "libs/others/Secrets.hpp"
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
-#include "scripts/class/unlockManager.hpp"
+#include "scripts/class/unlockCatalogue.hpp"
 
 using nlohmann::json;
 
