@@ -19,7 +19,7 @@
 #include "scripts/class/Admob.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 #include "scripts/class/dbDealer.hpp"
-#include "scripts/class/popupuiClass.hpp"
+#include "scripts/class/popupHost.hpp"
 #include "scripts/class/spinnerClass.hpp"
 #include "scripts/class/uiParts.hpp"
 #include "scripts/class/unlockManager.hpp"

@@ -7,7 +7,9 @@
 #include <engine/display/Display.hpp>
 #include <engine/display/DisplayObject.hpp>
 
-#include "scripts/class/popupuiClass.hpp"
+#include <nlohmann/json.hpp>
+
+#include "scripts/class/popupHost.hpp"
 
 // Building blocks shared by the dialogs of the dialog factory.
 namespace client::popup_parts {

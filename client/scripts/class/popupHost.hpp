@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "scripts/ProfilePort.hpp"
+#include "scripts/class/PopupPorts.hpp"
+
+namespace client {
+
+// Everything the dialogs reach outside themselves, one port per neighbour. None is ever null:
+// each starts as its do-nothing version, which skips the step it stands for.
+struct PopupHost {
+  std::shared_ptr<PopupArt> art = std::make_shared<NullPopupArt>();
+  std::shared_ptr<PopupSound> sound = std::make_shared<NullPopupSound>();
+  std::shared_ptr<PopupAnalytics> analytics = std::make_shared<NullPopupAnalytics>();
+  std::shared_ptr<PopupServer> server = std::make_shared<NullPopupServer>();
+  std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
+  std::shared_ptr<PopupData> data = std::make_shared<NullPopupData>();
+  std::shared_ptr<PopupAds> ads = std::make_shared<NullPopupAds>();
+  std::shared_ptr<PopupPlatform> platform = std::make_shared<NullPopupPlatform>();
+  std::shared_ptr<PopupSpinner> spinner = std::make_shared<NullPopupSpinner>();
+  std::shared_ptr<PopupScreens> screens = std::make_shared<NullPopupScreens>();
+};
+
+// The host the app wires in: every neighbour found in the run's registries at each use.
+PopupHost defaultPopupHost();
+
+}  // namespace client
