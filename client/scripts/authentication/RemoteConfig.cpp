@@ -17,6 +17,7 @@
 namespace client {
 namespace {
 
+using fields::present;
 using nlohmann::json;
 
 const RegisterModule kModule(RemoteConfig::kPath, [] { return newClass<RemoteConfig>(); });
@@ -28,12 +29,6 @@ std::optional<double> numberField(const json& o, const char* key) {
   if (it == o.end() || !it->is_number()) return std::nullopt;
   const double v = it->get<double>();
   return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-}
-
-// Present: there and neither null nor false.
-bool present(const json& o, const char* key) {
-  auto it = o.find(key);
-  return it != o.end() && !it->is_null() && *it != false;
 }
 
 }  // namespace

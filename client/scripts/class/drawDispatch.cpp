@@ -2,11 +2,13 @@
 
 #include <engine/core/Runtime.hpp>
 
+#include "libs/others/JsonFields.hpp"
 #include "scripts/class/drawClass.hpp"
 #include "scripts/class/drawMessage.hpp"
 
 namespace client {
 
+using fields::present;
 using nlohmann::json;
 
 namespace {
@@ -19,10 +21,6 @@ bool isOwnItem(const json& item) {
   if (!item.is_object() || !item.contains("data") || !item["data"].is_object()) return false;
   const json& d = item["data"];
   return d.contains("mySelf") && d["mySelf"].is_boolean() && d["mySelf"].get<bool>();
-}
-
-bool present(const json& d, const char* key) {
-  return d.contains(key) && !d[key].is_null() && !(d[key].is_boolean() && !d[key].get<bool>());
 }
 
 // A tool or colour item the canvas can apply: a known id, and a colour 1 to 6 for a pack.

@@ -152,11 +152,6 @@ nlohmann::json field(const nlohmann::json& body, const char* key) {
   return it == body.end() ? nlohmann::json() : *it;
 }
 
-bool present(const nlohmann::json& body, const char* key) {
-  const nlohmann::json v = field(body, key);
-  return !v.is_null() && v != false;
-}
-
 std::optional<std::string> idText(const nlohmann::json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_number_integer() || v.is_number_unsigned()) return v.dump();

@@ -12,6 +12,8 @@
 #include <engine/display/Display.hpp>
 #include <engine/display/DisplayObject.hpp>
 
+#include "libs/others/JsonFields.hpp"
+
 class PomeloNetworker;
 class ProfileManager;
 class unlockManager;
@@ -79,8 +81,7 @@ std::shared_ptr<ed::Group> button(ed::Group& parent, const std::string& atlas,
 // Reading server bodies.
 std::optional<double> number(const nlohmann::json& v);              // a number or numeric text
 nlohmann::json field(const nlohmann::json& body, const char* key);  // null when absent
-// Present with a value other than false or null.
-bool present(const nlohmann::json& body, const char* key);
+using fields::present;
 // An id as text ("12" for the number 12), nothing for other kinds.
 std::optional<std::string> idText(const nlohmann::json& v);
 std::string textOr(const nlohmann::json& v, const std::string& fallback);
