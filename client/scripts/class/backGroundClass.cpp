@@ -107,9 +107,23 @@ double backGroundClass::slotY(int level) const {
 }
 
 void backGroundClass::build(const std::shared_ptr<ed::Group>& parent, const json& params) {
-  const double W = menu::screenW(), H = menu::screenH();
-  const double tile = layout::kTileHeight;
-  // 1.
+  const double returnTop = readSettings(params);
+  _group = ed::newGroup(parent ? ed::Parent(parent) : ed::Parent(nullptr));
+  _group->setName("levelMap");
+  buildScrollView();
+  drawPathTiles();
+  drawOpenSlots();
+  buildReturnButton(returnTop);
+  const int row = std::min(createdLevel, layout::kLastOffsetRow);
+  later(1, [row](backGroundClass& self) {
+    if (const double* y = layout::scrollOffset(row)) {
+      self.scrollView->scrollToPosition(std::nullopt, *y, 10);
+    }
+  });
+}
+
+double backGroundClass::readSettings(const json& params) {
+  const double H = menu::screenH();
   for (const char* a : {"mainmenu", "avathar", "texture1", "texture2", "texture3", "texture4"})
     menu::atlas(a);
   extraBold = menu::font();
@@ -124,11 +138,13 @@ void backGroundClass::build(const std::shared_ptr<ed::Group>& parent, const json
   _fromEndGame = params.is_object() && params.value("fromEndGame", json()) == true;
   createdLevel = storedLevel();
   _currentlvl = createdLevel;
+  return returnTop;
+}
 
-  _group = ed::newGroup(parent ? ed::Parent(parent) : ed::Parent(nullptr));
-  _group->setName("levelMap");
-
-  // 3. The scroll view, limited to the drawn tiles so no empty band ever shows.
+// Limited to the drawn tiles so no empty band ever shows.
+void backGroundClass::buildScrollView() {
+  const double W = menu::screenW(), H = menu::screenH();
+  const double tile = layout::kTileHeight;
   scrollView = ed::newScrollView(*_group, W / 2, H / 2, W, H);
   scrollView->setHorizontalScrollDisabled(true);
   scrollView->setFriction(0.7);
@@ -142,8 +158,12 @@ void backGroundClass::build(const std::shared_ptr<ed::Group>& parent, const json
   scrollView->setListener([weak](const ed::ScrollEvent& e) {
     if (auto self = weak.lock()) self->onScroll(e);
   });
+}
 
-  // 4. Path tiles, path1 lowest.
+// path1 lowest.
+void backGroundClass::drawPathTiles() {
+  const double W = menu::screenW();
+  const double tile = layout::kTileHeight;
   auto& content = scrollView->content();
   for (int i = 0; i < layout::kTiles; ++i) {
     const int n = layout::kTiles - i;
@@ -154,13 +174,20 @@ void backGroundClass::build(const std::shared_ptr<ed::Group>& parent, const json
     auto img = menu::image(content, tileAtlas(n), frame, W / 2, y, W, fh > 0 ? fh : tile);
     tiles_.push_back(img);
   }
-  // 5. Open slots with their numbers.
+}
+
+void backGroundClass::drawOpenSlots() {
+  auto& content = scrollView->content();
   for (int level = 1; level <= 50; ++level) {
     slots_.push_back(menu::image(content, "texture4", "Incompleted", slotX(level), slotY(level)));
     digits(content, "texture4", "level", level, slotX(level), slotY(level) - 8);
   }
+}
 
-  // 2. + 6. The return button, in front, hidden.
+// In front of the map, hidden until the player scrolls away from the own level.
+void backGroundClass::buildReturnButton(double returnTop) {
+  const double W = menu::screenW();
+  std::weak_ptr<backGroundClass> weak = weak_from_this();
   auto [rw, rh] = menu::frameSize("mainmenu", "returnup");
   returnButton = menu::ImageButton::make(*_group, "mainmenu", "returnup", "returndown",
                                          W / 1.15 + rw / 2, returnTop + rh / 2, nullptr, [weak] {
@@ -172,12 +199,6 @@ void backGroundClass::build(const std::shared_ptr<ed::Group>& parent, const json
                                          });
   returnButton->group()->setVisible(false);
   returnButton->group()->toFront();
-  const int row = std::min(createdLevel, layout::kLastOffsetRow);
-  later(1, [row](backGroundClass& self) {
-    if (const double* y = layout::scrollOffset(row)) {
-      self.scrollView->scrollToPosition(std::nullopt, *y, 10);
-    }
-  });
 }
 
 std::optional<bool> backGroundClass::returnButtonHidden(int currentLevel, double scrollY) {
@@ -221,19 +242,30 @@ void backGroundClass::cancel(engine::TimerHandle& slot) {
 
 void backGroundClass::currentLevelSlot(std::optional<int> level) {
   if (!live()) return;
-  // 1. Only the drawing stops at 50: a finished player's 51 stays in the store.
-  int L = level.value_or(storedLevel());
-  L = std::clamp(L, 1, 50);
+  // Only the drawing stops at 50: a finished player's 51 stays in the store.
+  const int L = std::clamp(level.value_or(storedLevel()), 1, 50);
   drawnLevel = L;
-  // 2.
-  if (auto* db = menu::db()) {
-    std::weak_ptr<backGroundClass> weak = weak_from_this();
-    db->getLevelDetails(json::object(), [weak, L](const json& reply) {
-      auto self = weak.lock();
-      if (self && self->live()) self->moveFrame(L, reply);
-    });
-  }
-  // 3.
+  requestLevelFrame(L);
+  resetLevelLayer();
+  drawCurrentSlot(L);
+  drawPlayerMarker(L);
+  drawTaskPanel(L);
+  drawFriends(L);
+  completedLevel(*_levelGroup);
+  nonOpenedTreasure();
+}
+
+void backGroundClass::requestLevelFrame(int level) {
+  auto* db = menu::db();
+  if (!db) return;
+  std::weak_ptr<backGroundClass> weak = weak_from_this();
+  db->getLevelDetails(json::object(), [weak, level](const json& reply) {
+    auto self = weak.lock();
+    if (self && self->live()) self->moveFrame(level, reply);
+  });
+}
+
+void backGroundClass::resetLevelLayer() {
   for (auto& t : nameTagTimers_)
     cancel(t);
   nameTagTimers_.clear();
@@ -245,15 +277,11 @@ void backGroundClass::currentLevelSlot(std::optional<int> level) {
   levelBaseGRoup = ed::newGroup(*_levelGroup);
   completedGroup_ = chestGroup_ = openChestGroup_ = nullptr;
   treasureDetailsFrame = {};
-  // 4.
-  menu::image(*levelNumberGroup, "mainmenu", "currentlevelslot", slotX(L), slotY(L));
-  digits(*levelNumberGroup, "texture4", "completed", L, slotX(L), slotY(L) - 25);
-  // 5. - 8.
-  drawPlayerMarker(L);
-  drawTaskPanel(L);
-  drawFriends(L);
-  completedLevel(*_levelGroup);
-  nonOpenedTreasure();
+}
+
+void backGroundClass::drawCurrentSlot(int level) {
+  menu::image(*levelNumberGroup, "mainmenu", "currentlevelslot", slotX(level), slotY(level));
+  digits(*levelNumberGroup, "texture4", "completed", level, slotX(level), slotY(level) - 25);
 }
 
 void backGroundClass::drawPicture(ed::Group& parent, const json& who, double x, double y, double w,

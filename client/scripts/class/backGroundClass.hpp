@@ -92,6 +92,16 @@ class backGroundClass : public Module,
 
  private:
   void build(const std::shared_ptr<engine::display::Group>& parent, const nlohmann::json& params);
+  // Building the map, in order.
+  double readSettings(const nlohmann::json& params);  // answers the return button's top
+  void buildScrollView();
+  void drawPathTiles();
+  void drawOpenSlots();
+  void buildReturnButton(double returnTop);
+  // Drawing the current level's layer, in order.
+  void requestLevelFrame(int level);
+  void resetLevelLayer();
+  void drawCurrentSlot(int level);
   void onScroll(const engine::display::ScrollEvent& e);
   void drawTaskPanel(int level);
   void drawPlayerMarker(int level);
