@@ -74,10 +74,10 @@ class SocialTest : public assets_test::AssetsTest {
     }
     bool didIneedToFetchLevelDetails(int lv) override { return lv == 17; }
   };
-  struct Analytics : client::NullSocialAnalytics {
+  struct Analytics : client::NullAnalyticsPort {
     SocialTest& t;
     explicit Analytics(SocialTest& test) : t(test) {}
-    void buttonPress(const std::string& e) override { t.presses.push_back(e); }
+    void buttonPress(const std::string& e, const json&) override { t.presses.push_back(e); }
   };
   struct Dialogs : client::NullDialogPort {
     SocialTest& t;

@@ -13,9 +13,9 @@ namespace {
 
 using nlohmann::json;
 
-struct CountingAnalytics : client::NullSocialAnalytics {
+struct CountingAnalytics : client::NullAnalyticsPort {
   int presses = 0;
-  void buttonPress(const std::string&) override { ++presses; }
+  void buttonPress(const std::string&, const json&) override { ++presses; }
 };
 
 // A headless run with its configuration and nothing registered.
@@ -34,19 +34,19 @@ TEST(SocialHost, EachRunStartsWithTheAppWiring) {
     client::SocialHost h;
     h.analytics = counting;
     client::setSocialHost(h);
-    client::socialHost().analytics->buttonPress("x");
+    client::socialHost().analytics->buttonPress("x", nullptr);
     EXPECT_EQ(counting->presses, 1);
   }
   QuietRun second;
   const auto& h = client::socialHost();
   EXPECT_NE(h.analytics, counting);
-  EXPECT_TRUE(std::dynamic_pointer_cast<client::AppSocialAnalytics>(h.analytics));
+  EXPECT_TRUE(std::dynamic_pointer_cast<client::AppAnalyticsPort>(h.analytics));
   EXPECT_TRUE(std::dynamic_pointer_cast<client::AppSocialServer>(h.server));
   EXPECT_TRUE(std::dynamic_pointer_cast<client::AppProfilePort>(h.profile));
   EXPECT_TRUE(std::dynamic_pointer_cast<client::AppSocialUnlocks>(h.unlocks));
   EXPECT_TRUE(std::dynamic_pointer_cast<client::AppDialogPort>(h.dialogs));
   EXPECT_TRUE(std::dynamic_pointer_cast<client::AppSocialScreens>(h.screens));
-  client::socialHost().analytics->buttonPress("y");
+  client::socialHost().analytics->buttonPress("y", nullptr);
   EXPECT_EQ(counting->presses, 1);
 }
 
@@ -62,7 +62,7 @@ TEST(SocialHost, AppWiringWithNoNeighboursAnswersTheDefaults) {
   h.server->partyMessage(json{{"msgType", "pm"}});
   h.server->searchFriends(json{{"searchText", "ab"}}, reply);
   h.server->suggestedFriends(json::object(), reply);
-  h.analytics->buttonPress("mainmenu_party_exit");
+  h.analytics->buttonPress("mainmenu_party_exit", nullptr);
 
   EXPECT_EQ(h.profile->getUserID(), std::nullopt);
   EXPECT_EQ(h.profile->getfriends(), json::object());

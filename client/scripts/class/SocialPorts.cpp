@@ -2,7 +2,6 @@
 
 #include <engine/core/Console.hpp>
 
-#include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/bottomPanel.hpp"
 #include "scripts/class/dbDealer.hpp"
@@ -66,12 +65,6 @@ std::string AppSocialUnlocks::getTitleText(const std::optional<std::string>& tit
 bool AppSocialUnlocks::didIneedToFetchLevelDetails(int level) {
   auto* u = find<unlockManager>();
   return u && u->didIneedToFetchLevelDetails(level);
-}
-
-// ---- Analytics
-
-void AppSocialAnalytics::buttonPress(const std::string& event) {
-  if (auto* a = find<Firebase>()) a->buttonPress(event);
 }
 
 // ---- Other screens

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the friends screen, the private chat, the party screens and the party object need of
-// their neighbours besides the profile store (ProfilePort) and the dialog factory (DialogPort),
+// their neighbours besides the profile store (ProfilePort), the dialog factory (DialogPort) and
+// the analytics wrapper (AnalyticsPort),
 // one small interface per neighbour. The app wires the App* versions (each finds its module in
 // the run's registries at every use); tests start from the Null* versions, which skip the step
 // each call stands for.
@@ -40,12 +41,6 @@ class SocialUnlocks {
   virtual bool amIChooseedMyPicAsAvatar(const std::optional<std::string>& avatar) = 0;
   virtual std::string getTitleText(const std::optional<std::string>& title) = 0;
   virtual bool didIneedToFetchLevelDetails(int level) = 0;
-};
-
-class SocialAnalytics {
- public:
-  virtual ~SocialAnalytics() = default;
-  virtual void buttonPress(const std::string& event) = 0;
 };
 
 // The other screens the social screens reach; each call does nothing when that screen is not up.
@@ -112,11 +107,6 @@ class NullSocialUnlocks : public SocialUnlocks {
   bool didIneedToFetchLevelDetails(int) override { return false; }
 };
 
-class NullSocialAnalytics : public SocialAnalytics {
- public:
-  void buttonPress(const std::string&) override {}
-};
-
 // No other screen is up.
 class NullSocialScreens : public SocialScreens {
  public:
@@ -169,11 +159,6 @@ class AppSocialUnlocks : public SocialUnlocks {
   bool amIChooseedMyPicAsAvatar(const std::optional<std::string>& avatar) override;
   std::string getTitleText(const std::optional<std::string>& title) override;
   bool didIneedToFetchLevelDetails(int level) override;
-};
-
-class AppSocialAnalytics : public SocialAnalytics {
- public:
-  void buttonPress(const std::string& event) override;
 };
 
 class AppSocialScreens : public SocialScreens {

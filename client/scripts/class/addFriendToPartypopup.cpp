@@ -64,7 +64,8 @@ void addFriendToPartypopup::build(const std::shared_ptr<ed::Group>& parent) {
   std::weak_ptr<addFriendToPartypopup> weak = weak_from_this();
   close_ = button(h, *g, "friends", "menucloseup", "menuclosedown", cx + baseW / 2 - 80,
                   cy - baseH / 2 + 80, "CLOSE_BTN", [weak] {
-                    socialHost().analytics->buttonPress("mainmenu_Party_addFriends_closeButton");
+                    socialHost().analytics->buttonPress("mainmenu_Party_addFriends_closeButton",
+                                                        nullptr);
                     if (auto self = weak.lock()) self->destroy();
                   });
 
@@ -183,7 +184,7 @@ void addFriendToPartypopup::invite(std::size_t key) {
       if (auto b = it->second.invite.lock()) b->setVisible(false);
     }
   }
-  socialHost().analytics->buttonPress("mainmenu_Party_addFriends_inviteButton");
+  socialHost().analytics->buttonPress("mainmenu_Party_addFriends_inviteButton", nullptr);
 }
 
 void addFriendToPartypopup::destroy() {

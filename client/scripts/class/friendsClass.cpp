@@ -235,7 +235,7 @@ void friendsClass::buildTopBar(ed::Group& g) {
   art(h, g, "friends", "topbar_friends", screenW() / 2, top_ + 200);
   button(h, g, "friends", "menucloseup", "menuclosedown", screenW() - 70, top_ + 60, "CLOSE_BTN",
          [weak] {
-           socialHost().analytics->buttonPress("mainmenuScene_friends_closeButton");
+           socialHost().analytics->buttonPress("mainmenuScene_friends_closeButton", nullptr);
            if (auto self = weak.lock()) self->destroy();
          });
 
@@ -394,7 +394,7 @@ void friendsClass::onSearchField(const engine::input::TextFieldEvent& e) {
 }
 
 void friendsClass::clearSearch() {
-  socialHost().analytics->buttonPress("mainmenuScene_friends_closesearch");
+  socialHost().analytics->buttonPress("mainmenuScene_friends_closesearch", nullptr);
   if (textbox) {
     textbox->setText("");
     textbox->blur();
@@ -628,7 +628,7 @@ void friendsClass::transition() {
 
 void friendsClass::accept(const std::string& uid) {
   auto& h = socialHost();
-  h.analytics->buttonPress("mainmenuScene_friends_acceptFriendBtn");
+  h.analytics->buttonPress("mainmenuScene_friends_acceptFriendBtn", nullptr);
   const Row* r = row(uid);
   if (!r) return;
   auto btn = r->accept.lock();
@@ -686,7 +686,7 @@ void friendsClass::accept(const std::string& uid) {
 
 void friendsClass::decline(const std::string& uid) {
   auto& h = socialHost();
-  h.analytics->buttonPress("mainmenuScene_friends_rejectFriendBtn");
+  h.analytics->buttonPress("mainmenuScene_friends_rejectFriendBtn", nullptr);
   const Row* r = row(uid);
   if (!r) return;
   auto btn = r->decline.lock();
@@ -717,7 +717,7 @@ void friendsClass::decline(const std::string& uid) {
 
 void friendsClass::invite(const std::string& uid) {
   auto& h = socialHost();
-  h.analytics->buttonPress("mainmenuScene_friends_inviteParty");
+  h.analytics->buttonPress("mainmenuScene_friends_inviteParty", nullptr);
   if (const Row* r = row(uid)) {
     if (auto t = r->tick.lock()) t->setVisible(true);
     if (auto b = r->invite.lock()) b->setVisible(false);
@@ -809,7 +809,7 @@ void friendsClass::search_result(const json& given) {
 void friendsClass::sendRequest(std::size_t index) {
   if (index >= searchDetails.size()) return;
   auto& h = socialHost();
-  h.analytics->buttonPress("mainmenuScene_friends_friendReqBtn");
+  h.analytics->buttonPress("mainmenuScene_friends_friendReqBtn", nullptr);
   Card& c = searchDetails[index];
   auto add = c.add.lock();
   auto strip = _main_group.lock();

@@ -52,7 +52,7 @@ void partyUiClass::buildMessageBox(ed::Group& g) {
   });
   send_ = button(h, *box, "chat", "sendmessageup", "sendmessagedown", screenW() - 20 - sendW / 2, y,
                  "CHAT_SEND", [weak] {
-                   socialHost().analytics->buttonPress("mainmenu_party_sendMsg");
+                   socialHost().analytics->buttonPress("mainmenu_party_sendMsg", nullptr);
                    auto self = weak.lock();
                    if (!self || memberUids().empty()) return;
                    if (self->textbox) self->textbox->focus();

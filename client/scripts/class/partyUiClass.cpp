@@ -119,7 +119,7 @@ void partyUiClass::buildHeader(ed::Group& g) {
   art(h, g, "party", "topbar_party", screenW() / 2, top_ + kHeaderH / 2);
   const double rowY = top_ + 90;
   auto exit = button(h, g, "party", "exitpartyup", "exitpartydown", 0, rowY, "ALL_BUTTON", [weak] {
-    socialHost().analytics->buttonPress("mainmenu_party_exit");
+    socialHost().analytics->buttonPress("mainmenu_party_exit", nullptr);
     if (auto self = weak.lock()) self->confirmExit();
   });
   const double exitW = exit->contentWidth();
@@ -140,7 +140,7 @@ void partyUiClass::buildHeader(ed::Group& g) {
   if (auto t = title_.lock()) t->setName("partyTitle");
   close_ = button(h, g, "friends", "menucloseup", "menuclosedown", screenW() - 70, rowY,
                   "CLOSE_BTN", [weak] {
-                    socialHost().analytics->buttonPress("mainmenu_party_menuclose");
+                    socialHost().analytics->buttonPress("mainmenu_party_menuclose", nullptr);
                     if (auto self = weak.lock()) self->destroy();
                   });
 }
@@ -236,7 +236,7 @@ void partyUiClass::drawAddMore(ed::Group& g, const PanelGroup& popupGroup) {
   std::weak_ptr<ed::Group> target = popupGroup;
   auto b = button(socialHost(), g, "party", "addmoreup", "addmoredown", 0, 0, "ALL_BUTTON",
                   [weak, target] {
-                    socialHost().analytics->buttonPress("mainmenu_party_addMoreFriends");
+                    socialHost().analytics->buttonPress("mainmenu_party_addMoreFriends", nullptr);
                     if (auto self = weak.lock()) self->addMore(target.lock());
                   });
   b->setName("addmore");

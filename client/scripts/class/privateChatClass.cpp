@@ -88,12 +88,12 @@ void privateChatClass::buildHeader(ed::Group& g) {
   art(h, g, "chat", "topbar_privatechat", screenW() / 2, top_ + 163);
   close_ = button(h, g, "friends", "menucloseup", "menuclosedown", screenW() - 70, top_ + 60,
                   "CLOSE_BTN", [weak] {
-                    socialHost().analytics->buttonPress("mainmenu_privatechat_close");
+                    socialHost().analytics->buttonPress("mainmenu_privatechat_close", nullptr);
                     if (auto f = friendsClass::getInstace()) f->destroy();
                     if (auto self = weak.lock()) self->destroy();
                   });
   back_ = button(h, g, "chat", "backup", "backdown", 70, top_ + 60, "ALL_BUTTON", [weak] {
-    socialHost().analytics->buttonPress("mainmenu_privatechat_backBtn");
+    socialHost().analytics->buttonPress("mainmenu_privatechat_backBtn", nullptr);
     if (auto self = weak.lock()) self->transitionFromRightToLeft();
   });
   const double y = top_ + 200;
@@ -108,7 +108,7 @@ void privateChatClass::buildHeader(ed::Group& g) {
         kDark, ed::TextAlign::Left);
   invite_ = button(h, g, "chat", "invitetogameup", "invitetogamedown", screenW() - 260, y,
                    "ALL_BUTTON", [weak] {
-                     socialHost().analytics->buttonPress("mainmenu_privatechat_inviteBtn");
+                     socialHost().analytics->buttonPress("mainmenu_privatechat_inviteBtn", nullptr);
                      if (auto self = weak.lock()) self->invite();
                    });
   auto sent = art(h, g, "chat", "invitesent", screenW() - 260, y);
@@ -116,7 +116,7 @@ void privateChatClass::buildHeader(ed::Group& g) {
   inviteSent_ = sent;
   menuBtn_ = button(h, g, "chat", "friendsmenuup", "friendsmenudown", screenW() - 90, y,
                     "ALL_BUTTON", [weak] {
-                      socialHost().analytics->buttonPress("mainmenu_privatechat_menuBtn");
+                      socialHost().analytics->buttonPress("mainmenu_privatechat_menuBtn", nullptr);
                       auto self = weak.lock();
                       if (!self) return;
                       if (self->_btnPressed)
@@ -211,7 +211,7 @@ void privateChatClass::removeFocusAreas() {
 
 void privateChatClass::send() {
   auto& h = socialHost();
-  h.analytics->buttonPress("mainmenu_privatechat_sendBtn");
+  h.analytics->buttonPress("mainmenu_privatechat_sendBtn", nullptr);
   if (auto text = messageToSend.toSend()) {
     json relay = {{"msgType", "m"},
                   {"msg", *text},
@@ -323,22 +323,23 @@ void privateChatClass::openMenu() {
   art(h, *menu, "chat", "friendmenubase", screenW() - 200, y);
   block_ = button(h, *menu, "chat", "blockup", "blockdown", screenW() - 200, y - 50, "ALL_BUTTON",
                   [weak] {
-                    socialHost().analytics->buttonPress("mainmenu_privatechat_blockBtn");
+                    socialHost().analytics->buttonPress("mainmenu_privatechat_blockBtn", nullptr);
                     auto self = weak.lock();
                     if (!self) return;
                     self->closeMenu();
                     self->hideTextFeild();
                     socialHost().dialogs->blockFriendPopUp(self->userdata);
                   });
-  unfriend_ = button(h, *menu, "chat", "unfriendup", "unfrienddown", screenW() - 200, y + 50,
-                     "ALL_BUTTON", [weak] {
-                       socialHost().analytics->buttonPress("mainmenu_privatechat_unfriendBtn");
-                       auto self = weak.lock();
-                       if (!self) return;
-                       self->closeMenu();
-                       self->hideTextFeild();
-                       socialHost().dialogs->unFriendPopUp(self->userdata);
-                     });
+  unfriend_ =
+      button(h, *menu, "chat", "unfriendup", "unfrienddown", screenW() - 200, y + 50, "ALL_BUTTON",
+             [weak] {
+               socialHost().analytics->buttonPress("mainmenu_privatechat_unfriendBtn", nullptr);
+               auto self = weak.lock();
+               if (!self) return;
+               self->closeMenu();
+               self->hideTextFeild();
+               socialHost().dialogs->unFriendPopUp(self->userdata);
+             });
   // The menu button stays above the area to close the menu again.
   if (auto b = menuBtn_.lock()) b->toFront();
 }

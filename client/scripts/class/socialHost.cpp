@@ -28,7 +28,7 @@ std::optional<SocialHost>& installed() {
 SocialHost defaultSocialHost() {
   SocialHost h;
   h.art = chat_bubbles::defaultChatArt();
-  h.analytics = std::make_shared<AppSocialAnalytics>();
+  h.analytics = std::make_shared<AppAnalyticsPort>();
   h.server = std::make_shared<AppSocialServer>();
   h.profile = std::make_shared<AppProfilePort>();
   h.unlocks = std::make_shared<AppSocialUnlocks>();

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "scripts/AnalyticsPort.hpp"
 #include "scripts/DialogPort.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/class/SocialPorts.hpp"
@@ -17,7 +18,7 @@ namespace client {
 
 struct SocialHost {
   chat_bubbles::ChatArt art;
-  std::shared_ptr<SocialAnalytics> analytics = std::make_shared<NullSocialAnalytics>();
+  std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
   std::shared_ptr<SocialServer> server = std::make_shared<NullSocialServer>();
   std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
   std::shared_ptr<SocialUnlocks> unlocks = std::make_shared<NullSocialUnlocks>();
