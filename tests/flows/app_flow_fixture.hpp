@@ -160,6 +160,10 @@ class AppFlowTest : public ::testing::Test {
   bool pump(const std::function<bool()>& done, double realMs = 30000) {
     return testsupport::pumpUntil(rt(), done, realMs);
   }
+  // For a wait on the server that a client time-out must not overtake.
+  bool pumpStill(const std::function<bool()>& done, double realMs = 30000) {
+    return testsupport::pumpUntilStill(rt(), done, realMs);
+  }
   // Virtual time a frame at a time, letting the link's traffic through at each step.
   void wait(double ms) {
     const double frame = 1000.0 / 30;

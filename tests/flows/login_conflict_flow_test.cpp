@@ -103,8 +103,10 @@ class ConflictFlow : public appflow::AppFlowTest {
     driver->step();
     return hit;
   }
-  // The popup went on to the main menu as the linked account.
+  // The popup went on to the main menu as the linked account. The server's answers are waited
+  // for with the clock still, so the copy and switch time-outs cannot overtake them.
   bool switched() {
+    if (!pumpStill([&] { return profile().getUserID() == linked; })) return false;
     return pump([&] {
       return !loginClassModule::getInstance() && profile().getUserID() == linked &&
              client::currentSceneKey() == "MAINMENU_SCENE";
@@ -157,7 +159,7 @@ TEST_F(ConflictFlow, ACopyRefusedOrNeverAnsweredKeepsTheDialogAndTheGuest) {
     return json{{"error", "busy"}};
   });
   ASSERT_TRUE(press(p.loadPreviousGrp, "loadnewup"));
-  ASSERT_TRUE(pump([&] { return p.conflictMessage() != nullptr; }));
+  ASSERT_TRUE(pumpStill([&] { return p.conflictMessage() != nullptr; }));
   EXPECT_EQ(p.conflictMessage()->text(), loginClass::kCopyFailed);
   EXPECT_TRUE(p.loadPreviousGrp.exists());
   EXPECT_FALSE(p._spinnerObj);
@@ -167,7 +169,7 @@ TEST_F(ConflictFlow, ACopyRefusedOrNeverAnsweredKeepsTheDialogAndTheGuest) {
   server->routes().add(kCopy, original);
   server->setDelay(kCopy, -1);
   ASSERT_TRUE(press(p.loadPreviousGrp, "loadnewup"));
-  ASSERT_TRUE(pump([&] { return sent(kCopy).size() == 2; }));
+  ASSERT_TRUE(pumpStill([&] { return sent(kCopy).size() == 2; }));
   EXPECT_FALSE(p.conflictMessage());
   driver->advance(loginClass::kProgressCopyTimeoutMs + 100);
   ASSERT_TRUE(p.conflictMessage());

@@ -133,6 +133,16 @@ bool pumpUntil(engine::Runtime& rt, const std::function<bool()>& done, double re
   return true;
 }
 
+bool pumpUntilStill(engine::Runtime& rt, const std::function<bool()>& done, double realTimeoutMs) {
+  auto deadline = Clock::now() + std::chrono::duration<double, std::milli>(realTimeoutMs);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    rt.runPass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 void pumpFor(engine::Runtime& rt, double realMs) {
   pumpUntil(
       rt, [] { return false; }, realMs);
@@ -232,7 +242,8 @@ void HttpTestServer::handle(int fd) {
     }
   }
   auto waitUntil = Clock::now() + std::chrono::milliseconds(reply.delayMs);
-  while (!stopping_ && (reply.neverAnswer || Clock::now() < waitUntil)) {
+  while (!stopping_ &&
+         (reply.neverAnswer || Clock::now() < waitUntil || (reply.held && reply.held->load()))) {
     // Stop waiting once the client gave up.
     if (readable(fd, 10)) {
       char c;

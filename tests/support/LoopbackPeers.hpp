@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ namespace testsupport {
 // Runs passes of the loop (moving a virtual clock by one frame each) until `done` holds or
 // `realTimeoutMs` of wall time has passed. Returns whether `done` held.
 bool pumpUntil(engine::Runtime& rt, const std::function<bool()>& done, double realTimeoutMs = 3000);
+// The same with the clock held still: for a wait on a peer's reply that a client time-out must
+// not overtake, however slow the machine is.
+bool pumpUntilStill(engine::Runtime& rt, const std::function<bool()>& done,
+                    double realTimeoutMs = 3000);
 // Runs passes for about `realMs` of wall time.
 void pumpFor(engine::Runtime& rt, double realMs);
 
@@ -53,6 +58,9 @@ struct HttpReply {
   int delayMs = 0;           // wait before answering
   bool truncate = false;     // announce the full length, send half, then drop the link
   bool neverAnswer = false;  // keep the link open and say nothing
+  // While it holds true, the reply waits (after delayMs): a test opens it at the moment the
+  // reply must arrive, whatever the machine's load.
+  std::shared_ptr<std::atomic<bool>> held;
 };
 
 class HttpTestServer {

@@ -330,11 +330,13 @@ TEST_F(Loading, KeyMismatchWhileLoadingStartsAgainAsANewPlayer) {
 TEST_F(Loading, OptionalUpdateAfterTheEntryReplyConnectsAgain) {
   testsupport::HttpReply notice;
   notice.body = R"({"mMode":"false","verCode":1030,"criticalUpdate":"false"})";
-  notice.delayMs = 400;
+  // Held until the entry reply is in, however slow the machine.
+  notice.held = std::make_shared<std::atomic<bool>>(true);
   http.route("/pct2-production/maintenance.txt", notice);
   startAndJoin();
   ASSERT_EQ(sent(kGuestRoute).size(), 1u);
   const int before = connects();
+  notice.held->store(false);
   ASSERT_TRUE(pumpUntil([] { return !client::optionalUpdate; }, 4000));
   EXPECT_EQ(client::run().keyVerCode, 1030);
   EXPECT_FALSE(client::mandateUpdate);
