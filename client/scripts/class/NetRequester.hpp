@@ -18,11 +18,3 @@ class NetRequester {
   // Drops the link and leaves a fresh, unconnected client; no reconnection starts.
   virtual void justDisconnect() = 0;
 };
-
-// The network facade of the running app (service POMELO_NETWORKER), found at each use.
-class FacadeRequester : public NetRequester {
- public:
-  void request(const std::string& route, const nlohmann::json& msg, Callback callback) override;
-  void setEmptyCallbacks() override;
-  void justDisconnect() override;
-};

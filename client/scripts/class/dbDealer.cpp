@@ -12,7 +12,7 @@
 #include "scripts/SceneModule.hpp"
 
 #include <engine/core/JsonText.hpp>
-#include "scripts/class/NetRequester.hpp"
+#include "scripts/class/FacadeRequester.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/chatText.hpp"
 #include "scripts/class/popupText.hpp"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "scripts/class/NetRequester.hpp"
+#include "scripts/class/FacadeRequester.hpp"
 #include "scripts/network/NetworkPorts.hpp"
 
 class ProfileManager;

@@ -10,7 +10,7 @@
 #include "scripts/Lookup.hpp"
 
 #include "libs/others/JsonFields.hpp"
-#include "scripts/class/NetRequester.hpp"
+#include "scripts/class/FacadeRequester.hpp"
 #include "scripts/class/ProfileManager.hpp"
 
 using nlohmann::json;

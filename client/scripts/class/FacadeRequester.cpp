@@ -1,4 +1,4 @@
-#include "scripts/class/NetRequester.hpp"
+#include "scripts/class/FacadeRequester.hpp"
 
 #include <engine/core/Console.hpp>
 
