@@ -3,7 +3,6 @@
 #include <engine/input/Input.hpp>
 
 #include "CustomConfig.hpp"
-#include "scripts/class/scoreboardClass.hpp"
 
 namespace client {
 
@@ -49,7 +48,8 @@ void reportplayerModule::destroyLive() {
 
 reportplayerClass::reportplayerClass(const ReportParams& params)
     : reportedList_(params.reportedList ? params.reportedList
-                                        : std::make_shared<json>(json::array())) {
+                                        : std::make_shared<json>(json::array())),
+      onReported_(params.onReported) {
   if (!reportedList_->is_array()) *reportedList_ = json::array();
   const std::string me = ownUid();
   if (params.playerslist && params.playerslist->is_array()) {
@@ -252,13 +252,14 @@ void reportplayerClass::submit() {
   auto spinner = _spinnerObj;
   const std::string reported = *selectedUid_;
   auto alive = life_.watch();
-  h.server->userReport(msg, [list, spinner, reported, alive, this](const json&) {
+  auto onReported = onReported_;
+  h.server->userReport(msg, [list, spinner, reported, alive, onReported, this](const json&) {
     list->push_back(reported);
     if (spinner) spinner();
     // Closes only what is still open of this popup and its score popup.
     if (!engine::Liveness::alive(alive) || !open()) return;
     destroy();
-    scoreboardModule::get().destroyLive();
+    if (onReported) onReported();
   });
 }
 

@@ -22,6 +22,8 @@ struct ReportParams {
   std::shared_ptr<engine::display::Group> group;
   std::shared_ptr<nlohmann::json> playerslist;
   std::shared_ptr<nlohmann::json> reportedList;
+  // Runs after a report is sent while the popup is still open (the score popup closes).
+  std::function<void()> onReported;
 };
 
 // The report popup: pick another player of the game, tick a reason, add details, submit.
@@ -71,6 +73,7 @@ class reportplayerClass : public Module {
   std::optional<std::string> details_;
   std::shared_ptr<engine::input::TextField> detailsBox_;
   std::function<void()> _spinnerObj;
+  std::function<void()> onReported_;
   engine::Liveness life_;  // last: callbacks made by the popup end before its members
 };
 

@@ -228,6 +228,7 @@ void scoreboardClass::report() {
   p.group = g;
   p.playerslist = _playerslist;
   p.reportedList = _reportedList;
+  p.onReported = [] { scoreboardModule::get().destroyLive(); };
   reportplayerModule::get().create(p)->playersList();
 }
 
