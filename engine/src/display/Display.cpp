@@ -2,16 +2,26 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
+#include "display/ImageDecoder.hpp"
 #include "display/render/RenderCache.hpp"
 #include "display/render/Renderer.hpp"
 #include "engine/core/Runtime.hpp"
 #include "engine/storage/Preferences.hpp"
 
 namespace engine::display {
+namespace {
+
+constexpr int kOwnPagesFrom = 2 * 1024 * 1024;  // bytes
+
+}  // namespace
 
 Texture::Texture(std::unique_ptr<detail::TextureData> data) : data_(std::move(data)) {}
 Texture::~Texture() = default;
@@ -45,6 +55,12 @@ std::pair<double, double> Display::contentSizeFor(int screenW, int screenH) {
 }
 
 Display::Display(Runtime& runtime) : runtime_(runtime), headless_(runtime.options().headless) {
+#ifdef __GLIBC__
+  // Decoded images are big and short-lived, and the decoders' heaps would keep them resident once
+  // freed: pictures this big get pages of their own, which go back to the system when freed.
+  mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
+#endif
+
   const auto& o = runtime.options();
   auto [cw, ch] = contentSizeFor(o.screenWidth, o.screenHeight);
   contentW_ = cw;
@@ -78,12 +94,15 @@ Display::Display(Runtime& runtime) : runtime_(runtime), headless_(runtime.option
     // Objects removed during the pass are released here, after every dispatch has returned.
     auto dead = std::move(graveyard_);
     graveyard_.clear();
+    takeDecoded();
   });
 }
 
 Display::~Display() {
   runtime_.removeHook(drawHook_);
   runtime_.removeHook(endHook_);
+  ahead_.clear();
+  decoder_.reset();  // drops what is queued, waits for what is being decoded
   graveyard_.clear();
   if (stage_) stage_->removeSelf();
   graveyard_.clear();
@@ -139,29 +158,95 @@ std::shared_ptr<Texture> Display::loadTexture(const std::string& file, BaseDir d
   const std::string path = pathFor(file, dir).string();
   for (auto& [k, w] : textures_) {
     if (k == path) {
-      if (auto t = w.lock()) return t;
+      if (auto t = w.lock()) {
+        std::erase(ahead_, t);  // the caller holds it from now on
+        return t;
+      }
     }
   }
-  SDL_Surface* s = IMG_Load(path.c_str());
-  if (!s) {
-    runtime_.console().print("WARNING : cannot load image " + path + ": " + IMG_GetError());
-    return nullptr;
-  }
   auto data = std::make_unique<detail::TextureData>();
-  data->w = s->w;
-  data->h = s->h;
   data->path = path;
-  data->opaque = detail::opaqueSurface(s);
-  data->texture = detail::SdlTexture(renderer_->createTexture(s), renderer_->token());
-  SDL_FreeSurface(s);
-  if (!data->texture) {
-    runtime_.console().print("WARNING : cannot make a texture of " + path);
-    return nullptr;
+  if (offLoop_ > 0 && detail::imageFileSize(path, data->w, data->h)) {
+    if (!decoder_) decoder_ = std::make_unique<detail::ImageDecoder>();
+    data->pending = decoder_->submit(path);
+  } else {
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) {
+      runtime_.console().print("WARNING : cannot load image " + path + ": " + IMG_GetError());
+      return nullptr;
+    }
+    data->w = s->w;
+    data->h = s->h;
+    data->opaque = detail::opaqueSurface(s);
+    data->texture = detail::SdlTexture(renderer_->createTexture(s), renderer_->token());
+    SDL_FreeSurface(s);
+    if (!data->texture) {
+      runtime_.console().print("WARNING : cannot make a texture of " + path);
+      return nullptr;
+    }
   }
+  const bool pending = data->pending != nullptr;
   auto t = std::make_shared<Texture>(std::move(data));
   std::erase_if(textures_, [&](const auto& e) { return e.second.expired() || e.first == path; });
   textures_.emplace_back(path, t);
+  if (pending) decoding_.push_back(t);
   return t;
+}
+
+void Display::upload(detail::TextureData& data) {
+  auto job = std::move(data.pending);
+  data.pending.reset();
+  if (!job->surface) {
+    runtime_.console().print("WARNING : cannot load image " + data.path + ": " + job->error);
+    return;
+  }
+  data.opaque = job->opaque;
+  data.texture = detail::SdlTexture(renderer_->createTexture(job->surface), renderer_->token());
+  // The renderer has its own copy now: the decoded pixels are not kept twice.
+  SDL_FreeSurface(job->surface);
+  job->surface = nullptr;
+  if (!data.texture) runtime_.console().print("WARNING : cannot make a texture of " + data.path);
+}
+
+void Display::settle(detail::TextureData& data) {
+  if (!data.pending) return;
+  decoder_->finish(*data.pending);
+  upload(data);
+}
+
+void Display::takeDecoded() {
+  if (decoding_.empty()) return;
+  // Uploading copies the pixels once more: a few per pass, so no pass stalls on a burst of them.
+  constexpr double kUploadShareMs = 4;
+  const auto start = std::chrono::steady_clock::now();
+  std::erase_if(decoding_, [&](const std::weak_ptr<Texture>& w) {
+    auto t = w.lock();
+    if (!t || !t->data().pending) return true;
+    const double spent =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (spent >= kUploadShareMs || !decoder_->done(*t->data().pending)) return false;
+    upload(t->data());
+    return true;
+  });
+}
+
+void Display::decodeAhead(const std::string& file, BaseDir dir) {
+  const std::string path = pathFor(file, dir).string();
+  for (auto& [k, w] : textures_)
+    if (k == path && !w.expired()) return;
+  beginDecodeOffLoop();
+  auto t = loadTexture(file, dir);
+  endDecodeOffLoop();
+  if (t) ahead_.push_back(std::move(t));
+}
+
+std::size_t Display::texturesDecoding() const {
+  std::size_t n = 0;
+  for (const auto& w : decoding_) {
+    auto t = w.lock();
+    if (t && t->data().pending) ++n;
+  }
+  return n;
 }
 
 void Display::releaseUnusedTextures() {

@@ -19,6 +19,7 @@ namespace detail {
 class Renderer;
 struct TextureData;
 struct FontCache;
+class ImageDecoder;
 }  // namespace detail
 
 // A picture loaded once and shared by every image drawn from it.
@@ -180,6 +181,18 @@ class Display {
   std::shared_ptr<Mask> loadMask(const std::string& file, BaseDir dir = BaseDir::Resource);
   // Drops textures no image uses any more.
   void releaseUnusedTextures();
+  // While the count is above zero (see DecodeOffLoop), a PNG file loaded as a texture is decoded
+  // on a worker thread: loading answers at once with the image's size, each pass takes in the
+  // pixels that have arrived, and a frame that draws a texture still decoding waits for it.
+  void beginDecodeOffLoop() { ++offLoop_; }
+  void endDecodeOffLoop() {
+    if (offLoop_ > 0) --offLoop_;
+  }
+  // Textures whose pixels have not reached the renderer yet.
+  std::size_t texturesDecoding() const;
+  // Starts decoding a PNG file off the loop thread now and keeps the texture until it is first
+  // loaded, so the screen that loads it later finds its pixels ready or on their way.
+  void decodeAhead(const std::string& file, BaseDir dir = BaseDir::Resource);
 
   // Renders the stage now (the Draw stage does this each pass in a window, and headless on
   // demand) and returns the frame's pixels as 0xAARRGGBB, row by row.
@@ -213,6 +226,11 @@ class Display {
  private:
   void layout();
   void renderFrame(bool budgeted);
+  // A texture about to be drawn gets its pixels now, decoding them here if need be.
+  void settle(detail::TextureData& data);
+  // Uploads the pixels that finished decoding, within a small time share of the pass.
+  void takeDecoded();
+  void upload(detail::TextureData& data);
   Runtime& runtime_;
   bool headless_;
   double contentW_ = 1080, contentH_ = 1920;
@@ -232,12 +250,30 @@ class Display {
   std::vector<std::shared_ptr<DisplayObject>> graveyard_;
   std::vector<std::pair<std::string, std::weak_ptr<Texture>>> textures_;
   std::vector<std::pair<std::string, std::shared_ptr<Mask>>> masks_;
+  std::unique_ptr<detail::ImageDecoder> decoder_;
+  std::vector<std::weak_ptr<Texture>> decoding_;
+  std::vector<std::shared_ptr<Texture>> ahead_;  // decoded ahead, not loaded yet
+  int offLoop_ = 0;
   std::uint64_t drawHook_ = 0, endHook_ = 0;
   friend class detail::Renderer;
 };
 
 // The display facility of the current runtime.
 Display& current();
+
+// Textures loaded while this lives decode off the loop thread (Display::beginDecodeOffLoop).
+class DecodeOffLoop {
+ public:
+  explicit DecodeOffLoop(Display& display = current()) : display_(display) {
+    display_.beginDecodeOffLoop();
+  }
+  ~DecodeOffLoop() { display_.endDecodeOffLoop(); }
+  DecodeOffLoop(const DecodeOffLoop&) = delete;
+  DecodeOffLoop& operator=(const DecodeOffLoop&) = delete;
+
+ private:
+  Display& display_;
+};
 
 // Factories; a null parent means the stage. Each answers the new object, already inserted.
 std::shared_ptr<Group> newGroup(Parent parent = nullptr);

@@ -329,6 +329,7 @@ SDL_Rect Renderer::opaqueCover(Group& stage, const Affine& view, const SDL_Rect&
       b = r.localBounds();
     } else if (o->kind() == Kind::Image) {
       const auto& img = static_cast<const Image&>(*o);
+      if (img.texture()) display_.settle(img.texture()->data());  // drawn this frame anyway
       if (!img.texture() || !img.texture()->data().texture || !img.texture()->data().opaque ||
           img.fill().color.a < 1 || img.frame().sourceWidth > 0 || img.frame().sourceHeight > 0) {
         return {};
@@ -1338,6 +1339,7 @@ void Renderer::fillPaint(const std::vector<Point>& localPts, const Bounds& local
   }
   if (paint.type == Paint::Type::Image) {
     auto tex = paintTexture(paint);
+    if (tex) display_.settle(tex->data());
     SDL_Texture* t = tex ? tex->data().texture.get() : nullptr;
     if (t && local.width() > 0 && local.height() > 0) {
       const double a = paint.color.a * ctx.alpha;
@@ -1515,6 +1517,7 @@ void Renderer::drawTexture(SDL_Texture* tex, const SDL_Rect& src, const Bounds& 
 
 void Renderer::drawImage(Image& img, const Ctx& ctx) {
   if (!img.texture()) return;
+  display_.settle(img.texture()->data());
   SDL_Texture* tex = img.texture()->data().texture.get();
   if (!tex) return;
   const Image::Frame& f = img.frame();

@@ -42,8 +42,12 @@ class SdlTexture {
   std::weak_ptr<void> renderer_;
 };
 
+struct DecodeJob;
+
 struct TextureData {
   SdlTexture texture;
+  // Pixels still being decoded off the loop thread; the texture is empty until they arrive.
+  std::shared_ptr<DecodeJob> pending;
   int w = 0, h = 0;
   std::string path;
   bool opaque = false;  // every pixel opaque: drawn without blending

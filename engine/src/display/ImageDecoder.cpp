@@ -1,0 +1,117 @@
+#include "display/ImageDecoder.hpp"
+
+#include <SDL_image.h>
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+
+#include "display/render/SdlTexture.hpp"
+
+namespace engine::display::detail {
+
+ImageDecoder::~ImageDecoder() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    queue_.clear();
+  }
+  wake_.notify_all();
+  for (auto& t : threads_)
+    t.join();
+}
+
+std::shared_ptr<DecodeJob> ImageDecoder::submit(const std::string& path) {
+  auto job = std::make_shared<DecodeJob>(path);
+  {
+    std::lock_guard lock(mutex_);
+    if (threads_.empty()) {
+      // The image library sets itself up once, here, before any worker calls it.
+      IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+      for (int i = 0; i < workers_; ++i)
+        threads_.emplace_back([this] { work(); });
+    }
+    queue_.push_back(job);
+  }
+  wake_.notify_one();
+  return job;
+}
+
+bool ImageDecoder::done(const DecodeJob& job) {
+  std::lock_guard lock(mutex_);
+  return job.state == DecodeJob::State::Done;
+}
+
+void ImageDecoder::finish(DecodeJob& job) {
+  std::unique_lock lock(mutex_);
+  if (job.state == DecodeJob::State::Queued) {
+    // No worker has it yet: decoding it here beats waiting behind the others in the queue.
+    job.state = DecodeJob::State::Running;
+    lock.unlock();
+    decode(job);
+    lock.lock();
+    job.state = DecodeJob::State::Done;
+    return;
+  }
+  done_.wait(lock, [&] { return job.state == DecodeJob::State::Done; });
+}
+
+void ImageDecoder::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+    if (closing_) return;
+    auto job = queue_.front().lock();
+    queue_.pop_front();
+    // Gone (its texture was dropped) or taken by the loop thread.
+    if (!job || job->state != DecodeJob::State::Queued) continue;
+    job->state = DecodeJob::State::Running;
+    lock.unlock();
+    decode(*job);
+    lock.lock();
+    job->state = DecodeJob::State::Done;
+    done_.notify_all();
+  }
+}
+
+void ImageDecoder::decode(DecodeJob& job) {
+  SDL_Surface* raw = IMG_Load(job.path.c_str());
+  if (!raw) {
+    job.error = IMG_GetError();
+    return;
+  }
+  SDL_Surface* s = raw;
+  if (raw->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    // Converted here, so the loop thread copies the pixels once, into the texture.
+    s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (!s) {
+      job.error = SDL_GetError();
+      return;
+    }
+  }
+  job.opaque = opaqueSurface(s);
+  job.surface = s;
+}
+
+bool imageFileSize(const std::string& path, int& w, int& h) {
+  std::ifstream in(path, std::ios::binary);
+  std::array<unsigned char, 24> head{};
+  if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return false;
+  static constexpr unsigned char kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  for (std::size_t i = 0; i < sizeof kPng; ++i)
+    if (head[i] != kPng[i]) return false;
+  if (head[12] != 'I' || head[13] != 'H' || head[14] != 'D' || head[15] != 'R') return false;
+  auto be32 = [&](std::size_t at) {
+    return (std::uint32_t{head[at]} << 24) | (std::uint32_t{head[at + 1]} << 16) |
+           (std::uint32_t{head[at + 2]} << 8) | std::uint32_t{head[at + 3]};
+  };
+  const std::uint32_t pw = be32(16), ph = be32(20);
+  // Beyond what any renderer takes: let the plain loader say so.
+  if (pw == 0 || ph == 0 || pw > 16384 || ph > 16384) return false;
+  w = static_cast<int>(pw);
+  h = static_cast<int>(ph);
+  return true;
+}
+
+}  // namespace engine::display::detail
