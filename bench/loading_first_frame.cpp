@@ -1,10 +1,12 @@
 // Start-up of a new guest in the headless software renderer at the full content size, against the
 // stand-in game server and start-up files on loopback: every pass from launch to the main menu is
 // timed and drawn. The figure: from the start of the pass in which the splash ends to the end of
-// the first pass that presents the loading scene (goal <= 50 ms), beside the splash's own passes
+// the first pass that presents the loading scene (goal <= 50 ms), passes paced as the loop paces
+// them, beside the splash's own passes
 // in the same run (a still full-screen image drawn every pass: the reference), and the worst
 // pass while the loading scene shows.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include "FrameTimes.hpp"
 
@@ -12,13 +14,17 @@
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppEntry.hpp"
 #include "MainModule.hpp"
+#include "libs/custom_libs/textureManager.hpp"
 #include "pictorio_server/Server.hpp"
 #include "pictorio_server/StorageServer.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 
 namespace {
@@ -26,8 +32,17 @@ namespace {
 using bench::percentile;
 
 struct Figures {
-  std::vector<double> toFirstFrame, splash, loading, worstLoading, passesToMenu;
+  std::vector<double> toFirstFrame, splash, worstSplash, loading, worstLoading, passesToMenu;
+  std::vector<double> residentMiB, textureMiB;  // at the main menu
 };
+
+// This process's resident memory in MiB.
+double residentMiB() {
+  std::ifstream in("/proc/self/statm");
+  long pages = 0, resident = 0;
+  in >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
 Figures gFigures;
 
 void BM_SplashToFirstLoadingFrame(benchmark::State& state) {
@@ -68,10 +83,21 @@ void BM_SplashToFirstLoadingFrame(benchmark::State& state) {
           client::kSplashMs, [&](const engine::TimerEvent&) { splashEndPass = rt.passCount(); });
       client::runEntryModule(rt);
       const double frame = 1000.0 / o.fps;
+      // Passes at the loop's own pace: the splash lasts as long as a player sees it.
+      auto due = bench::Clock::now();
       for (int i = 0; i < 3000 && client::currentSceneKey() != "MAINMENU_SCENE"; ++i) {
         passMs.push_back(bench::timedMs([&] { rt.advance(frame); }));
         sceneAfter.push_back(client::currentSceneKey());
         framesAfter.push_back(display.framesRendered());
+        due += std::chrono::microseconds(static_cast<long>(frame * 1000));
+        std::this_thread::sleep_until(due);
+      }
+      // What the main menu holds: the atlases' decoded pixels, and the rest of the process.
+      rt.advance(frame);
+      if (auto* textures = client::find<client::textureManager>()) {
+        gFigures.textureMiB.push_back(static_cast<double>(textures->textureMemoryBytes()) /
+                                      1048576.0);
+        gFigures.residentMiB.push_back(residentMiB());
       }
     }
     std::filesystem::remove_all(dataDir, ec);
@@ -94,6 +120,7 @@ void BM_SplashToFirstLoadingFrame(benchmark::State& state) {
       if (sceneAfter[k] == "LOADING_SCENE") loading.push_back(passMs[k]);
     gFigures.toFirstFrame.push_back(toFirst);
     gFigures.splash.push_back(percentile(splash, 0.5));
+    gFigures.worstSplash.push_back(percentile(splash, 1.0));
     gFigures.loading.push_back(percentile(loading, 0.99));
     gFigures.worstLoading.push_back(percentile(loading, 1.0));
     gFigures.passesToMenu.push_back(static_cast<double>(passMs.size()));
@@ -104,7 +131,7 @@ void BM_SplashToFirstLoadingFrame(benchmark::State& state) {
   state.counters["splash_pass_ms"] = percentile(gFigures.splash, 0.5);
 }
 
-BENCHMARK(BM_SplashToFirstLoadingFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplashToFirstLoadingFrame)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -119,6 +146,15 @@ int main(int argc, char** argv) {
         percentile(f.toFirstFrame, 0.5), percentile(f.toFirstFrame, 1.0), f.toFirstFrame.size(),
         percentile(f.splash, 0.5), percentile(f.loading, 0.5), percentile(f.worstLoading, 1.0),
         percentile(f.passesToMenu, 0.5));
+    std::printf("worst splash pass %.1f ms (pixels arriving from the decoder)\n",
+                percentile(f.worstSplash, 1.0));
+  }
+  if (!f.residentMiB.empty()) {
+    const double resident = percentile(f.residentMiB, 0.5), pixels = percentile(f.textureMiB, 0.5);
+    std::printf(
+        "at the main menu: resident %.1f MiB, decoded atlas pixels %.1f MiB, the rest %.1f MiB "
+        "(goal <= 64 MB; the rest includes this process's stand-in servers)\n",
+        resident, pixels, resident - pixels);
   }
   return 0;
 }

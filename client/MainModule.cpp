@@ -18,6 +18,7 @@
 #include "scripts/class/popUpDecider.hpp"
 #include "scripts/class/popupFactory.hpp"
 #include "scripts/class/popupuiClass.hpp"
+#include "scripts/scenes/LoadingScene.hpp"
 
 namespace client {
 namespace {
@@ -189,6 +190,7 @@ void runMainModule(engine::Runtime& rt) {
     run().splashScreen.reset();
     rawPrint(std::string("splash image ") + kSplashImage + " is missing; starting without it");
   }
+  LoadingScene::decodeAtlasesAhead();
   rt.timers().performWithDelay(kSplashMs, [&rt](const engine::TimerEvent&) { startUp(rt); });
   rt.service<engine::input::Input>().addKeyListener(
       [](const engine::input::KeyEvent& e) { return onBackKey(e); });

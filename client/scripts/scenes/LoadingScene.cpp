@@ -175,6 +175,14 @@ void LoadingScene::arm(engine::TimerHandle& slot, double ms,
   slot = later(ms, std::move(fn));
 }
 
+void LoadingScene::decodeAtlasesAhead() {
+  auto& d = display::current();
+  for (const char* atlas : kMenuAtlases) {
+    for (const auto& files : textureManager::allGuiFilenames())
+      if (std::string_view(files.key) == atlas) d.decodeAhead(files.image);
+  }
+}
+
 void LoadingScene::create(const engine::scene::SceneEvent&) {
   gLive = this;
   liveness_.renew();
@@ -225,6 +233,9 @@ void LoadingScene::initializeProfile(ProfileManager* profile) {
 
 void LoadingScene::loadMenuAtlases() {
   if (auto* textures = find<textureManager>()) {
+    // Decoded off the loop thread: the bar keeps moving, and a screen that draws an atlas first
+    // waits only for that one.
+    engine::display::DecodeOffLoop offLoop;
     for (const char* atlas : kMenuAtlases)
       textures->getTexture(atlas);
   }

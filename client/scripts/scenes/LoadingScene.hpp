@@ -46,6 +46,9 @@ class LoadingScene : public engine::scene::Scene {
   static constexpr const char* kMenuAtlases[] = {
       "mainmenu",    "outOfLifes", "login",    "friends",  "chat",     "party",    "profile",
       "shopAssests", "avathar",    "texture1", "texture2", "texture3", "texture4", "title"};
+  // Starts decoding those atlases' pixels off the loop thread, while the splash shows, so the
+  // scene's first frame (drawn on the menu atlas) does not wait for them.
+  static void decodeAtlasesAhead();
 
   LoadingScene();
   ~LoadingScene() override;
