@@ -62,7 +62,7 @@ TEST(DecodeOffLoop, ATextureRequestedWhileDecodingIsReadyWhenFirstDrawn) {
   ASSERT_EQ(textures.size(), 3u);
   EXPECT_EQ(textures[0]->width(), 4021);
   EXPECT_EQ(textures[0]->height(), 1922);
-  // Drawn last first: with two workers the last is likely still queued (the frame decodes it
+  // Drawn last first: with one worker the last is likely still queued (the frame decodes it
   // itself) while the others are being decoded (the frame waits for them). Either way, the frame
   // shows the whole picture.
   for (std::size_t i = textures.size(); i-- > 0;) {

@@ -1,6 +1,10 @@
 #include "display/ImageDecoder.hpp"
 
 #include <SDL_image.h>
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include <array>
 #include <cstdint>
@@ -9,6 +13,11 @@
 #include "display/render/SdlTexture.hpp"
 
 namespace engine::display::detail {
+namespace {
+
+constexpr int kWorkerNice = 10;
+
+}  // namespace
 
 ImageDecoder::~ImageDecoder() {
   {
@@ -57,6 +66,10 @@ void ImageDecoder::finish(DecodeJob& job) {
 }
 
 void ImageDecoder::work() {
+#ifdef __linux__
+  // Behind the loop thread: decoding ahead must never take the CPU from a frame or a reply.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
+#endif
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });

@@ -36,7 +36,7 @@ struct DecodeJob {
 // on first use; the destructor drops what is still queued and joins the workers.
 class ImageDecoder {
  public:
-  explicit ImageDecoder(int workers = 2) : workers_(workers < 1 ? 1 : workers) {}
+  explicit ImageDecoder(int workers = 1) : workers_(workers < 1 ? 1 : workers) {}
   ~ImageDecoder();
   ImageDecoder(const ImageDecoder&) = delete;
   ImageDecoder& operator=(const ImageDecoder&) = delete;
