@@ -1,6 +1,8 @@
 // The account popup's link panel and its Facebook and Google link flows, in the whole app against
 // the stand-in server (game link and start-up files) over loopback sockets. The providers are
 // scripted sign-in handlers in place of the app's own.
+#include <mutex>
+
 #include "app_flow_fixture.hpp"
 #include "pictorio_server/DataHandlerAccounts.hpp"
 #include "scripts/Lookup.hpp"
@@ -470,15 +472,24 @@ TEST_F(AccountLinking, ReplyCasesAreExclusive) {
       {"error", {{"error", "refused"}, {"isPresent", true}}, false, false, false},
       {"none of the cases", json::object(), false, false, false},
   };
+  // Read on the server's thread: set under the lock, copied out under it.
+  std::mutex nextLock;
   json next;
   server->routes().add(kGoogleLogin,
-                       [&next](pictorio::server::Request&) -> std::optional<json> { return next; });
+                       [&next, &nextLock](pictorio::server::Request&) -> std::optional<json> {
+                         std::lock_guard lock(nextLock);
+                         return next;
+                       });
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    next = r.reply;
-    if (!next.contains("uid")) next["uid"] = known["uid"];
-    if (next["uid"].is_null()) next.erase("uid");
-    next["sK"] = known["sK"];
+    json reply = r.reply;
+    if (!reply.contains("uid")) reply["uid"] = known["uid"];
+    if (reply["uid"].is_null()) reply.erase("uid");
+    reply["sK"] = known["sK"];
+    {
+      std::lock_guard lock(nextLock);
+      next = reply;
+    }
     profile().setUserID(guest);
     profile().setloginType(std::nullopt);
     profile().setLevel(7);
@@ -487,7 +498,11 @@ TEST_F(AccountLinking, ReplyCasesAreExclusive) {
     auto p = openPanel();
     ASSERT_TRUE(press(loginClass::googleLinkButton()));
     google->succeed({{"code", "gail:1"}});
-    ASSERT_TRUE(pump([&] { return !p->_spinnerObj; }));
+    // The clock stays while the server answers, so the sign-in's time-out cannot overtake it.
+    ASSERT_TRUE(pumpStill([&] { return !p->_spinnerObj; }));
+    if (r.nameStep || r.switched) {
+      EXPECT_TRUE(pumpStill([&] { return sent(kUpdateUid).size() > switches; }));
+    }
     testsupport::pumpFor(rt(), 100);
     EXPECT_EQ(conflictShown(), r.conflict);
     if (r.conflict) {
