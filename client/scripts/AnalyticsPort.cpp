@@ -15,4 +15,9 @@ void AppAnalyticsPort::buttonPress(const std::string& event, const nlohmann::jso
   }
 }
 
+void AppAnalyticsPort::setUserProperty(const std::string& name, const std::string& value) {
+  if (!config) return;
+  if (auto* analytics = find<Firebase>()) analytics->setUserProperty(name, value);
+}
+
 }  // namespace client

@@ -43,7 +43,7 @@ struct Dealer {
     void friendsChatCountFunc() override { ++d.friendsBadge; }
     void showPartyPopUp(const json& i) override { d.invites.push_back(i); }
   };
-  struct Analytics : client::NullDealerAnalytics {
+  struct Analytics : client::NullAnalyticsPort {
     explicit Analytics(Dealer& dealer) : d(dealer) {}
     Dealer& d;
     void setUserProperty(const std::string& n, const std::string& v) override {

@@ -92,7 +92,7 @@ struct World {
     void muteAll() override { w.calls.push_back("muteAll"); }
     void unMuteAll() override { w.calls.push_back("unMuteAll"); }
   };
-  struct Analytics : client::NullPopupAnalytics {
+  struct Analytics : client::NullAnalyticsPort {
     explicit Analytics(World& world) : w(world) {}
     World& w;
     void buttonPress(const std::string& e, const json& v) override { w.events.emplace_back(e, v); }

@@ -38,7 +38,7 @@ class DialogFlow : public linkflow::DataFlow {
     admob = std::make_unique<client::Admob>(adHost);
     unity = std::make_unique<client::unityAds>(adHost);
 
-    struct Analytics : client::NullPopupAnalytics {
+    struct Analytics : client::NullAnalyticsPort {
       explicit Analytics(DialogFlow& f) : flow(f) {}
       DialogFlow& flow;
       void buttonPress(const std::string& e, const json&) override { flow.events.push_back(e); }

@@ -43,13 +43,6 @@ class PopupSound {
   virtual void unMuteAll() = 0;
 };
 
-class PopupAnalytics {
- public:
-  virtual ~PopupAnalytics() = default;
-  // value null: the event alone.
-  virtual void buttonPress(const std::string& event, const nlohmann::json& value) = 0;
-};
-
 // The game server's link.
 class PopupServer {
  public:
@@ -121,11 +114,6 @@ class NullPopupSound : public PopupSound {
   void playSound(const std::string&) override {}
   void muteAll() override {}
   void unMuteAll() override {}
-};
-
-class NullPopupAnalytics : public PopupAnalytics {
- public:
-  void buttonPress(const std::string&, const nlohmann::json&) override {}
 };
 
 // No link: nothing is sent and no reply comes.

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "CustomConfig.hpp"
-#include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 
@@ -570,16 +569,6 @@ class AppScreens : public client::DealerScreens {
   }
 };
 
-class AppAnalytics : public client::DealerAnalytics {
- public:
-  void setUserProperty(const std::string& name, const std::string& value) override {
-    if (!client::config) return;
-    if (auto* analytics = client::find<client::Firebase>()) {
-      analytics->setUserProperty(name, value);
-    }
-  }
-};
-
 class AppPlatform : public client::DealerPlatform {
  public:
   explicit AppPlatform(engine::Runtime& runtime) : runtime_(runtime) {}
@@ -601,7 +590,7 @@ const client::RegisterModule kModule("scripts/class/dbDealer", [] {
   dbDealer::Ports ports;
   ports.scenes = std::make_shared<AppScenes>();
   ports.screens = std::make_shared<AppScreens>();
-  ports.analytics = std::make_shared<AppAnalytics>();
+  ports.analytics = std::make_shared<client::AppAnalyticsPort>();
   ports.platform = std::make_shared<AppPlatform>(*runtime);
   service->dealer->setPorts(std::move(ports));
   // The dealer is what callers look up; the service record keeps what it refers to alive.

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "scripts/AnalyticsPort.hpp"
 #include "scripts/RegistryKey.hpp"
 #include "scripts/class/dbDealerPorts.hpp"
 
@@ -27,8 +28,8 @@ class dbDealer {
   struct Ports {
     std::shared_ptr<client::DealerScenes> scenes = std::make_shared<client::NullDealerScenes>();
     std::shared_ptr<client::DealerScreens> screens = std::make_shared<client::NullDealerScreens>();
-    std::shared_ptr<client::DealerAnalytics> analytics =
-        std::make_shared<client::NullDealerAnalytics>();
+    std::shared_ptr<client::AnalyticsPort> analytics =
+        std::make_shared<client::NullAnalyticsPort>();
     std::shared_ptr<client::DealerPlatform> platform =
         std::make_shared<client::NullDealerPlatform>();
   };

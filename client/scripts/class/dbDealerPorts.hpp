@@ -31,12 +31,6 @@ class DealerScreens {
   virtual void showPartyPopUp(const nlohmann::json& invite) = 0;
 };
 
-class DealerAnalytics {
- public:
-  virtual ~DealerAnalytics() = default;
-  virtual void setUserProperty(const std::string& name, const std::string& value) = 0;
-};
-
 class DealerPlatform {
  public:
   virtual ~DealerPlatform() = default;
@@ -57,11 +51,6 @@ class NullDealerScreens : public DealerScreens {
   void mainMenuFriendsCount() override {}
   void friendsChatCountFunc() override {}
   void showPartyPopUp(const nlohmann::json&) override {}
-};
-
-class NullDealerAnalytics : public DealerAnalytics {
- public:
-  void setUserProperty(const std::string&, const std::string&) override {}
 };
 
 // A device on the default platform.

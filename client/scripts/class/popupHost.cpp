@@ -12,7 +12,6 @@
 #include "PngLib.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
 #include "libs/custom_libs/textureManager.hpp"
-#include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/Settings.hpp"
@@ -59,19 +58,6 @@ class AppSound : public PopupSound {
   }
   void unMuteAll() override {
     if (auto* audio = find<AudioManager>()) audio->unMuteAll();
-  }
-};
-
-class AppAnalytics : public PopupAnalytics {
- public:
-  void buttonPress(const std::string& event, const json& value) override {
-    auto* analytics = find<Firebase>();
-    if (!analytics) return;
-    if (value.is_null()) {
-      analytics->buttonPress(event);
-    } else {
-      analytics->buttonPress(event, value);
-    }
   }
 };
 
@@ -166,7 +152,7 @@ PopupHost defaultPopupHost() {
   PopupHost h;
   h.art = std::make_shared<AppArt>();
   h.sound = std::make_shared<AppSound>();
-  h.analytics = std::make_shared<AppAnalytics>();
+  h.analytics = std::make_shared<AppAnalyticsPort>();
   h.server = std::make_shared<AppServer>();
   h.profile = std::make_shared<AppProfilePort>();
   h.data = std::make_shared<AppData>();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "scripts/AnalyticsPort.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/class/PopupPorts.hpp"
 
@@ -12,7 +13,7 @@ namespace client {
 struct PopupHost {
   std::shared_ptr<PopupArt> art = std::make_shared<NullPopupArt>();
   std::shared_ptr<PopupSound> sound = std::make_shared<NullPopupSound>();
-  std::shared_ptr<PopupAnalytics> analytics = std::make_shared<NullPopupAnalytics>();
+  std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
   std::shared_ptr<PopupServer> server = std::make_shared<NullPopupServer>();
   std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
   std::shared_ptr<PopupData> data = std::make_shared<NullPopupData>();
