@@ -60,7 +60,7 @@ struct Promo : ::testing::Test {
       t.loginCb = std::move(cb);
     }
   };
-  struct Art : client::NullDeciderArt {
+  struct Art : client::NullArtPort {
     Promo& t;
     explicit Art(Promo& owner) : t(owner) {}
     json getPngInfo(const std::string& name) override {

@@ -665,7 +665,7 @@ TEST_F(Dialogs, RateUsByPlatform) {
 TEST_F(Dialogs, ScreenshotOfEachKind) {
   // The real atlases and font, for the record.
   client::textureManager textures(driver.runtime());
-  struct RealArt : client::NullPopupArt {
+  struct RealArt : client::NullArtPort {
     explicit RealArt(client::textureManager& t) : textures(t) {}
     client::textureManager& textures;
     std::shared_ptr<ed::DisplayObject> image(ed::Group& parent, const std::string& atlas,

@@ -43,7 +43,7 @@ class ResultsTest : public assets_test::AssetsTest {
   };
 
   // The neighbours, recorded into the fields below. The art keeps the real frames and font.
-  struct Art : client::AppResultsArt {
+  struct Art : client::AppArtPort {
     ResultsTest& t;
     explicit Art(ResultsTest& owner) : t(owner) {}
     void fethUrl(const std::shared_ptr<engine::display::Group>&, const std::string& name,

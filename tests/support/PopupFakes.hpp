@@ -11,7 +11,7 @@
 #include "scripts/class/PopupPorts.hpp"
 
 // The system face for every label, so text measures the same on every machine.
-struct SystemFontArt : client::NullPopupArt {
+struct SystemFontArt : client::NullArtPort {
   std::string fontFile() override { return engine::display::kSystemFont; }
 };
 

@@ -5,11 +5,9 @@
 #include <engine/plugins/providers/ShareSheet.hpp>
 
 #include "CustomConfig.hpp"
-#include "PngLib.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/Settings.hpp"
 #include "scripts/class/loginClass.hpp"
-#include "scripts/class/uiParts.hpp"
 
 namespace client {
 
@@ -39,17 +37,6 @@ void AppDeciderScreens::openLogin(const std::string& msg, std::function<void()> 
   login->create(create);
   if (auto popup = loginClassModule::getInstance())
     popup->loginPageFromEndGame(nlohmann::json::object());
-}
-
-std::shared_ptr<engine::display::DisplayObject> AppDeciderArt::image(engine::display::Group& parent,
-                                                                     const std::string& atlas,
-                                                                     const std::string& frame) {
-  return ui_parts::atlasFrame(parent, atlas, frame);
-}
-
-nlohmann::json AppDeciderArt::getPngInfo(const std::string& file) {
-  auto info = PngLib::getPngInfo(file);
-  return nlohmann::json{{"width", info.width}, {"height", info.height}};
 }
 
 void AppDeciderPlatform::share(const std::string& service, const std::string& message,

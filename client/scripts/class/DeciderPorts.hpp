@@ -28,18 +28,6 @@ class DeciderScreens {
   virtual void openLogin(const std::string& msg, std::function<void()> cb) = 0;
 };
 
-// The art of the popups: atlas frames and the downloaded images' sizes.
-class DeciderArt {
- public:
-  virtual ~DeciderArt() = default;
-  // A frame of an atlas in `parent`; null when the atlas lacks it.
-  virtual std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group& parent,
-                                                                const std::string& atlas,
-                                                                const std::string& frame) = 0;
-  // {width, height, ...} of a PNG in the documents folder; throws for a file that is not one.
-  virtual nlohmann::json getPngInfo(const std::string& file) = 0;
-};
-
 // The platform's share sheet and the store page it links to.
 class DeciderPlatform {
  public:
@@ -59,16 +47,6 @@ class NullDeciderScreens : public DeciderScreens {
   void openLogin(const std::string&, std::function<void()>) override {}
 };
 
-// No art and no size: every image is skipped, the close button is a grey box.
-class NullDeciderArt : public DeciderArt {
- public:
-  std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group&, const std::string&,
-                                                        const std::string&) override {
-    return nullptr;
-  }
-  nlohmann::json getPngInfo(const std::string&) override { return nullptr; }
-};
-
 // No sheet: nothing opens and nothing reports back.
 class NullDeciderPlatform : public DeciderPlatform {
  public:
@@ -83,14 +61,6 @@ class AppDeciderScreens : public DeciderScreens {
   bool levelMapUp() override;
   void showRateUs() override;
   void openLogin(const std::string& msg, std::function<void()> cb) override;
-};
-
-class AppDeciderArt : public DeciderArt {
- public:
-  std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group& parent,
-                                                        const std::string& atlas,
-                                                        const std::string& frame) override;
-  nlohmann::json getPngInfo(const std::string& file) override;
 };
 
 class AppDeciderPlatform : public DeciderPlatform {

@@ -23,18 +23,6 @@ class AdWrapperBase;
 
 using PopupReply = std::function<void(const nlohmann::json&)>;
 
-// The dialogs' art: atlas frames and the extra-bold face.
-class PopupArt {
- public:
-  virtual ~PopupArt() = default;
-  // A frame of an atlas as an image in `parent`; null when the atlas lacks it.
-  virtual std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group& parent,
-                                                                const std::string& atlas,
-                                                                const std::string& frame) = 0;
-  virtual std::string fontFile() = 0;  // empty: the system face
-  virtual void loadAtlas(const std::string& atlas) = 0;
-};
-
 class PopupSound {
  public:
   virtual ~PopupSound() = default;
@@ -97,16 +85,6 @@ class PopupScreens {
   virtual bool friendsScreenUp() = 0;
   virtual void friendsTransition() = 0;
   virtual void friendsList() = 0;
-};
-
-class NullPopupArt : public PopupArt {
- public:
-  std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group&, const std::string&,
-                                                        const std::string&) override {
-    return nullptr;
-  }
-  std::string fontFile() override { return {}; }
-  void loadAtlas(const std::string&) override {}
 };
 
 class NullPopupSound : public PopupSound {

@@ -8,17 +8,13 @@
 
 #include "CustomConfig.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
-#include "libs/custom_libs/textureManager.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/class/Applovin.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 #include "scripts/class/dbDealer.hpp"
-#include "scripts/class/fetchProfilePic.hpp"
 #include "scripts/class/loginClass.hpp"
 #include "scripts/class/resultsHost.hpp"
-#include "scripts/class/spinnerClass.hpp"
-#include "scripts/class/uiParts.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
@@ -39,49 +35,6 @@ std::optional<std::string_view> optView(const std::optional<std::string>& text) 
 }
 
 }  // namespace
-
-// ---- Art
-
-std::shared_ptr<ed::DisplayObject> AppResultsArt::image(ed::Group& parent, const std::string& atlas,
-                                                        const std::string& frame) {
-  return ui_parts::atlasFrame(parent, atlas, frame);
-}
-
-std::string AppResultsArt::fontFile() {
-  return ui_parts::extraBoldFont().value_or("data/font/DOSIS-EXTRABOLD.ttf");
-}
-
-void AppResultsArt::loadAtlas(const std::string& atlas) {
-  if (auto* tm = find<textureManager>()) tm->getTexture(atlas);
-}
-
-void AppResultsArt::destroyTexture(const std::string& atlas) {
-  if (auto* tm = find<textureManager>()) tm->destroyTexture(atlas);
-}
-
-void AppResultsArt::fethUrl(const std::shared_ptr<ed::Group>& group, const std::string& name,
-                            const json& url, double x, double y, double size, double maskScale) {
-  auto* pics = find<fetchProfilePic>();
-  if (!pics) return;
-  fetchProfilePic::Request r;
-  r.group = group;
-  r.name = name;
-  r.url = optText(url);
-  r.x = x;
-  r.y = y;
-  r.width = r.height = size;
-  r.maskScale = maskScale;
-  pics->fethUrl(r);
-}
-
-std::function<void()> AppResultsArt::newSpinner(const json& options,
-                                                const std::shared_ptr<ed::Group>& group) {
-  auto spinner = spinnerModule::get().new_(options, group);
-  std::weak_ptr<spinnerClass> weak = spinner;
-  return [weak] {
-    if (auto s = weak.lock()) s->removeSelf();
-  };
-}
 
 // ---- Sound
 

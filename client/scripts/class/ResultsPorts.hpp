@@ -21,27 +21,6 @@ namespace client {
 
 using ResultsReply = std::function<void(const nlohmann::json&)>;
 
-// The application frame's drawing: atlas frames, the font, profile pictures, the busy spinner.
-class ResultsArt {
- public:
-  virtual ~ResultsArt() = default;
-  // A frame of an atlas in `parent`; null when the atlas lacks it.
-  virtual std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group& parent,
-                                                                const std::string& atlas,
-                                                                const std::string& frame) = 0;
-  virtual std::string fontFile() = 0;  // empty: the system face
-  virtual void loadAtlas(const std::string& atlas) = 0;
-  virtual void destroyTexture(const std::string& atlas) = 0;
-  // A picture through the profile-picture loader, `size` wide and high.
-  virtual void fethUrl(const std::shared_ptr<engine::display::Group>& group,
-                       const std::string& name, const nlohmann::json& url, double x, double y,
-                       double size, double maskScale) = 0;
-  // Shows a busy spinner (options x, y; in `group` when given) and answers its remover (empty
-  // when none was shown).
-  virtual std::function<void()> newSpinner(
-      const nlohmann::json& options, const std::shared_ptr<engine::display::Group>& group) = 0;
-};
-
 class ResultsSound {
  public:
   virtual ~ResultsSound() = default;
@@ -92,23 +71,6 @@ class ResultsScreens {
 };
 
 // No art: every frame is missing, the system face, no pictures and no spinner.
-class NullResultsArt : public ResultsArt {
- public:
-  std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group&, const std::string&,
-                                                        const std::string&) override {
-    return nullptr;
-  }
-  std::string fontFile() override { return {}; }
-  void loadAtlas(const std::string&) override {}
-  void destroyTexture(const std::string&) override {}
-  void fethUrl(const std::shared_ptr<engine::display::Group>&, const std::string&,
-               const nlohmann::json&, double, double, double, double) override {}
-  std::function<void()> newSpinner(const nlohmann::json&,
-                                   const std::shared_ptr<engine::display::Group>&) override {
-    return {};
-  }
-};
-
 class NullResultsSound : public ResultsSound {
  public:
   void playSound(const std::string&, double) override {}
@@ -147,21 +109,6 @@ class NullResultsScreens : public ResultsScreens {
   void gotoScene(const std::string&, const std::string&, double, const nlohmann::json&) override {}
   void showSwapWord() override {}
   void loginPrompt(const std::shared_ptr<engine::display::Group>&, const std::string&) override {}
-};
-
-class AppResultsArt : public ResultsArt {
- public:
-  std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group& parent,
-                                                        const std::string& atlas,
-                                                        const std::string& frame) override;
-  std::string fontFile() override;
-  void loadAtlas(const std::string& atlas) override;
-  void destroyTexture(const std::string& atlas) override;
-  void fethUrl(const std::shared_ptr<engine::display::Group>& group, const std::string& name,
-               const nlohmann::json& url, double x, double y, double size,
-               double maskScale) override;
-  std::function<void()> newSpinner(const nlohmann::json& options,
-                                   const std::shared_ptr<engine::display::Group>& group) override;
 };
 
 class AppResultsSound : public ResultsSound {

@@ -371,7 +371,7 @@ DeciderHost defaultDeciderHost() {
   h.analytics = std::make_shared<AppAnalyticsPort>();
   h.profile = std::make_shared<AppProfilePort>();
   h.screens = std::make_shared<AppDeciderScreens>();
-  h.art = std::make_shared<AppDeciderArt>();
+  h.art = std::make_shared<AppArtPort>();
   h.platform = std::make_shared<AppDeciderPlatform>();
   h.chance = std::make_shared<AppRandomClock>();
   return h;

@@ -11,7 +11,6 @@
 #include "CustomConfig.hpp"
 #include "PngLib.hpp"
 #include "libs/custom_libs/AudioManager.hpp"
-#include "libs/custom_libs/textureManager.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/Settings.hpp"
@@ -20,7 +19,6 @@
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupHost.hpp"
 #include "scripts/class/spinnerClass.hpp"
-#include "scripts/class/uiParts.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
@@ -29,21 +27,6 @@ namespace client {
 using nlohmann::json;
 
 namespace {
-
-class AppArt : public PopupArt {
- public:
-  std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group& parent,
-                                                        const std::string& atlas,
-                                                        const std::string& frame) override {
-    return ui_parts::atlasFrame(parent, atlas, frame);
-  }
-  std::string fontFile() override {
-    return ui_parts::extraBoldFont().value_or("data/font/DOSIS-EXTRABOLD.ttf");
-  }
-  void loadAtlas(const std::string& atlas) override {
-    if (auto* tm = find<textureManager>()) tm->getTexture(atlas);
-  }
-};
 
 class AppSound : public PopupSound {
  public:
@@ -150,7 +133,7 @@ class AppScreens : public PopupScreens {
 
 PopupHost defaultPopupHost() {
   PopupHost h;
-  h.art = std::make_shared<AppArt>();
+  h.art = std::make_shared<AppArtPort>();
   h.sound = std::make_shared<AppSound>();
   h.analytics = std::make_shared<AppAnalyticsPort>();
   h.server = std::make_shared<AppServer>();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "scripts/AnalyticsPort.hpp"
+#include "scripts/ArtPort.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/class/PopupPorts.hpp"
 
@@ -11,7 +12,7 @@ namespace client {
 // Everything the dialogs reach outside themselves, one port per neighbour. None is ever null:
 // each starts as its do-nothing version, which skips the step it stands for.
 struct PopupHost {
-  std::shared_ptr<PopupArt> art = std::make_shared<NullPopupArt>();
+  std::shared_ptr<ArtPort> art = std::make_shared<NullArtPort>();
   std::shared_ptr<PopupSound> sound = std::make_shared<NullPopupSound>();
   std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
   std::shared_ptr<PopupServer> server = std::make_shared<NullPopupServer>();

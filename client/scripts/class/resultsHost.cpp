@@ -30,7 +30,7 @@ ResultsHost& resultsHost() {
 
 ResultsHost defaultResultsHost() {
   ResultsHost h;
-  h.art = std::make_shared<AppResultsArt>();
+  h.art = std::make_shared<AppArtPort>();
   h.sound = std::make_shared<AppResultsSound>();
   h.analytics = std::make_shared<AppAnalyticsPort>();
   h.server = std::make_shared<AppResultsServer>();

@@ -9,6 +9,7 @@
 #include <engine/display/Display.hpp>
 
 #include "scripts/AnalyticsPort.hpp"
+#include "scripts/ArtPort.hpp"
 #include "scripts/DialogPort.hpp"
 #include "scripts/Module.hpp"
 #include "scripts/ProfilePort.hpp"
@@ -38,7 +39,7 @@ namespace client {
 // Everything the result screens reach outside themselves, one port per neighbour. None is ever
 // null: each starts as its do-nothing version, which skips the step it stands for.
 struct ResultsHost {
-  std::shared_ptr<ResultsArt> art = std::make_shared<NullResultsArt>();
+  std::shared_ptr<ArtPort> art = std::make_shared<NullArtPort>();
   std::shared_ptr<ResultsSound> sound = std::make_shared<NullResultsSound>();
   std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
   std::shared_ptr<ResultsServer> server = std::make_shared<NullResultsServer>();
