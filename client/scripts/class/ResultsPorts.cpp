@@ -11,10 +11,10 @@
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/class/Applovin.hpp"
+#include "scripts/class/ResultsGame.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/loginClass.hpp"
-#include "scripts/class/resultsHost.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
