@@ -10,6 +10,7 @@
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/drawClass.hpp"
 #include "scripts/class/popupuiClass.hpp"
+#include "scripts/network/PomeloNetworker.hpp"
 
 namespace {
 
@@ -20,9 +21,12 @@ constexpr const char* kHint = "connector.gameHandler.hint";
 
 class GameScreen : public gameflow::GameFlowTest {
  protected:
+  static constexpr const char* kBarrier = "connector.testHandler.barrier";
   void SetUp() override {
     GameFlowTest::SetUp();
     launchGuest();
+    server->routes().add(kBarrier,
+                         [](pictorio::server::Request&) -> std::optional<json> { return json{}; });
   }
   json users() {
     return json::array({json{{"uid", guest}, {"nametoview", "Me"}, {"currentAvatar", "a2"}},
@@ -36,8 +40,14 @@ class GameScreen : public gameflow::GameFlowTest {
     return game();
   }
   // One push through the link and the dispatcher (a little wall time lets it arrive).
+  // The push, then a request the server answers after it on the same link: once the answer is
+  // in, the client has handled the push, however slow the machine.
   void push(const json& body) {
     server->pushAll("onChat", body);
+    bool answered = false;
+    client::require<PomeloNetworker>().request(kBarrier, json::object(),
+                                               [&answered](const json&) { answered = true; });
+    ASSERT_TRUE(pumpStill([&] { return answered; }));
     pump([] { return false; }, 40);
   }
   void guessTurn(const std::string& word = "pizza") {
