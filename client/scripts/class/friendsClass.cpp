@@ -583,12 +583,18 @@ void friendsClass::openChat(const json& record) {
   if (h.art.playSound) h.art.playSound("ALL_BUTTON");
 }
 
+void friendsClass::backFromChat() {
+  if (auto fg = friendGroup()) fg->setVisible(true);
+  transitiontoLeft();
+  chatCountFunc();
+}
+
 void friendsClass::transitiontoRight(const json& record) {
   if (chatClass.lock()) return;
   auto g = _group.lock();
   auto fg = friend_group.lock();
   if (!g || !fg) return;
-  auto chat = privateChatClass::create(g, record);
+  auto chat = privateChatClass::create(g, record, weak_from_this());
   if (!chat) return;
   chatClass = chat;
   chat->positionOfGroup();

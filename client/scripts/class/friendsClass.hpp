@@ -13,17 +13,17 @@
 
 #include "scripts/Module.hpp"
 #include "scripts/class/bottomPanel.hpp"
+#include "scripts/class/privateChatClass.hpp"
 #include "scripts/network/NetworkPorts.hpp"
 
 namespace client {
-
-class privateChatClass;
 
 // The friends screen: requests and friends as one list, the search box and the strip of
 // suggested players, the guest panel; one of the main menu's bottom panels.
 class friendsClass : public Module,
                      public FriendsScreen,
                      public FriendsPanel,
+                     public ChatOpener,
                      public std::enable_shared_from_this<friendsClass> {
  public:
   static constexpr double kRebuildMs = 30;
@@ -65,6 +65,9 @@ class friendsClass : public Module,
   void transitionFromBottomtoTop() override;
   void destroy() override;
   void dropWithMenu() override;
+  // ChatOpener (the chat it opened).
+  void closeWithChat() override { destroy(); }
+  void backFromChat() override;
 
   void chatCountFunc(const nlohmann::json& list);
   void search_result(const nlohmann::json& entries);

@@ -8,7 +8,6 @@
 #include "Globals.hpp"
 #include "libs/others/JsonFields.hpp"
 #include "libs/others/LifeRecord.hpp"
-#include "scripts/class/friendsClass.hpp"
 #include "scripts/class/socialHost.hpp"
 #include "scripts/class/socialParts.hpp"
 
@@ -43,11 +42,13 @@ std::shared_ptr<privateChatClass> privateChatClass::getInstace() {
 }
 
 std::shared_ptr<privateChatClass> privateChatClass::create(const std::shared_ptr<ed::Group>& group,
-                                                           const json& userdata) {
+                                                           const json& userdata,
+                                                           std::weak_ptr<ChatOpener> opener) {
   if (!group || !group->exists()) return nullptr;
   tofriendClass = true;
   std::shared_ptr<privateChatClass> panel(new privateChatClass());
   panel->userdata = userdata;
+  panel->opener_ = std::move(opener);
   panel->friendUid_ = fields::text(userdata, "uid").value_or("");
   liveOne() = panel;
   panel->build(*group);
@@ -89,8 +90,10 @@ void privateChatClass::buildHeader(ed::Group& g) {
   close_ = button(h, g, "friends", "menucloseup", "menuclosedown", screenW() - 70, top_ + 60,
                   "CLOSE_BTN", [weak] {
                     socialHost().analytics->buttonPress("mainmenu_privatechat_close", nullptr);
-                    if (auto f = friendsClass::getInstace()) f->destroy();
-                    if (auto self = weak.lock()) self->destroy();
+                    auto self = weak.lock();
+                    if (!self) return;
+                    if (auto opener = self->opener_.lock()) opener->closeWithChat();
+                    self->destroy();
                   });
   back_ = button(h, g, "chat", "backup", "backdown", 70, top_ + 60, "ALL_BUTTON", [weak] {
     socialHost().analytics->buttonPress("mainmenu_privatechat_backBtn", nullptr);
@@ -382,11 +385,7 @@ void privateChatClass::transitionFromRightToLeft() {
   // Pushes from now on count as unread.
   if (liveOne().get() == this) liveOne().reset();
   if (_textFiled) _textFiled->blur();
-  if (auto f = friendsClass::getInstace()) {
-    if (auto fg = f->friendGroup()) fg->setVisible(true);
-    f->transitiontoLeft();
-    f->chatCountFunc();
-  }
+  if (auto opener = opener_.lock()) opener->backFromChat();
   auto g = _chatGroup.lock();
   if (!g) return teardown();
   tr::cancel(show_transition);

@@ -17,6 +17,17 @@
 
 namespace client {
 
+// The screen the chat was opened from, as the chat reaches it: the chat is built by it, so it
+// reaches back only through this.
+class ChatOpener {
+ public:
+  virtual ~ChatOpener() = default;
+  // The chat's close button closes both.
+  virtual void closeWithChat() = 0;
+  // The chat slid back: the opener shows again with its unread counts.
+  virtual void backFromChat() = 0;
+};
+
 // The one-to-one chat with a friend, slid in from the left over the friends screen, inside
 // its root group.
 class privateChatClass : public Module,
@@ -29,7 +40,8 @@ class privateChatClass : public Module,
   static std::shared_ptr<privateChatClass> getInstace();
   // Sets tofriendClass, builds the panel hidden in `group` and makes it the live one.
   static std::shared_ptr<privateChatClass> create(
-      const std::shared_ptr<engine::display::Group>& group, const nlohmann::json& userdata);
+      const std::shared_ptr<engine::display::Group>& group, const nlohmann::json& userdata,
+      std::weak_ptr<ChatOpener> opener = {});
   ~privateChatClass() override;
 
   // PrivateChatScreen (the push dispatcher).
@@ -87,6 +99,7 @@ class privateChatClass : public Module,
 
   std::string friendUid_;
   nlohmann::json userdata;
+  std::weak_ptr<ChatOpener> opener_;
   engine::display::Ref<engine::display::Group> _chatGroup;
   engine::display::Ref<engine::display::Group> messageUiGroup;
   engine::display::Ref<engine::display::Text> placeholder_;
