@@ -6,7 +6,6 @@
 
 #include "libs/others/JsonFields.hpp"
 #include "scripts/class/partyClass.hpp"
-#include "scripts/class/partyUiClass.hpp"
 #include "scripts/class/socialHost.hpp"
 #include "scripts/class/socialParts.hpp"
 
@@ -37,9 +36,9 @@ std::shared_ptr<addFriendToPartypopup> addFriendToPartypopup::getInstace() {
 }
 
 std::shared_ptr<addFriendToPartypopup> addFriendToPartypopup::create(
-    const std::shared_ptr<ed::Group>& group) {
+    const std::shared_ptr<ed::Group>& group, std::function<void()> onClosed) {
   std::shared_ptr<addFriendToPartypopup> popup(new addFriendToPartypopup());
-  popup->partyClass = partyUiClass::getInstace();
+  popup->onClosed_ = std::move(onClosed);
   popup->build(group && group->exists() ? group : nullptr);
   liveOne() = popup;
   return popup;
@@ -189,7 +188,7 @@ void addFriendToPartypopup::invite(std::size_t key) {
 
 void addFriendToPartypopup::destroy() {
   auto keep = shared_from_this();
-  if (auto screen = partyClass.lock()) screen->showTextField();
+  if (onClosed_) onClosed_();
   if (auto g = _group.lock()) g->removeSelf();
   if (liveOne().get() == this) liveOne().reset();
 }

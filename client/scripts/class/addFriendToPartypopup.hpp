@@ -1,6 +1,7 @@
 #pragma once
 
 #include <engine/display/DisplayObject.hpp>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -9,8 +10,6 @@
 #include "scripts/Module.hpp"
 
 namespace client {
-
-class partyUiClass;
 
 // The list of the player's friends with an invite button each, opened over the party screen
 // by an add-more slot. An invite turns into a tick once sent.
@@ -23,9 +22,10 @@ class addFriendToPartypopup : public Module,
   static constexpr double kTopMargin = 90;
   static constexpr double kBottomMargin = 30;
 
-  // Builds the popup in `group` (on the stage without one) and makes it the live one.
+  // Builds the popup in `group` (on the stage without one) and makes it the live one;
+  // `onClosed` runs when it is destroyed (the screen that opened it shows its field again).
   static std::shared_ptr<addFriendToPartypopup> create(
-      const std::shared_ptr<engine::display::Group>& group);
+      const std::shared_ptr<engine::display::Group>& group, std::function<void()> onClosed = {});
   static std::shared_ptr<addFriendToPartypopup> getInstace();
   ~addFriendToPartypopup() override;
 
@@ -56,7 +56,7 @@ class addFriendToPartypopup : public Module,
   engine::display::Ref<engine::display::Group> _group;
   engine::display::Ref<engine::display::Group> close_;
   engine::display::Ref<engine::display::Group> content_;
-  std::weak_ptr<partyUiClass> partyClass;
+  std::function<void()> onClosed_;
   std::map<std::size_t, Row> friendsDetails_;
 };
 

@@ -255,7 +255,9 @@ void partyUiClass::addMore(const PanelGroup& popupGroup) {
   hideTextField();
   auto count = fields::number(*life, "count");
   if (count && *count >= 1) {
-    addFriendToPartypopup::create(popupGroup);
+    addFriendToPartypopup::create(popupGroup, [weak = weak_from_this()] {
+      if (auto self = weak.lock()) self->showTextField();
+    });
     return;
   }
   h.dialogs->createPopUp("outOfLifes", popUpOptions(json::object()));
