@@ -5,29 +5,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "client/fakes.hpp"
-#include "scripts/class/ProfileManager.hpp"
+#include "client/profile_store_run.hpp"
 
 using nlohmann::json;
 
 namespace {
 
-struct Store {
-  std::shared_ptr<MemoryProfileStorage> storage = std::make_shared<MemoryProfileStorage>();
-  std::vector<std::string> logs;
-  std::unique_ptr<ProfileManager> profile;
-
-  ProfileManager& start() {
-    profile = std::make_unique<ProfileManager>(storage);
-    profile->setLogSink([this](const std::string& l) { logs.push_back(l); });
-    profile->initialize();
-    return *profile;
-  }
-  bool logged(const std::string& part) const {
-    return std::any_of(logs.begin(), logs.end(),
-                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
-  }
-};
+using Store = ProfileStoreRun;
 
 json messages(const std::string& partner, int count, const std::string& text = "hello") {
   json list = json::array();

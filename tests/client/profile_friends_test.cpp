@@ -6,28 +6,13 @@
 #include <functional>
 #include <memory>
 
-#include "client/fakes.hpp"
-#include "scripts/class/ProfileManager.hpp"
+#include "client/profile_store_run.hpp"
 
 using nlohmann::json;
 
 namespace {
 
-struct Store {
-  std::shared_ptr<MemoryProfileStorage> storage = std::make_shared<MemoryProfileStorage>();
-  std::vector<std::string> logs;
-  std::unique_ptr<ProfileManager> profile;
-
-  ProfileManager& start() {
-    profile = std::make_unique<ProfileManager>(storage);
-    profile->setLogSink([this](const std::string& l) { logs.push_back(l); });
-    profile->initialize();
-    return *profile;
-  }
-  bool logged(const std::string& part) const {
-    return std::any_of(logs.begin(), logs.end(),
-                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
-  }
+struct Store : ProfileStoreRun {
   std::size_t friendEntries() const {
     return static_cast<std::size_t>(std::count_if(
         storage->entries.begin(), storage->entries.end(),

@@ -3,27 +3,16 @@
 #include <algorithm>
 #include <memory>
 
-#include "client/fakes.hpp"
-#include "scripts/class/ProfileManager.hpp"
+#include "client/profile_store_run.hpp"
 
 using nlohmann::json;
 
 namespace {
 
-struct Store {
-  std::shared_ptr<MemoryProfileStorage> storage = std::make_shared<MemoryProfileStorage>();
-  std::vector<std::string> logs;
-  std::unique_ptr<ProfileManager> profile;
-
-  // A new process start on the same stores.
-  ProfileManager& start() {
-    profile = std::make_unique<ProfileManager>(storage);
-    profile->setLogSink([this](const std::string& l) { logs.push_back(l); });
-    profile->setClock([] { return 1798374300.0; });  // 2026-12-27 12:25:00 UTC
-    profile->initialize();
-    return *profile;
-  }
-  std::size_t writes() const { return storage->writes.size(); }
+struct Store : ProfileStoreRun {
+  Store() {
+    clock = [] { return 1798374300.0; };
+  }  // 2026-12-27 12:25:00 UTC
 };
 
 }  // namespace
