@@ -1,5 +1,6 @@
 #include "display/ImageDecoder.hpp"
 
+#include <SDL.h>
 #include <SDL_image.h>
 #ifdef __linux__
 #include <sys/resource.h>
@@ -73,7 +74,12 @@ void ImageDecoder::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-    if (closing_) return;
+    if (closing_) {
+      lock.unlock();
+      // SDL keeps its error text per thread; a thread SDL did not start frees it on its way out.
+      SDL_TLSCleanup();
+      return;
+    }
     auto job = queue_.front().lock();
     queue_.pop_front();
     // Gone (its texture was dropped) or taken by the loop thread.
