@@ -118,12 +118,17 @@ std::string reasonPhrase(int status) {
 
 }  // namespace
 
-bool pumpUntil(engine::Runtime& rt, const std::function<bool()>& done, double realTimeoutMs) {
+namespace {
+
+// Passes until `done` holds or the wall-clock ceiling passes; `moveClock` moves a virtual clock
+// one frame before each pass.
+bool pumpPasses(engine::Runtime& rt, const std::function<bool()>& done, double realTimeoutMs,
+                bool moveClock) {
   auto deadline = Clock::now() + std::chrono::duration<double, std::milli>(realTimeoutMs);
   const double frame = 1000.0 / rt.options().fps;
   while (!done()) {
     if (Clock::now() > deadline) return false;
-    if (rt.options().virtualClock) {
+    if (moveClock && rt.options().virtualClock) {
       rt.advance(frame);
     } else {
       rt.runPass();
@@ -133,14 +138,14 @@ bool pumpUntil(engine::Runtime& rt, const std::function<bool()>& done, double re
   return true;
 }
 
+}  // namespace
+
+bool pumpUntil(engine::Runtime& rt, const std::function<bool()>& done, double realTimeoutMs) {
+  return pumpPasses(rt, done, realTimeoutMs, true);
+}
+
 bool pumpUntilStill(engine::Runtime& rt, const std::function<bool()>& done, double realTimeoutMs) {
-  auto deadline = Clock::now() + std::chrono::duration<double, std::milli>(realTimeoutMs);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    rt.runPass();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return pumpPasses(rt, done, realTimeoutMs, false);
 }
 
 void pumpFor(engine::Runtime& rt, double realMs) {
