@@ -135,7 +135,7 @@ void ProfileManager::compactFriends() {
   for (const auto& [list, elements] : friendLists_)
     live += elements.size();
   const auto [first, next] = *friendHead_;
-  if (next - first <= static_cast<long long>(2 * live + 64)) return;
+  if (next - first <= 2 * static_cast<long long>(live) + 64) return;
   std::vector<long long> old;
   auto renumbered = friendLists_;
   long long seq = friendsNext_;
