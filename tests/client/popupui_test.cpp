@@ -85,10 +85,10 @@ struct World {
   };
 
   // The other neighbours, each recording into the fields above.
-  struct Sound : client::NullPopupSound {
+  struct Sound : client::NullSoundPort {
     explicit Sound(World& world) : w(world) {}
     World& w;
-    void playSound(const std::string& k) override { w.sounds.push_back(k); }
+    void playSound(const std::string& k, double) override { w.sounds.push_back(k); }
     void muteAll() override { w.calls.push_back("muteAll"); }
     void unMuteAll() override { w.calls.push_back("unMuteAll"); }
   };

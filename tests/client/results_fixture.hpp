@@ -61,7 +61,7 @@ class ResultsTest : public assets_test::AssetsTest {
       };
     }
   };
-  struct Sound : client::NullResultsSound {
+  struct Sound : client::NullSoundPort {
     ResultsTest& t;
     explicit Sound(ResultsTest& owner) : t(owner) {}
     void playSound(const std::string& key, double volume) override {

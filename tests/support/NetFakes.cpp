@@ -196,7 +196,7 @@ void FakeSystem::openURL(const std::string& url) {
 void FakeSystem::exitApp() {
   rec->add("system.exitApp");
 }
-void FakeSystem::playSound(const std::string& key, double volume) {
+void FakeSound::playSound(const std::string& key, double volume) {
   rec->add("audio.playSound " + key + " " + json(volume).dump());
 }
 
@@ -462,6 +462,8 @@ World::World() {
   scenes->rec = rec;
   system = std::make_shared<FakeSystem>();
   system->rec = rec;
+  sound = std::make_shared<FakeSound>();
+  sound->rec = rec;
   data = std::make_shared<FakeData>();
   data->rec = rec;
   screens = std::make_shared<Screens>();
@@ -504,6 +506,7 @@ NetworkPorts World::ports() {
   p.spinner = spinner;
   p.scenes = scenes;
   p.system = system;
+  p.sound = sound;
   p.data = data;
   p.screenRegistry = std::make_shared<Registry>(*this);
   p.androidStoreUrl = "market://details?id=test";

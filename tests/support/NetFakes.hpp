@@ -157,6 +157,10 @@ struct FakeSystem : NetSystem {
   std::shared_ptr<Recorder> rec;
   void openURL(const std::string& url) override;
   void exitApp() override;
+};
+
+struct FakeSound : client::NullSoundPort {
+  std::shared_ptr<Recorder> rec;
   void playSound(const std::string& key, double volume) override;
 };
 
@@ -198,6 +202,7 @@ struct World {
   std::shared_ptr<FakeSpinner> spinner;
   std::shared_ptr<FakeScenes> scenes;
   std::shared_ptr<FakeSystem> system;
+  std::shared_ptr<FakeSound> sound;
   std::shared_ptr<FakeData> data;
   std::shared_ptr<Screens> screens;
   std::map<std::string, std::shared_ptr<NetScreenModule>> registry;

@@ -23,14 +23,6 @@ class AdWrapperBase;
 
 using PopupReply = std::function<void(const nlohmann::json&)>;
 
-class PopupSound {
- public:
-  virtual ~PopupSound() = default;
-  virtual void playSound(const std::string& key) = 0;
-  virtual void muteAll() = 0;
-  virtual void unMuteAll() = 0;
-};
-
 // The game server's link.
 class PopupServer {
  public:
@@ -85,13 +77,6 @@ class PopupScreens {
   virtual bool friendsScreenUp() = 0;
   virtual void friendsTransition() = 0;
   virtual void friendsList() = 0;
-};
-
-class NullPopupSound : public PopupSound {
- public:
-  void playSound(const std::string&) override {}
-  void muteAll() override {}
-  void unMuteAll() override {}
 };
 
 // No link: nothing is sent and no reply comes.

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "CustomConfig.hpp"
-#include "libs/custom_libs/AudioManager.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/class/Applovin.hpp"
@@ -35,14 +34,6 @@ std::optional<std::string_view> optView(const std::optional<std::string>& text) 
 }
 
 }  // namespace
-
-// ---- Sound
-
-void AppResultsSound::playSound(const std::string& key, double volume) {
-  auto* audio = find<AudioManager>();
-  if (!audio) return;
-  audio->playSound(key == "CLOSE_BTN" ? AudioManager::CLOSE_BTN : key, json{{"volume", volume}});
-}
 
 // ---- Server
 

@@ -21,12 +21,6 @@ namespace client {
 
 using ResultsReply = std::function<void(const nlohmann::json&)>;
 
-class ResultsSound {
- public:
-  virtual ~ResultsSound() = default;
-  virtual void playSound(const std::string& key, double volume) = 0;
-};
-
 // The server link and the data-handler client.
 class ResultsServer {
  public:
@@ -70,12 +64,6 @@ class ResultsScreens {
                            const std::string& msg) = 0;
 };
 
-// No art: every frame is missing, the system face, no pictures and no spinner.
-class NullResultsSound : public ResultsSound {
- public:
-  void playSound(const std::string&, double) override {}
-};
-
 // No link: nothing is sent and no reply comes.
 class NullResultsServer : public ResultsServer {
  public:
@@ -109,11 +97,6 @@ class NullResultsScreens : public ResultsScreens {
   void gotoScene(const std::string&, const std::string&, double, const nlohmann::json&) override {}
   void showSwapWord() override {}
   void loginPrompt(const std::shared_ptr<engine::display::Group>&, const std::string&) override {}
-};
-
-class AppResultsSound : public ResultsSound {
- public:
-  void playSound(const std::string& key, double volume) override;
 };
 
 class AppResultsServer : public ResultsServer {

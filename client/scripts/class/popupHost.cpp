@@ -10,10 +10,10 @@
 
 #include "CustomConfig.hpp"
 #include "PngLib.hpp"
-#include "libs/custom_libs/AudioManager.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/Settings.hpp"
+#include "scripts/SoundPort.hpp"
 #include "scripts/class/Admob.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 #include "scripts/class/dbDealer.hpp"
@@ -27,22 +27,6 @@ namespace client {
 using nlohmann::json;
 
 namespace {
-
-class AppSound : public PopupSound {
- public:
-  void playSound(const std::string& key) override {
-    auto* audio = find<AudioManager>();
-    if (!audio) return;
-    // The close sound's key is "CLOSE"; the others are their own names.
-    audio->playSound(key == "CLOSE_BTN" ? AudioManager::CLOSE_BTN : key, json{{"volume", 1}});
-  }
-  void muteAll() override {
-    if (auto* audio = find<AudioManager>()) audio->muteAll();
-  }
-  void unMuteAll() override {
-    if (auto* audio = find<AudioManager>()) audio->unMuteAll();
-  }
-};
 
 class AppServer : public PopupServer {
  public:
@@ -134,7 +118,7 @@ class AppScreens : public PopupScreens {
 PopupHost defaultPopupHost() {
   PopupHost h;
   h.art = std::make_shared<AppArtPort>();
-  h.sound = std::make_shared<AppSound>();
+  h.sound = std::make_shared<AppSoundPort>();
   h.analytics = std::make_shared<AppAnalyticsPort>();
   h.server = std::make_shared<AppServer>();
   h.profile = std::make_shared<AppProfilePort>();

@@ -5,6 +5,7 @@
 #include "scripts/AnalyticsPort.hpp"
 #include "scripts/ArtPort.hpp"
 #include "scripts/ProfilePort.hpp"
+#include "scripts/SoundPort.hpp"
 #include "scripts/class/PopupPorts.hpp"
 
 namespace client {
@@ -13,7 +14,7 @@ namespace client {
 // each starts as its do-nothing version, which skips the step it stands for.
 struct PopupHost {
   std::shared_ptr<ArtPort> art = std::make_shared<NullArtPort>();
-  std::shared_ptr<PopupSound> sound = std::make_shared<NullPopupSound>();
+  std::shared_ptr<SoundPort> sound = std::make_shared<NullSoundPort>();
   std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
   std::shared_ptr<PopupServer> server = std::make_shared<NullPopupServer>();
   std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();

@@ -31,7 +31,7 @@ ResultsHost& resultsHost() {
 ResultsHost defaultResultsHost() {
   ResultsHost h;
   h.art = std::make_shared<AppArtPort>();
-  h.sound = std::make_shared<AppResultsSound>();
+  h.sound = std::make_shared<AppSoundPort>();
   h.analytics = std::make_shared<AppAnalyticsPort>();
   h.server = std::make_shared<AppResultsServer>();
   h.profile = std::make_shared<AppProfilePort>();

@@ -14,6 +14,7 @@
 #include "scripts/Module.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/RandomClock.hpp"
+#include "scripts/SoundPort.hpp"
 #include "scripts/class/ResultsGame.hpp"
 #include "scripts/class/ResultsPorts.hpp"
 
@@ -23,7 +24,7 @@ namespace client {
 // null: each starts as its do-nothing version, which skips the step it stands for.
 struct ResultsHost {
   std::shared_ptr<ArtPort> art = std::make_shared<NullArtPort>();
-  std::shared_ptr<ResultsSound> sound = std::make_shared<NullResultsSound>();
+  std::shared_ptr<SoundPort> sound = std::make_shared<NullSoundPort>();
   std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
   std::shared_ptr<ResultsServer> server = std::make_shared<NullResultsServer>();
   std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();

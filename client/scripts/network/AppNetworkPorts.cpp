@@ -9,7 +9,6 @@
 
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
-#include "libs/custom_libs/AudioManager.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/Settings.hpp"
@@ -27,10 +26,6 @@ class AppSystem : public NetSystem {
  public:
   void openURL(const std::string& url) override { sys().openURL(url); }
   void exitApp() override { sys().exitApp(); }
-  void playSound(const std::string& key, double volume) override {
-    auto* audio = client::find<client::AudioManager>();
-    if (audio) audio->playSound(key, json{{"volume", volume}});
-  }
 
  private:
   static engine::system::System& sys() {
@@ -114,6 +109,7 @@ NetworkPorts appNetworkPorts() {
   ports.scenes = std::make_shared<AppScenes>();
   ports.spinner = std::make_shared<AppSpinner>();
   ports.system = std::make_shared<AppSystem>();
+  ports.sound = std::make_shared<client::AppSoundPort>();
   ports.data = std::make_shared<AppData>();
   ports.screenRegistry = std::make_shared<AppScreenRegistry>();
   ports.reconnection = std::make_shared<AppReconnection>();

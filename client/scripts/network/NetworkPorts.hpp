@@ -15,6 +15,7 @@
 #include "scripts/DialogPort.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/RegistryKey.hpp"
+#include "scripts/SoundPort.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
 
 namespace engine::display {
@@ -70,7 +71,6 @@ class NetSystem {
   virtual ~NetSystem() = default;
   virtual void openURL(const std::string& url) = 0;
   virtual void exitApp() = 0;
-  virtual void playSound(const std::string& key, double volume) = 0;
 };
 
 // Data-handler client and unlock catalogues.
@@ -406,6 +406,7 @@ struct NetworkPorts {
   std::shared_ptr<NetSpinner> spinner;
   std::shared_ptr<NetScenes> scenes;
   std::shared_ptr<NetSystem> system;
+  std::shared_ptr<client::SoundPort> sound;
   std::shared_ptr<NetData> data;
   // Never null: each starts as its do-nothing version.
   std::shared_ptr<NetScreenRegistry> screenRegistry = std::make_shared<NullNetScreenRegistry>();

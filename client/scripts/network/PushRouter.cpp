@@ -383,9 +383,9 @@ struct PushRouter::Dispatch {
     g->setScore(field(body, "score"));
     g->clearAfterEveryRound();
     g->createText();
-    if (ports().system) {
+    if (ports().sound) {
       double volume = ports().profile ? ports().profile->getCountDownAudioVolume() : 1.0;
-      ports().system->playSound("INGAME_TIMEUP", volume);
+      ports().sound->playSound("INGAME_TIMEUP", volume);
     }
     if (field(body, "gameOver") == true) g->createInterScoreBoard(json{{"showReward", true}});
   }
