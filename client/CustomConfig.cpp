@@ -2,9 +2,7 @@
 
 #include <engine/core/Platform.hpp>
 #include <engine/core/Runtime.hpp>
-#include <engine/net/IoService.hpp>
 
-#include "Globals.hpp"
 #include "data/strings.hpp"
 #include "libs/libs.hpp"
 #include "scripts/paths.hpp"
@@ -80,12 +78,8 @@ CustomConfig* ConfigRef::get() const {
   return state ? state->configObject.get() : nullptr;
 }
 
-AppState::AppState(engine::Runtime& rt) : runtime(rt) {
-  rt.service<RunState>();  // made first, so it outlives every module of the run
-  // Facilities are destroyed in the reverse order of their making: the socket context must
-  // outlive the modules whose links still close on it when the run ends.
-  rt.service<engine::net::IoService>();
-}
+// The loader is made first, so the configuration goes before the modules it holds.
+AppState::AppState(engine::Runtime& rt) : runtime(rt), modules(rt.service<RunModules>().loader) {}
 
 AppState::~AppState() {
   logger = LoggerFunctions{};  // its functions point into this run's logger
@@ -104,10 +98,6 @@ AppState* AppState::currentOrNull() {
 CustomConfig& AppState::makeConfig() {
   configObject = std::make_shared<CustomConfig>();
   return *configObject;
-}
-
-ModuleLoader& modules() {
-  return AppState::current().modules;
 }
 
 }  // namespace client

@@ -8,6 +8,7 @@
 #include "libs/others/Logger.hpp"
 #include "scripts/Module.hpp"
 #include "scripts/Registry.hpp"
+#include "scripts/RunModules.hpp"
 
 namespace engine {
 class Runtime;
@@ -55,8 +56,8 @@ class ConfigRef {
 };
 inline constexpr ConfigRef config{};
 
-// What one run owns beyond the engine: its loaded modules and its configuration object. It lives
-// as a facility of the engine runtime, so each runtime (each test) starts clean.
+// What one run owns beyond the engine: its configuration object, beside the modules it has loaded.
+// It lives as a facility of the engine runtime, so each runtime (each test) starts clean.
 class AppState {
  public:
   explicit AppState(engine::Runtime& rt);
@@ -72,11 +73,8 @@ class AppState {
   CustomConfig& makeConfig();
 
   engine::Runtime& runtime;
-  ModuleLoader modules;
+  ModuleLoader& modules;  // the run's module loader (RunModules)
   std::shared_ptr<CustomConfig> configObject;
 };
-
-// The module loader of the live run.
-ModuleLoader& modules();
 
 }  // namespace client

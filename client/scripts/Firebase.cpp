@@ -5,13 +5,27 @@
 #include <engine/plugins/Analytics.hpp>
 
 #include "CustomConfig.hpp"
+#include "libs/others/Logger.hpp"
 #include "libs/others/Secrets.hpp"
+#include "scripts/Lookup.hpp"
 #include "scripts/Settings.hpp"
 
 namespace client {
 namespace {
 
 const RegisterModule kModule(Firebase::kPath, [] { return newClass<Firebase>(); });
+
+// Error lines of the print hook reach the run's analytics once it has started.
+void forwardPrintError(const std::string& message, const std::string& stackTrace) {
+  if (!config) return;
+  auto* analytics = find<Firebase>();
+  if (!analytics || !analytics->isInitialized()) return;
+  analytics->buttonPress(kPrintErrorEvent, nlohmann::json{{"name", "qlx_websockets"},
+                                                          {"errorMessage", message},
+                                                          {"stackTrace", stackTrace}});
+}
+
+[[maybe_unused]] const bool kForwardInstalled = (setPrintErrorForward(&forwardPrintError), true);
 
 constexpr const char* kErrorNames[] = {"unhandledError", "qlx_websockets", "imagesheetData_Error"};
 

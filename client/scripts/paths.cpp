@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "CustomConfig.hpp"
 #include "libs/others/Logger.hpp"
+#include "scripts/RunModules.hpp"
 
 namespace client::paths {
 namespace {

@@ -4,10 +4,7 @@
 
 #include <engine/core/Runtime.hpp>
 
-#include "CustomConfig.hpp"
 #include "libs/others/Secrets.hpp"
-#include "scripts/Firebase.hpp"
-#include "scripts/Lookup.hpp"
 
 namespace client {
 namespace {
@@ -60,6 +57,7 @@ std::string pretty(const nlohmann::json& value, const nlohmann::json& options) {
   return shown.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+PrintErrorForward gForward = nullptr;
 bool gForwarding = false;
 
 // The hook's work: print the values, then forward an error line to analytics once it started.
@@ -70,14 +68,10 @@ void hooked(const std::string& a, const std::optional<std::string>& b,
   if (!second.empty()) line += "\t" + second;
   if (c) line += "\t" + *c;
   rawPrint(line);
-  if (gForwarding || a.find("Error") == std::string::npos || !config) return;
-  auto* analytics = find<Firebase>();
-  if (!analytics || !analytics->isInitialized()) return;
+  if (gForwarding || a.find("Error") == std::string::npos || !gForward) return;
   gForwarding = true;  // whatever analytics prints must not come back here
   try {
-    analytics->buttonPress(
-        kPrintErrorEvent,
-        nlohmann::json{{"name", "qlx_websockets"}, {"errorMessage", a}, {"stackTrace", second}});
+    gForward(a, second);
   } catch (...) {
     gForwarding = false;
     throw;
@@ -101,10 +95,12 @@ void print(const std::string& a, const std::optional<std::string>& b,
   hooked(a, b, c);
 }
 
+void setPrintErrorForward(PrintErrorForward forward) {
+  gForward = forward;
+}
+
 Logger* Logger::active() {
-  auto* state = AppState::currentOrNull();
-  if (!state) return nullptr;
-  return dynamic_cast<Logger*>(state->modules.loaded(kPath).get());
+  return dynamic_cast<Logger*>(LogSink::active());
 }
 
 LoggerFunctions Logger::getLoggers(const std::optional<nlohmann::json>& options) {

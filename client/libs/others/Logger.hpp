@@ -54,12 +54,13 @@ class LoggerFunctions {
 // The global `logger`: set at start-up with every function disabled.
 inline LoggerFunctions logger;
 
-// The one logger of the run (module libs/others/Logger). Lines print when the level passes the
-// level id; all output goes to the console's own sink, never through the print hook.
-class Logger : public ObjectBase {
+// The one logger of the run (module libs/others/Logger, its `kPath`). Lines print when the level
+// passes the level id (`DEFAULT`, 99, lets all through); all output goes to the console's own
+// sink, never through the print hook.
+class Logger : public ObjectBase, public LogSink {
  public:
   static constexpr int ID1 = 1, ID2 = 2, ID3 = 3, ID4 = 4, ID5 = 5, ID6 = 6, ID7 = 7, ID9 = 9,
-                       ID10 = 10, DEFAULT = 99;
+                       ID10 = 10;
 
   // Option keys of getLoggers.
   static constexpr const char* USE_LOG_ID = "ul";
@@ -71,8 +72,6 @@ class Logger : public ObjectBase {
   static constexpr const char* DISABLE_ERROR = "de";
   static constexpr const char* DISABLE_ALL = "dall";
 
-  static constexpr const char* kPath = "libs/others/Logger";
-
   explicit Logger(const Params& params = Params::object()) : BASE_CLASS("Logger", params) {}
 
   // The run's instance once its module has loaded, else null.
@@ -82,13 +81,13 @@ class Logger : public ObjectBase {
   // or DEFAULT) and answers the five functions, each disabled by its option or DISABLE_ALL.
   LoggerFunctions getLoggers(const std::optional<nlohmann::json>& options = std::nullopt);
 
-  void log(const LogLevel& level, const std::vector<std::string>& args);
-  void alert(const LogLevel& level, const std::vector<std::string>& args);
+  void log(const LogLevel& level, const std::vector<std::string>& args) override;
+  void alert(const LogLevel& level, const std::vector<std::string>& args) override;
   std::optional<std::string> inspect(const LogLevel& level, const nlohmann::json& value,
                                      const nlohmann::json& options = nullptr,
-                                     const std::optional<std::string>& title = {});
-  void trace(const LogLevel& level, const std::optional<std::string>& title = {});
-  void error(const LogLevel& level, const std::optional<std::string>& text = {});
+                                     const std::optional<std::string>& title = {}) override;
+  void trace(const LogLevel& level, const std::optional<std::string>& title = {}) override;
+  void error(const LogLevel& level, const std::optional<std::string>& text = {}) override;
 
   // A log line at the instance's own level id: prints whenever an id is set.
   template <class... A>
@@ -114,5 +113,11 @@ void print(const std::string& a, const std::optional<std::string>& b = std::null
 
 // Error lines forwarded by the print hook go to analytics under this event.
 inline constexpr const char* kPrintErrorEvent = "qlx_websocket_errors";
+
+// Where the print hook hands a line containing "Error" (its first value and its second, or
+// ""). Analytics installs it at start-up; without one such lines are only printed. A line the
+// forward itself prints is not forwarded again.
+using PrintErrorForward = void (*)(const std::string& message, const std::string& stackTrace);
+void setPrintErrorForward(PrintErrorForward forward);
 
 }  // namespace client

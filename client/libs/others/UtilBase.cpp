@@ -8,7 +8,7 @@
 
 #include <engine/core/Runtime.hpp>
 
-#include "libs/others/Logger.hpp"
+#include "scripts/RunModules.hpp"
 
 namespace client {
 namespace {
@@ -19,7 +19,7 @@ const RegisterModule kModule("libs/others/UtilBase", [] { return std::make_share
 
 bool LogLevel::passes(std::optional<int> id) const {
   if (!id) return false;
-  if (*id == Logger::DEFAULT) return true;
+  if (*id == LogSink::DEFAULT) return true;
   const int* level = std::get_if<int>(&value_);
   return level && *level == *id;
 }
@@ -61,6 +61,11 @@ std::string toLogText(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+LogSink* LogSink::active() {
+  ModuleLoader* loader = modulesOrNull();
+  return loader ? dynamic_cast<LogSink*>(loader->loaded(kPath).get()) : nullptr;
+}
+
 std::string callStack() {
   void* frames[48];
   int n = ::backtrace(frames, 48);
@@ -75,7 +80,7 @@ std::string callStack() {
 }
 
 void UtilBase::writeLog(const LogLevel& level, std::vector<std::string> args, bool asAlert) const {
-  Logger* active = Logger::active();
+  LogSink* active = LogSink::active();
   if (!active) return;
   if (asAlert) {
     active->alert(level, args);
@@ -86,17 +91,17 @@ void UtilBase::writeLog(const LogLevel& level, std::vector<std::string> args, bo
 
 std::optional<std::string> UtilBase::inspect(const LogLevel& level, const nlohmann::json& value,
                                              const nlohmann::json& options) const {
-  Logger* active = Logger::active();
+  LogSink* active = LogSink::active();
   if (!active) return std::nullopt;
   return active->inspect(level, value, options, "From " + name_);
 }
 
 void UtilBase::trace(const LogLevel& level, const std::optional<std::string>& text) const {
-  if (Logger* active = Logger::active()) active->trace(level, prefix() + text.value_or(""));
+  if (LogSink* active = LogSink::active()) active->trace(level, prefix() + text.value_or(""));
 }
 
 void UtilBase::error(const LogLevel& level, const std::optional<std::string>& text) const {
-  if (Logger* active = Logger::active()) active->error(level, prefix() + text.value_or(""));
+  if (LogSink* active = LogSink::active()) active->error(level, prefix() + text.value_or(""));
 }
 
 bool UtilBase::call(const std::function<void()>& fn) const noexcept {

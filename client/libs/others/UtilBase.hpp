@@ -58,6 +58,29 @@ std::string toLogText(const std::optional<T>& value) {
 // The call stack of the caller, as text (for trace and error lines).
 std::string callStack();
 
+// Where every object's lines go: the run's logger implements it, so the root of the classes
+// writes through it without knowing the logger's own class.
+class LogSink {
+ public:
+  // The module of the run's logger.
+  static constexpr const char* kPath = "libs/others/Logger";
+  // The catch-all level id: every level passes.
+  static constexpr int DEFAULT = 99;
+
+  virtual ~LogSink() = default;
+
+  // The run's logger once its module has loaded, else null.
+  static LogSink* active();
+
+  virtual void log(const LogLevel& level, const std::vector<std::string>& args) = 0;
+  virtual void alert(const LogLevel& level, const std::vector<std::string>& args) = 0;
+  virtual std::optional<std::string> inspect(const LogLevel& level, const nlohmann::json& value,
+                                             const nlohmann::json& options,
+                                             const std::optional<std::string>& title) = 0;
+  virtual void trace(const LogLevel& level, const std::optional<std::string>& title) = 0;
+  virtual void error(const LogLevel& level, const std::optional<std::string>& text) = 0;
+};
+
 // Root of the service classes: every object can write console lines that name its class, run a
 // guarded call, test value types and read the clocks.
 class UtilBase : public Module {
