@@ -1,10 +1,9 @@
 #include "PomeloConfig.hpp"
 
-#include <engine/net/WebSocketClient.hpp>
-
 #include "libs/others/CallbackHandler.hpp"
 #include "libs/others/EventEmitter.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/SCHEDULER.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/classes/WebSocket.hpp"
 
 namespace {
 
@@ -31,5 +30,9 @@ pomelo::CallbackHandler& PomeloConfig::getCallbackHandler() const {
 }
 
 PomeloConfig::WebSocketMaker PomeloConfig::getWebSocket() const {
-  return [](engine::Runtime& rt) { return std::make_unique<engine::net::WebSocketClient>(rt); };
+  return &pomelo::WebSocket::platformSocket;
+}
+
+nlohmann::json PomeloConfig::getSslParams() const {
+  return pomelo::WebSocket::defaultSslParams();
 }

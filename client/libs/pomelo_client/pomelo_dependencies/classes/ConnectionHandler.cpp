@@ -1,14 +1,14 @@
 #include "libs/pomelo_client/pomelo_dependencies/classes/ConnectionHandler.hpp"
 
-#include "PomeloConfig.hpp"
 #include "libs/others/EventEmitter.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/PomeloNames.hpp"
 
 namespace pomelo {
 
 using nlohmann::json;
-using ON = PomeloConfig::ON;
-using STATES = PomeloConfig::STATES;
+using ON = PomeloNames::ON;
+using STATES = PomeloNames::STATES;
 
 std::shared_ptr<ConnectionHandler> ConnectionHandler::create(Callbacks callbacks) {
   std::shared_ptr<ConnectionHandler> handler(new ConnectionHandler(std::move(callbacks)));

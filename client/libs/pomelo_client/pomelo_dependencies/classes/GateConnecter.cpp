@@ -1,7 +1,7 @@
 #include "libs/pomelo_client/pomelo_dependencies/classes/GateConnecter.hpp"
 
-#include "PomeloConfig.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/PomeloNames.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/SafeJson.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/protocols/Message.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/protocols/Package.hpp"
@@ -14,7 +14,7 @@ GateConnecter::GateConnecter() : ObjectBase("GateConnecter") {
   _handshakeBuffer = {{"sys",
                        {{"type", "js-websocket"},
                         {"version", "0.0.1"},
-                        {"protoVersion", PomeloConfig::PROTO_VERSION},
+                        {"protoVersion", PomeloNames::PROTO_VERSION},
                         {"rsa", json::object()}}},
                       {"user", json::object()}};
 }
@@ -39,16 +39,16 @@ void GateConnecter::getHostAddress(Callback callback, const std::string& host,
   };
   if (_webSocket) _webSocket->clean();
   _webSocket = std::make_shared<WebSocket>(WebSocket::Callbacks{
-      {PomeloConfig::ON::OPEN,
+      {PomeloNames::ON::OPEN,
        [weak](const SocketReport&) {
          if (auto self = weak.lock()) self->onOpen();
        }},
-      {PomeloConfig::ON::MESSAGE, on(&GateConnecter::onMessage)},
-      {PomeloConfig::ON::CLOSE,
+      {PomeloNames::ON::MESSAGE, on(&GateConnecter::onMessage)},
+      {PomeloNames::ON::CLOSE,
        [weak](const SocketReport&) {
          if (auto self = weak.lock()) self->onClose();
        }},
-      {PomeloConfig::ON::ERROR,
+      {PomeloNames::ON::ERROR,
        [weak](const SocketReport&) {
          if (auto self = weak.lock()) self->onError();
        }},

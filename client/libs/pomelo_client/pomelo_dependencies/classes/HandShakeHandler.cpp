@@ -1,8 +1,8 @@
 #include "libs/pomelo_client/pomelo_dependencies/classes/HandShakeHandler.hpp"
 
-#include "PomeloConfig.hpp"
 #include "libs/others/EventEmitter.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/PomeloNames.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/SafeJson.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/Dictionary.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/protocols/Package.hpp"
@@ -16,7 +16,7 @@ HandShakeHandler::HandShakeHandler(Sender sender)
   _handshakeBuffer = {{"sys",
                        {{"type", "js-websocket"},
                         {"version", "0.0.1"},
-                        {"protoVersion", PomeloConfig::PROTO_VERSION},
+                        {"protoVersion", PomeloNames::PROTO_VERSION},
                         {"rsa", json::object()}}},
                       {"user", json::object()}};
 }
@@ -38,21 +38,21 @@ void HandShakeHandler::handle(const Bytes& body) {
   auto reply = parseJson(Protocol::strdecode(body));
   if (!reply || !reply->is_object()) {
     errorLine("handshake reply is not a JSON record");
-    emitter.emit(PomeloConfig::ON::PRIVATE_ERROR, json::array({"_handshake fail"}));
+    emitter.emit(PomeloNames::ON::PRIVATE_ERROR, json::array({"_handshake fail"}));
     return;
   }
   auto code = numberField(*reply, "code");
   if (code && *code == 501) {
-    emitter.emit(PomeloConfig::ON::PRIVATE_ERROR, json::array({"client version not fullfill"}));
+    emitter.emit(PomeloNames::ON::PRIVATE_ERROR, json::array({"client version not fullfill"}));
     return;
   }
   if (!code || *code != 200) {
-    emitter.emit(PomeloConfig::ON::PRIVATE_ERROR, json::array({"_handshake fail"}));
+    emitter.emit(PomeloNames::ON::PRIVATE_ERROR, json::array({"_handshake fail"}));
     return;
   }
   Dictionary::instance().updateData(*reply);
   if (auto ack = Package::encode(Package::TYPE_HANDSHAKE_ACK)) sendMessage(*ack);
-  emitter.emit(PomeloConfig::ON::PRIVATE_CONNECT);
+  emitter.emit(PomeloNames::ON::PRIVATE_CONNECT);
 }
 
 void HandShakeHandler::sendMessage(const Bytes& bytes) {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <engine/core/Runtime.hpp>
 
-#include "PomeloConfig.hpp"
 #include "libs/others/EventEmitter.hpp"
 #include "libs/others/JsonFields.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/PomeloNames.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/Dictionary.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/protocols/Package.hpp"
 
@@ -89,7 +89,7 @@ void HeartbeatHandler::checkTimeout() {
     _heartbeatTimeoutId = _scheduler.performWithDelay(again, (std::fabs(r) + gap) / 1000);
   } else {
     disconnect();
-    EventEmitter::instance().emit(PomeloConfig::ON::PRIVATE_ERROR, "Time out error");
+    EventEmitter::instance().emit(PomeloNames::ON::PRIVATE_ERROR, "Time out error");
   }
 }
 

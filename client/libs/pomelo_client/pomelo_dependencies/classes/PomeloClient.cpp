@@ -1,15 +1,15 @@
 #include "libs/pomelo_client/pomelo_dependencies/classes/PomeloClient.hpp"
 
-#include "PomeloConfig.hpp"
 #include "libs/others/EventEmitter.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/PomeloNames.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/protocols/Message.hpp"
 
 namespace pomelo {
 
 using nlohmann::json;
-using ON = PomeloConfig::ON;
-using VARS = PomeloConfig::VARS;
+using ON = PomeloNames::ON;
+using VARS = PomeloNames::VARS;
 
 bool PomeloClient::isClientEvent(const std::string& name) {
   return name == ON::CONNECT || name == ON::DISCONNECT || name == ON::ERROR;
@@ -99,7 +99,7 @@ void PomeloClient::clean() {
 
 bool PomeloClient::isConnected() const {
   return _connectionHandler &&
-         _connectionHandler->getConnectionState() == PomeloConfig::STATES::STATE_OPEN;
+         _connectionHandler->getConnectionState() == PomeloNames::STATES::STATE_OPEN;
 }
 
 std::string PomeloClient::getConnectionState() const {

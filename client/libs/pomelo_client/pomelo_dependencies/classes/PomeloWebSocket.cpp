@@ -1,7 +1,7 @@
 #include "libs/pomelo_client/pomelo_dependencies/classes/PomeloWebSocket.hpp"
 
-#include "PomeloConfig.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/PomeloNames.hpp"
 
 namespace pomelo {
 
@@ -25,10 +25,10 @@ void PomeloWebSocket::init() {
     if (auto self = weak.lock()) self->report(r);
   };
   _pomeloWebSocket = std::make_shared<WebSocket>(WebSocket::Callbacks{
-      {PomeloConfig::ON::OPEN, forward},
-      {PomeloConfig::ON::MESSAGE, forward},
-      {PomeloConfig::ON::CLOSE, forward},
-      {PomeloConfig::ON::ERROR, forward},
+      {PomeloNames::ON::OPEN, forward},
+      {PomeloNames::ON::MESSAGE, forward},
+      {PomeloNames::ON::CLOSE, forward},
+      {PomeloNames::ON::ERROR, forward},
   });
 }
 
@@ -56,7 +56,7 @@ void PomeloWebSocket::connect(const ConnectOptions& options) {
 void PomeloWebSocket::connectStep(const std::optional<std::pair<std::string, int>>& address,
                                   bool secure) {
   if (!address || address->first.empty()) {
-    auto r = SocketReport::of(PomeloConfig::ON::ERROR);
+    auto r = SocketReport::of(PomeloNames::ON::ERROR);
     r.event.type = engine::net::WebSocketEvent::Type::Error;
     r.gateFailed = true;
     consoleLine("FROM : PomeloWebSocket : Host and port not found!!");
@@ -70,15 +70,15 @@ void PomeloWebSocket::connectStep(const std::optional<std::pair<std::string, int
 }
 
 void PomeloWebSocket::report(SocketReport r) {
-  if (r.state == PomeloConfig::ON::OPEN) {
+  if (r.state == PomeloNames::ON::OPEN) {
     if (_variant.openLine) consoleLine("FROM PomeloWebSocket : Processing connection...");
     r.host = _host;
     r.port = _port;
-  } else if (r.state == PomeloConfig::ON::CLOSE) {
+  } else if (r.state == PomeloNames::ON::CLOSE) {
     consoleLine("FROM PomeloWebSocket : WebSocket:onClose ...");
   }
   if (!_variant.closeAndErrorMsg &&
-      (r.state == PomeloConfig::ON::CLOSE || r.state == PomeloConfig::ON::ERROR))
+      (r.state == PomeloNames::ON::CLOSE || r.state == PomeloNames::ON::ERROR))
     r.withoutMsg = true;
   if (_listener) {
     auto listener = _listener;  // the listener may clean this socket

@@ -2,10 +2,10 @@
 
 #include <engine/core/Runtime.hpp>
 
-#include "PomeloConfig.hpp"
 #include "libs/custom_libs/performance.hpp"
 #include "libs/others/JsonFields.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/PomeloNames.hpp"
 
 namespace pomelo {
 nlohmann::json SocketReport::toJson() const {
@@ -19,6 +19,10 @@ nlohmann::json SocketReport::toJson() const {
   }
   if (gateFailed) msg = "";
   return {{"msg", msg}};
+}
+
+std::unique_ptr<engine::net::WebSocketClient> WebSocket::platformSocket(engine::Runtime& rt) {
+  return std::make_unique<engine::net::WebSocketClient>(rt);
 }
 
 WebSocket::~WebSocket() {
@@ -38,16 +42,15 @@ void WebSocket::connect(const std::string& host, int port, bool secure,
     errorLine("Host cannot be empty");
     return;
   }
-  if (_currState == PomeloConfig::STATES::STATE_OPEN) return;
+  if (_currState == PomeloNames::STATES::STATE_OPEN) return;
   auto* rt = engine::Runtime::currentOrNull();
   if (!rt) return;
   releaseSocket();
   const std::uint64_t generation = _generation;
-  _socket = PomeloConfig::instance().getWebSocket()(*rt);
+  _socket = platformSocket(*rt);
   std::weak_ptr<WebSocket> weak = weak_from_this();
   engine::net::TlsParams tls;
-  const nlohmann::json params =
-      sslParams.is_object() ? sslParams : PomeloConfig::instance().getSslParams();
+  const nlohmann::json params = sslParams.is_object() ? sslParams : defaultSslParams();
   if (auto protocol = client::fields::text(params, "protocol")) tls.protocol = *protocol;
   _socket->connect(
       std::string(secure ? "wss://" : "ws://") + host + ":" + std::to_string(port) + "/",
@@ -58,7 +61,7 @@ void WebSocket::connect(const std::string& host, int port, bool secure,
 }
 
 bool WebSocket::send(std::string_view text) {
-  if (!_socket || _currState != PomeloConfig::STATES::STATE_OPEN) {
+  if (!_socket || _currState != PomeloNames::STATES::STATE_OPEN) {
     consoleLine("FROM Websocket : The message mus be string!!");
     return false;
   }
@@ -73,7 +76,7 @@ void WebSocket::disconnect() {
       _socket->state() == engine::net::WebSocketClient::State::Connecting) {
     _socket->close(1000, "Purpose for connection has been fulfilled");
   }
-  _currState = PomeloConfig::STATES::STATE_CLOSE;
+  _currState = PomeloNames::STATES::STATE_CLOSE;
 }
 
 void WebSocket::clean() {
@@ -106,27 +109,27 @@ void WebSocket::connectionEventHandler(std::uint64_t generation,
 }
 
 void WebSocket::onOpen() {
-  _currState = PomeloConfig::STATES::STATE_OPEN;
-  auto report = SocketReport::of(PomeloConfig::ON::OPEN);
-  fire(PomeloConfig::ON::OPEN, report);
+  _currState = PomeloNames::STATES::STATE_OPEN;
+  auto report = SocketReport::of(PomeloNames::ON::OPEN);
+  fire(PomeloNames::ON::OPEN, report);
 }
 
 void WebSocket::onMessage(const engine::net::WebSocketEvent& event) {
-  auto report = SocketReport::of(PomeloConfig::ON::MESSAGE, event);
-  fire(PomeloConfig::ON::MESSAGE, report);
+  auto report = SocketReport::of(PomeloNames::ON::MESSAGE, event);
+  fire(PomeloNames::ON::MESSAGE, report);
 }
 
 void WebSocket::onClose(const engine::net::WebSocketEvent& event) {
   // The platform socket itself shows a server's close code and reason (a native alert).
   disconnect();
-  _currState = PomeloConfig::STATES::STATE_CLOSE;
-  fire(PomeloConfig::ON::CLOSE, SocketReport::of(PomeloConfig::ON::CLOSE, event));
+  _currState = PomeloNames::STATES::STATE_CLOSE;
+  fire(PomeloNames::ON::CLOSE, SocketReport::of(PomeloNames::ON::CLOSE, event));
 }
 
 void WebSocket::onError(const engine::net::WebSocketEvent& event) {
   disconnect();
-  _currState = PomeloConfig::STATES::STATE_ERROR;
-  fire(PomeloConfig::ON::ERROR, SocketReport::of(PomeloConfig::ON::ERROR, event));
+  _currState = PomeloNames::STATES::STATE_ERROR;
+  fire(PomeloNames::ON::ERROR, SocketReport::of(PomeloNames::ON::ERROR, event));
 }
 
 void WebSocket::fire(const char* tag, const SocketReport& report) {

@@ -39,6 +39,11 @@ class WebSocket : public client::ObjectBase, public std::enable_shared_from_this
       : ObjectBase("WebSocket"), _callbacks(std::move(callbacks)) {}
   ~WebSocket() override;
 
+  // The platform's socket, one per connect, on the given runtime.
+  static std::unique_ptr<engine::net::WebSocketClient> platformSocket(engine::Runtime& rt);
+  // TLS parameters of "wss" links when the caller gives none.
+  static nlohmann::json defaultSslParams() { return {{"protocol", "tlsv1"}}; }
+
   // With `secure`: "wss://" and the TLS parameters `sslParams` (null: the client settings'
   // default {"protocol": "tlsv1"}); the server's certificate is verified.
   void connect(const std::string& host, int port, bool secure,
