@@ -6,7 +6,6 @@
 #include "libs/custom_libs/textureManager.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/fetchProfilePic.hpp"
-#include "scripts/class/spinnerClass.hpp"
 #include "scripts/class/uiParts.hpp"
 
 namespace client {
@@ -44,15 +43,6 @@ void AppArtPort::fethUrl(const std::shared_ptr<ed::Group>& group, const std::str
   r.width = r.height = size;
   r.maskScale = maskScale;
   pics->fethUrl(r);
-}
-
-std::function<void()> AppArtPort::newSpinner(const json& options,
-                                             const std::shared_ptr<ed::Group>& group) {
-  auto spinner = spinnerModule::get().new_(options, group);
-  std::weak_ptr<spinnerClass> weak = spinner;
-  return [weak] {
-    if (auto s = weak.lock()) s->removeSelf();
-  };
 }
 
 json AppArtPort::getPngInfo(const std::string& file) {

@@ -1,11 +1,10 @@
 #pragma once
 
 // What the dialogs, the result screens and the promotional popups need of the application
-// frame's drawing (atlas frames, the font, profile pictures, the busy spinner, PNG sizes), as one
+// frame's drawing (atlas frames, the font, profile pictures, PNG sizes), as one
 // interface; each module uses the operations it needs. The app wires AppArtPort (every module
 // found at each use); tests start from NullArtPort.
 
-#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -31,15 +30,11 @@ class ArtPort {
   virtual void fethUrl(const std::shared_ptr<engine::display::Group>& group,
                        const std::string& name, const nlohmann::json& url, double x, double y,
                        double size, double maskScale) = 0;
-  // Shows a busy spinner (options x, y; in `group` when given) and answers its remover (empty
-  // when none was shown).
-  virtual std::function<void()> newSpinner(
-      const nlohmann::json& options, const std::shared_ptr<engine::display::Group>& group) = 0;
   // {width, height, ...} of a PNG in the documents folder; throws for a file that is not one.
   virtual nlohmann::json getPngInfo(const std::string& file) = 0;
 };
 
-// No art: every image is skipped, the system face is used, no spinner and no size.
+// No art: every image is skipped, the system face is used and no size is known.
 class NullArtPort : public ArtPort {
  public:
   std::shared_ptr<engine::display::DisplayObject> image(engine::display::Group&, const std::string&,
@@ -51,10 +46,6 @@ class NullArtPort : public ArtPort {
   void destroyTexture(const std::string&) override {}
   void fethUrl(const std::shared_ptr<engine::display::Group>&, const std::string&,
                const nlohmann::json&, double, double, double, double) override {}
-  std::function<void()> newSpinner(const nlohmann::json&,
-                                   const std::shared_ptr<engine::display::Group>&) override {
-    return {};
-  }
   nlohmann::json getPngInfo(const std::string&) override { return nullptr; }
 };
 
@@ -69,8 +60,6 @@ class AppArtPort : public ArtPort {
   void fethUrl(const std::shared_ptr<engine::display::Group>& group, const std::string& name,
                const nlohmann::json& url, double x, double y, double size,
                double maskScale) override;
-  std::function<void()> newSpinner(const nlohmann::json& options,
-                                   const std::shared_ptr<engine::display::Group>& group) override;
   nlohmann::json getPngInfo(const std::string& file) override;
 };
 

@@ -50,9 +50,13 @@ class ResultsTest : public assets_test::AssetsTest {
                  const json&, double, double, double, double) override {
       t.pictures.push_back(name);
     }
-    std::function<void()> newSpinner(const json& options,
+  };
+  struct Spinner : client::NullSpinnerPort {
+    ResultsTest& t;
+    explicit Spinner(ResultsTest& owner) : t(owner) {}
+    std::function<void()> newSpinner(const client::SpinnerOptions& options,
                                      const std::shared_ptr<engine::display::Group>&) override {
-      t.spinnerOptions.push_back(options);
+      t.spinnerOptions.push_back(client::spinnerRecord(options));
       ++t.spinners;
       auto removed = std::make_shared<bool>(false);
       return [this, removed] {
@@ -168,6 +172,7 @@ class ResultsTest : public assets_test::AssetsTest {
     auto& h = client::resultsHost();
     h.art = std::make_shared<Art>(*this);
     h.sound = std::make_shared<Sound>(*this);
+    h.spinner = std::make_shared<Spinner>(*this);
     h.server = std::make_shared<Server>(*this);
     h.profile = std::make_shared<Profile>(*this);
     h.catalogue = std::make_shared<Catalogue>();

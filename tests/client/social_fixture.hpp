@@ -107,8 +107,12 @@ class SocialTest : public assets_test::AssetsTest {
       t.logins.push_back(msg);
       t.loginsFrom.push_back(from);
     }
-    std::function<void()> newSpinner(double, double, const std::shared_ptr<engine::display::Group>&,
-                                     bool) override {
+  };
+  struct Spinner : client::NullSpinnerPort {
+    SocialTest& t;
+    explicit Spinner(SocialTest& test) : t(test) {}
+    std::function<void()> newSpinner(const client::SpinnerOptions&,
+                                     const std::shared_ptr<engine::display::Group>&) override {
       ++t.spinners;
       auto alive = std::make_shared<bool>(true);
       return [test = &t, alive] {
@@ -132,6 +136,7 @@ class SocialTest : public assets_test::AssetsTest {
     h.unlocks = std::make_shared<Unlocks>();
     h.dialogs = std::make_shared<Dialogs>(*this);
     h.screens = std::make_shared<Screens>(*this);
+    h.spinner = std::make_shared<Spinner>(*this);
     client::setSocialHost(h);
     root = engine::display::newGroup();
   }

@@ -46,6 +46,7 @@ TEST(SocialHost, EachRunStartsWithTheAppWiring) {
   EXPECT_TRUE(std::dynamic_pointer_cast<client::AppSocialUnlocks>(h.unlocks));
   EXPECT_TRUE(std::dynamic_pointer_cast<client::AppDialogPort>(h.dialogs));
   EXPECT_TRUE(std::dynamic_pointer_cast<client::AppSocialScreens>(h.screens));
+  EXPECT_TRUE(std::dynamic_pointer_cast<client::AppSpinnerPort>(h.spinner));
   client::socialHost().analytics->buttonPress("y", nullptr);
   EXPECT_EQ(counting->presses, 1);
 }

@@ -6,11 +6,14 @@
 #include <thread>
 #include "support/LoopbackPeers.hpp"
 
+#include "CustomConfig.hpp"
 #include "assets_fixture.hpp"
 #include "libs/custom_libs/progress_bar.hpp"
+#include "scripts/SpinnerPort.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/fetchProfilePic.hpp"
 #include "scripts/class/spinnerClass.hpp"
+#include "scripts/paths.hpp"
 
 namespace {
 
@@ -64,6 +67,45 @@ TEST_F(Widgets, SpinnerInAGroupStopsWithIt) {
   driver.step();
   EXPECT_EQ(s->spine_->group, nullptr);
   spinners().removeAllInstance();
+}
+
+// The shared spinner interface as the app wires it: where a spinner shows, what its remover
+// removes, and the module's list behind getInstace and removeAllInstance.
+TEST_F(Widgets, AppSpinnerPortShowsListsAndRemoves) {
+  // The screens by their keys, as the app's port finds the spinner module.
+  client::config->ui =
+      client::ScreenRegistry({client::paths::_UI.begin(), client::paths::_UI.end()});
+  client::AppSpinnerPort port;
+  EXPECT_FALSE(port.getInstace());
+  auto screen = display::newGroup();
+  auto removeAt = port.newSpinner({.x = 100, .y = 200, .nomask = true}, screen);
+  auto removeCentred = port.newSpinner({}, nullptr);
+  ASSERT_TRUE(removeAt && removeCentred);
+  ASSERT_EQ(spinners().count(), 2u);
+  EXPECT_TRUE(port.getInstace());
+  auto at = spinners().getInstace();  // the centred one, made last
+  EXPECT_EQ(at->spine_->getGroupXY(), std::make_pair(display::current().contentCenterX(),
+                                                     display::current().contentCenterY()));
+  removeCentred();
+  removeCentred();  // a second call is harmless
+  EXPECT_EQ(at->getGroup(), nullptr);
+  EXPECT_TRUE(port.getInstace());  // removing one keeps it listed
+  EXPECT_EQ(screen->numChildren(), 1u);
+  port.removeAllInstance();
+  EXPECT_FALSE(port.getInstace());
+  EXPECT_EQ(screen->numChildren(), 0u);
+  removeAt();  // after removal of all: nothing left to do
+}
+
+// Only the options that are set reach the module, which keeps its defaults for the rest.
+TEST(SpinnerRecord, HoldsOnlyTheOptionsThatAreSet) {
+  using nlohmann::json;
+  EXPECT_EQ(client::spinnerRecord({}), json::object());
+  EXPECT_EQ(client::spinnerRecord({.x = 1, .y = 2}), (json{{"x", 1.0}, {"y", 2.0}}));
+  EXPECT_EQ(client::spinnerRecord({.x = 1, .y = 2, .scale = 0.7}),
+            (json{{"x", 1.0}, {"y", 2.0}, {"scale", 0.7}}));
+  EXPECT_EQ(client::spinnerRecord({.x = 3, .y = 4, .nomask = false}),
+            (json{{"x", 3.0}, {"y", 4.0}, {"nomask", false}}));
 }
 
 class Bars : public AssetsTest {

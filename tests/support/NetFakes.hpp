@@ -135,7 +135,7 @@ struct FakeDialogs : client::DialogPort {
   void changeText(const std::string& t) override;
 };
 
-struct FakeSpinner : NetSpinner {
+struct FakeSpinner : client::NullSpinnerPort {
   std::shared_ptr<Recorder> rec;
   bool shown = false;
   bool getInstace() override { return shown; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "scripts/SpinnerPort.hpp"
 #include "scripts/class/PopupPorts.hpp"
 
 // The system face for every label, so text measures the same on every machine.
@@ -16,9 +17,10 @@ struct SystemFontArt : client::NullArtPort {
 };
 
 // Counts the spinners up: each shown one adds one, each removal takes one off.
-struct CountingSpinner : client::NullPopupSpinner {
+struct CountingSpinner : client::NullSpinnerPort {
   explicit CountingSpinner(int& count) : count_(count) {}
-  std::function<void()> newSpinner(double, double, double) override {
+  std::function<void()> newSpinner(const client::SpinnerOptions&,
+                                   const std::shared_ptr<engine::display::Group>&) override {
     ++count_;
     return [this] { --count_; };
   }

@@ -53,13 +53,6 @@ class PopupPlatform {
   virtual std::optional<PngLib::PngInfo> getPngInfo(const std::string& file) = 0;
 };
 
-// The busy spinner: shows one and answers its remover (empty when none was shown).
-class PopupSpinner {
- public:
-  virtual ~PopupSpinner() = default;
-  virtual std::function<void()> newSpinner(double x, double y, double scale) = 0;
-};
-
 // The other screens the dialogs update; each call is a no-op when that screen is not up.
 class PopupScreens {
  public:
@@ -101,11 +94,6 @@ class NullPopupPlatform : public PopupPlatform {
   bool isIOS() override { return false; }
   void openStorePage() override {}
   std::optional<PngLib::PngInfo> getPngInfo(const std::string&) override { return std::nullopt; }
-};
-
-class NullPopupSpinner : public PopupSpinner {
- public:
-  std::function<void()> newSpinner(double, double, double) override { return {}; }
 };
 
 class NullPopupScreens : public PopupScreens {

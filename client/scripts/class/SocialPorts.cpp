@@ -6,7 +6,6 @@
 #include "scripts/class/bottomPanel.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/loginClass.hpp"
-#include "scripts/class/spinnerClass.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
@@ -116,15 +115,6 @@ void AppSocialScreens::openLogin(const std::string& msg, const std::string& call
   o.msg = msg;
   module->create(o);
   if (auto popup = loginClassModule::getInstance()) popup->loginPageFromEndGame(json::object());
-}
-
-std::function<void()> AppSocialScreens::newSpinner(
-    double x, double y, const std::shared_ptr<engine::display::Group>& group, bool nomask) {
-  auto s = spinnerModule::get().new_(json{{"x", x}, {"y", y}, {"nomask", nomask}}, group);
-  std::weak_ptr<spinnerClass> weak = s;
-  return [weak] {
-    if (auto sp = weak.lock()) sp->removeSelf();
-  };
 }
 
 }  // namespace client

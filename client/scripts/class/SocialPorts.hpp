@@ -58,11 +58,6 @@ class SocialScreens {
   virtual void sendPartyInvite(const nlohmann::json& params) = 0;
   // The sign-in popup with its message, opened on top of everything.
   virtual void openLogin(const std::string& msg, const std::string& callingFrom) = 0;
-  // A busy indicator at (x, y) in `group` (on top of everything without one); answers its
-  // remover, which may be called more than once, or nothing when none was shown.
-  virtual std::function<void()> newSpinner(double x, double y,
-                                           const std::shared_ptr<engine::display::Group>& group,
-                                           bool nomask) = 0;
 };
 
 // The menu around the party object: the main menu, its bottom panels and the waiting room.
@@ -119,10 +114,6 @@ class NullSocialScreens : public SocialScreens {
   bool partyUp() override { return false; }
   void sendPartyInvite(const nlohmann::json&) override {}
   void openLogin(const std::string&, const std::string&) override {}
-  std::function<void()> newSpinner(double, double, const std::shared_ptr<engine::display::Group>&,
-                                   bool) override {
-    return {};
-  }
 };
 
 class NullPartyMenu : public PartyMenu {
@@ -172,9 +163,6 @@ class AppSocialScreens : public SocialScreens {
   bool partyUp() override;
   void sendPartyInvite(const nlohmann::json& params) override;
   void openLogin(const std::string& msg, const std::string& callingFrom) override;
-  std::function<void()> newSpinner(double x, double y,
-                                   const std::shared_ptr<engine::display::Group>& group,
-                                   bool nomask) override;
 };
 
 class AppPartyMenu : public PartyMenu {

@@ -385,7 +385,7 @@ void endGameClass::msgScrollViewPosition() {
 void endGameClass::gotoMainMenu() {
   if (!group_.exists()) return;
   _canSendChat = false;
-  spinner_ = resultsHost().art->newSpinner(json::object(), nullptr);
+  spinner_ = resultsHost().spinner->newSpinner({});
   if (auto b = mainMenuBtn_.lock()) b->setVisible(false);
   if (auto t = waitText_.lock()) t->setVisible(true);
   if (auto b = blocker_.lock()) b->setVisible(true);

@@ -413,7 +413,7 @@ void friendsClass::setClearEnabled(bool enabled) {
 void friendsClass::replaceSpinner(double x, double y, const std::shared_ptr<ed::Group>& group,
                                   bool nomask) {
   removeSpinner();
-  _spinnerObj = socialHost().screens->newSpinner(x, y, group, nomask);
+  _spinnerObj = socialHost().spinner->newSpinner({.x = x, .y = y, .nomask = nomask}, group);
 }
 
 void friendsClass::removeSpinner() {

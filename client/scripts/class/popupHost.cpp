@@ -14,11 +14,11 @@
 #include "scripts/ProfilePort.hpp"
 #include "scripts/Settings.hpp"
 #include "scripts/SoundPort.hpp"
+#include "scripts/SpinnerPort.hpp"
 #include "scripts/class/Admob.hpp"
 #include "scripts/class/adWrapperBase.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupHost.hpp"
-#include "scripts/class/spinnerClass.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
@@ -64,17 +64,6 @@ class AppPlatform : public PopupPlatform {
       engine::print(std::string("popupuiClass: ") + e.what());
       return std::nullopt;
     }
-  }
-};
-
-class AppSpinner : public PopupSpinner {
- public:
-  std::function<void()> newSpinner(double x, double y, double scale) override {
-    auto spinner = spinnerModule::get().new_(json{{"x", x}, {"y", y}, {"scale", scale}});
-    std::weak_ptr<spinnerClass> weak = spinner;
-    return [weak] {
-      if (auto s = weak.lock()) s->removeSelf();
-    };
   }
 };
 
@@ -125,7 +114,7 @@ PopupHost defaultPopupHost() {
   h.data = std::make_shared<AppData>();
   h.ads = std::make_shared<AppAds>();
   h.platform = std::make_shared<AppPlatform>();
-  h.spinner = std::make_shared<AppSpinner>();
+  h.spinner = std::make_shared<AppSpinnerPort>();
   h.screens = std::make_shared<AppScreens>();
   return h;
 }

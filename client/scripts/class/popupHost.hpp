@@ -6,6 +6,7 @@
 #include "scripts/ArtPort.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/SoundPort.hpp"
+#include "scripts/SpinnerPort.hpp"
 #include "scripts/class/PopupPorts.hpp"
 
 namespace client {
@@ -21,7 +22,7 @@ struct PopupHost {
   std::shared_ptr<PopupData> data = std::make_shared<NullPopupData>();
   std::shared_ptr<PopupAds> ads = std::make_shared<NullPopupAds>();
   std::shared_ptr<PopupPlatform> platform = std::make_shared<NullPopupPlatform>();
-  std::shared_ptr<PopupSpinner> spinner = std::make_shared<NullPopupSpinner>();
+  std::shared_ptr<SpinnerPort> spinner = std::make_shared<NullSpinnerPort>();
   std::shared_ptr<PopupScreens> screens = std::make_shared<NullPopupScreens>();
 };
 

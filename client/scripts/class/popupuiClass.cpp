@@ -357,7 +357,7 @@ void popupuiClass::friendConfirm(const nlohmann::json& player, bool block) {
              return;
            }
            if (_spinnerObj) _spinnerObj();
-           _spinnerObj = host_.spinner->newSpinner(cx(), cy(), 0.5);
+           _spinnerObj = host_.spinner->newSpinner({.x = cx(), .y = cy(), .scale = 0.5});
            auto done = [this, own, block](const nlohmann::json& reply) {
              if (_spinnerObj) {
                auto remove = std::move(_spinnerObj);

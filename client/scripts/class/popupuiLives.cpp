@@ -204,7 +204,7 @@ void popupuiClass::createSkipLevelPopUp(const popUpOptions& o) {
         bool menu = host_.screens->mainMenuUp();
         if (menu) host_.screens->disableEnableButtons(false);
         if (_spinnerObj) _spinnerObj();
-        _spinnerObj = host_.spinner->newSpinner(cx(), buttonsY, 0.7);
+        _spinnerObj = host_.spinner->newSpinner({.x = cx(), .y = buttonsY, .scale = 0.7});
         auto uid = host_.profile->getUserID().value_or("");
         host_.data->fetchCoinsToSkipLevel(
             nlohmann::json{{"uid", uid}}, [this, own, callBack](const nlohmann::json& reply) {

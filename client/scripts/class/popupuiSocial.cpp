@@ -231,7 +231,7 @@ void popupuiClass::blockedPlayersPopup(const std::shared_ptr<ed::Group>& parent)
                sx = p.x;
                sy = p.y;
              }
-             _spinnerObj = host_.spinner->newSpinner(sx, sy, 0.5);
+             _spinnerObj = host_.spinner->newSpinner({.x = sx, .y = sy, .scale = 0.5});
              host_.server->request(
                  "connector.friendsHandler.removeBlockFriend", nlohmann::json{{"f_UID", *uid}},
                  [this, weakParent](const nlohmann::json& reply) {

@@ -239,7 +239,7 @@ void reportplayerClass::submit() {
   if (_spinnerObj) _spinnerObj();
   double y = ed::contentHeight() / 2;
   if (auto s = submit_.lock()) y = s->localToContent(0, 0).y;
-  _spinnerObj = h.art->newSpinner(json{{"x", ed::contentWidth() / 2}, {"y", y}}, nullptr);
+  _spinnerObj = h.spinner->newSpinner({.x = ed::contentWidth() / 2, .y = y});
   if (auto s = submit_.lock()) s->setVisible(false);
   if (auto c = cancel_.lock()) c->setVisible(false);
   if (auto c = submitCover_.lock()) c->setVisible(false);

@@ -32,6 +32,7 @@ ResultsHost defaultResultsHost() {
   ResultsHost h;
   h.art = std::make_shared<AppArtPort>();
   h.sound = std::make_shared<AppSoundPort>();
+  h.spinner = std::make_shared<AppSpinnerPort>();
   h.analytics = std::make_shared<AppAnalyticsPort>();
   h.server = std::make_shared<AppResultsServer>();
   h.profile = std::make_shared<AppProfilePort>();

@@ -15,6 +15,7 @@
 #include "scripts/ProfilePort.hpp"
 #include "scripts/RandomClock.hpp"
 #include "scripts/SoundPort.hpp"
+#include "scripts/SpinnerPort.hpp"
 #include "scripts/class/ResultsGame.hpp"
 #include "scripts/class/ResultsPorts.hpp"
 
@@ -25,6 +26,7 @@ namespace client {
 struct ResultsHost {
   std::shared_ptr<ArtPort> art = std::make_shared<NullArtPort>();
   std::shared_ptr<SoundPort> sound = std::make_shared<NullSoundPort>();
+  std::shared_ptr<SpinnerPort> spinner = std::make_shared<NullSpinnerPort>();
   std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
   std::shared_ptr<ResultsServer> server = std::make_shared<NullResultsServer>();
   std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();

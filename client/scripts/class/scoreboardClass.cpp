@@ -193,7 +193,7 @@ void scoreboardClass::block(std::size_t slot) {
   b->setVisible(false);
   auto& h = resultsHost();
   auto where = b->localToContent(0, 0);
-  std::function<void()> spinner = h.art->newSpinner(json{{"x", where.x}, {"y", where.y}}, nullptr);
+  std::function<void()> spinner = h.spinner->newSpinner({.x = where.x, .y = where.y});
   auto blockBtn = row.block;
   auto mark = row.blocksent;
   h.server->request("connector.friendsHandler.blockFriend", json{{"f_UID", row.uid}},
@@ -242,7 +242,7 @@ void scoreboardClass::leave() {
     auto& host = resultsHost();
     const bool alive = engine::Liveness::alive(token);
     if (alive && _spinnerObj) _spinnerObj();
-    std::function<void()> spinner = host.art->newSpinner(json::object(), nullptr);
+    std::function<void()> spinner = host.spinner->newSpinner({});
     if (alive) _spinnerObj = spinner;
     // The popup may be gone when the reply comes: the reply needs nothing of it.
     host.server->request("connector.gameHandler.forceQuitGame", json::object(),

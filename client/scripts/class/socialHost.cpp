@@ -34,6 +34,7 @@ SocialHost defaultSocialHost() {
   h.unlocks = std::make_shared<AppSocialUnlocks>();
   h.dialogs = std::make_shared<AppDialogPort>();
   h.screens = std::make_shared<AppSocialScreens>();
+  h.spinner = std::make_shared<AppSpinnerPort>();
   return h;
 }
 

@@ -7,6 +7,7 @@
 #include "scripts/AnalyticsPort.hpp"
 #include "scripts/DialogPort.hpp"
 #include "scripts/ProfilePort.hpp"
+#include "scripts/SpinnerPort.hpp"
 #include "scripts/class/SocialPorts.hpp"
 #include "scripts/class/chatBubbles.hpp"
 #include "scripts/class/popupuiClass.hpp"  // popUpOptions, as the dialog calls take them
@@ -24,6 +25,7 @@ struct SocialHost {
   std::shared_ptr<SocialUnlocks> unlocks = std::make_shared<NullSocialUnlocks>();
   std::shared_ptr<DialogPort> dialogs = std::make_shared<NullDialogPort>();
   std::shared_ptr<SocialScreens> screens = std::make_shared<NullSocialScreens>();
+  std::shared_ptr<SpinnerPort> spinner = std::make_shared<NullSpinnerPort>();
 };
 
 SocialHost defaultSocialHost();

@@ -14,7 +14,6 @@
 #include "scripts/Settings.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupuiClass.hpp"
-#include "scripts/class/spinnerClass.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/ReconnectionClass.hpp"
 
@@ -65,24 +64,6 @@ class AppScenes : public NetScenes {
   DisplayGroupRef newFreeGroup() override { return engine::display::newGroup(); }
 };
 
-// The busy spinner: its module's live instance and its removeAllInstance operation.
-class AppSpinner : public NetSpinner {
- public:
-  bool getInstace() override {
-    auto spinners = module();
-    return spinners && spinners->getInstace() != nullptr;
-  }
-  void removeAllInstance() override {
-    if (auto spinners = module()) spinners->removeAllInstance();
-  }
-
- private:
-  static std::shared_ptr<client::spinnerModule> module() {
-    return std::dynamic_pointer_cast<client::spinnerModule>(
-        client::quietScreenModule(client::spinnerModule::kKey));
-  }
-};
-
 class AppScreenRegistry : public NetScreenRegistry {
  public:
   std::shared_ptr<NetScreenModule> screenModule(const std::string& key) override {
@@ -107,7 +88,7 @@ NetworkPorts appNetworkPorts() {
   ports.profile = std::make_shared<client::AppProfilePort>();
   ports.dialogs = std::make_shared<client::AppDialogPort>();
   ports.scenes = std::make_shared<AppScenes>();
-  ports.spinner = std::make_shared<AppSpinner>();
+  ports.spinner = std::make_shared<client::AppSpinnerPort>();
   ports.system = std::make_shared<AppSystem>();
   ports.sound = std::make_shared<client::AppSoundPort>();
   ports.data = std::make_shared<AppData>();

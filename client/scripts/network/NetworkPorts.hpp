@@ -16,6 +16,7 @@
 #include "scripts/ProfilePort.hpp"
 #include "scripts/RegistryKey.hpp"
 #include "scripts/SoundPort.hpp"
+#include "scripts/SpinnerPort.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
 
 namespace engine::display {
@@ -48,13 +49,6 @@ class NetBinding {
 };
 // Makes a binding that raises its listener keys through `forwarders`.
 using NetBindingFactory = std::function<std::unique_ptr<NetBinding>(NetListenerMap forwarders)>;
-
-class NetSpinner {
- public:
-  virtual ~NetSpinner() = default;
-  virtual bool getInstace() = 0;
-  virtual void removeAllInstance() = 0;
-};
 
 class NetScenes {
  public:
@@ -403,7 +397,7 @@ struct NetworkPorts {
   NetBindingFactory makeBinding;
   std::shared_ptr<client::ProfilePort> profile;
   std::shared_ptr<client::DialogPort> dialogs;
-  std::shared_ptr<NetSpinner> spinner;
+  std::shared_ptr<client::SpinnerPort> spinner;
   std::shared_ptr<NetScenes> scenes;
   std::shared_ptr<NetSystem> system;
   std::shared_ptr<client::SoundPort> sound;
