@@ -20,10 +20,17 @@ CallbackHandler::Callback CallbackHandler::getCallback(const std::string& id) co
   return it == _callbacks.end() ? Callback{} : it->second;
 }
 
+CallbackHandler::Callback CallbackHandler::take(const std::string& id) {
+  auto it = _callbacks.find(id);
+  if (it == _callbacks.end()) return {};
+  Callback cb = std::move(it->second);
+  _callbacks.erase(it);
+  return cb;
+}
+
 void CallbackHandler::callback(const std::string& id, const nlohmann::json& data) {
-  auto cb = getCallback(id);
+  auto cb = take(id);
   if (!cb) return;
-  unregister(id);
   cb(data);
 }
 

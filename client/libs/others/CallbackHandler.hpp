@@ -22,6 +22,8 @@ class CallbackHandler : public client::ObjectBase {
   std::optional<std::string> register_(Callback callback);
   Callback getCallback(const std::string& id) const;
   Callback getCallback(long long id) const { return getCallback(std::to_string(id)); }
+  // The callback of id, unregistered; empty when there is none.
+  Callback take(const std::string& id);
   void callback(const std::string& id, const nlohmann::json& data);
   void unregister(const std::string& id);
   void unregister(long long id) { unregister(std::to_string(id)); }

@@ -132,13 +132,14 @@ struct WsCore : std::enable_shared_from_this<WsCore> {
   using State = WebSocketClient::State;
   Runtime& runtime;
   asio::io_context& ioc;
-  Listener listener;
+  // Shared so a delivery keeps the listener alive (it may replace itself) without copying it.
+  std::shared_ptr<const Listener> listener;
   std::shared_ptr<ConnectionBase> current;
   State state = State::Closed;
 
   WsCore(Runtime& rt, asio::io_context& io) : runtime(rt), ioc(io) {}
 
-  void deliver(const ConnectionBase* from, WebSocketEvent event);
+  void deliver(const ConnectionBase* from, const WebSocketEvent& event);
   void shutdownCurrent();
 };
 
@@ -146,8 +147,14 @@ struct WebSocketClient::Impl : WsCore {
   using WsCore::WsCore;
 };
 
-using PlainStream = websocket::stream<beast::tcp_stream>;
-using TlsStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+// The io_context's own executor, not a type-erased one: every step of a read or a write copies it.
+using Executor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, Executor>;
+using Resolver = asio::ip::basic_resolver<tcp, Executor>;
+using Timer = asio::basic_waitable_timer<std::chrono::steady_clock,
+                                         asio::wait_traits<std::chrono::steady_clock>, Executor>;
+using PlainStream = websocket::stream<Socket>;
+using TlsStream = websocket::stream<beast::ssl_stream<Socket>>;
 
 // One connection attempt, over plain TCP or TLS. Its handlers keep it alive; the client keeps
 // only the newest, and events of any other reach nobody.
@@ -160,10 +167,12 @@ struct WebSocketConnection : ConnectionBase,
   std::weak_ptr<WsCore> owner;
   Runtime& runtime;
   std::shared_ptr<ssl::context> tls;  // kept for as long as the stream uses it
-  tcp::resolver resolver;
+  Resolver resolver;
   Stream ws;
-  asio::steady_timer closeTimer;
+  Timer closeTimer;
+  Timer stepTimer;  // bounds the TCP connect and the TLS handshake
   beast::flat_buffer buffer;
+  WebSocketEvent message;  // reused for every message, so its text keeps its capacity
   std::deque<Outgoing> queue;
   ParsedUrl url;
   bool writing = false;
@@ -175,29 +184,45 @@ struct WebSocketConnection : ConnectionBase,
                       ParsedUrl u) requires(!kTls)
       : owner(std::move(o)),
         runtime(rt),
-        resolver(ioc),
-        ws(ioc),
-        closeTimer(ioc),
+        resolver(ioc.get_executor()),
+        ws(ioc.get_executor()),
+        closeTimer(ioc.get_executor()),
+        stepTimer(ioc.get_executor()),
         url(std::move(u)) {}
   WebSocketConnection(std::weak_ptr<WsCore> o, Runtime& rt, asio::io_context& ioc, ParsedUrl u,
                       std::shared_ptr<ssl::context> context) requires(kTls)
       : owner(std::move(o)),
         runtime(rt),
         tls(std::move(context)),
-        resolver(ioc),
-        ws(ioc, *tls),
-        closeTimer(ioc),
+        resolver(ioc.get_executor()),
+        ws(ioc.get_executor(), *tls),
+        closeTimer(ioc.get_executor()),
+        stepTimer(ioc.get_executor()),
         url(std::move(u)) {}
 
-  void emit(WebSocketEvent event) {
-    if (auto o = owner.lock()) o->deliver(this, std::move(event));
+  Socket& socket() { return beast::get_lowest_layer(ws); }
+
+  void emit(const WebSocketEvent& event) {
+    if (auto o = owner.lock()) o->deliver(this, event);
   }
 
-  void finish(WebSocketEvent event) {
+  void finish(const WebSocketEvent& event) {
     if (terminal) return;
     terminal = true;
     closeTimer.cancel();
-    emit(std::move(event));
+    stepTimer.cancel();
+    emit(event);
+  }
+
+  // A step that does not finish in time drops the link, which ends the step with an error.
+  void boundStep(std::chrono::steady_clock::duration limit) {
+    stepTimer.expires_after(limit);
+    stepTimer.async_wait([weak = this->weak_from_this()](beast::error_code ec) {
+      auto self = weak.lock();
+      if (ec || !self) return;
+      beast::error_code ignored;
+      self->socket().close(ignored);
+    });
   }
 
   void finishClose(int code, std::string reason) {
@@ -205,7 +230,7 @@ struct WebSocketConnection : ConnectionBase,
     e.type = WebSocketEvent::Type::Close;
     e.code = code;
     e.reason = std::move(reason);
-    finish(std::move(e));
+    finish(e);
   }
 
   void finishError(int code, std::string reason, std::string detail) override {
@@ -214,18 +239,19 @@ struct WebSocketConnection : ConnectionBase,
     e.code = code;
     e.reason = std::move(reason);
     e.errorMessage = std::move(detail);
-    finish(std::move(e));
+    finish(e);
   }
 
   // Drops the TCP link at once; pending operations end with operation_aborted.
   void abort() override {
     resolver.cancel();
     closeTimer.cancel();
+    stepTimer.cancel();
     beast::error_code ignored;
-    auto& socket = beast::get_lowest_layer(ws).socket();
-    if (socket.is_open()) {
-      socket.shutdown(tcp::socket::shutdown_both, ignored);
-      socket.close(ignored);
+    auto& s = socket();
+    if (s.is_open()) {
+      s.shutdown(tcp::socket::shutdown_both, ignored);
+      s.close(ignored);
     }
   }
 
@@ -239,7 +265,7 @@ struct WebSocketConnection : ConnectionBase,
     }
     resolver.async_resolve(
         url.host, std::to_string(url.port),
-        [self = shared_from_this()](beast::error_code rec, tcp::resolver::results_type results) {
+        [self = shared_from_this()](beast::error_code rec, Resolver::results_type results) {
           if (self->terminal || self->closeRequested) return;
           if (rec) {
             // A link that never opened closes without a code, like a refused connection.
@@ -251,11 +277,11 @@ struct WebSocketConnection : ConnectionBase,
   }
 
   void connectTo(std::vector<tcp::endpoint> endpoints) {
-    beast::get_lowest_layer(ws).expires_after(kConnectTimeout);
-    beast::get_lowest_layer(ws).async_connect(
-        endpoints, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
-          self->onConnect(ec);
-        });
+    boundStep(kConnectTimeout);
+    asio::async_connect(socket(), endpoints,
+                        [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
+                          self->onConnect(ec);
+                        });
   }
 
   void onConnect(beast::error_code ec) {
@@ -264,7 +290,7 @@ struct WebSocketConnection : ConnectionBase,
       finishClose(1006, {});
       return;
     }
-    beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ec);
+    socket().set_option(tcp::no_delay(true), ec);
     if constexpr (kTls) {
       // Server name for the certificate's host check and for servers with several names.
       auto& stream = ws.next_layer();
@@ -274,7 +300,7 @@ struct WebSocketConnection : ConnectionBase,
         return;
       }
       stream.set_verify_callback(ssl::host_name_verification(url.host));
-      beast::get_lowest_layer(ws).expires_after(kHandshakeTimeout);
+      boundStep(kHandshakeTimeout);
       stream.async_handshake(
           ssl::stream_base::client, [self = shared_from_this()](beast::error_code tec) {
             if (self->terminal || self->closeRequested) return;
@@ -292,7 +318,7 @@ struct WebSocketConnection : ConnectionBase,
   }
 
   void upgrade() {
-    beast::get_lowest_layer(ws).expires_never();
+    stepTimer.cancel();
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = kHandshakeTimeout;
     timeouts.idle_timeout = websocket::stream_base::none();
@@ -326,7 +352,7 @@ struct WebSocketConnection : ConnectionBase,
     opened = true;
     WebSocketEvent e;
     e.type = WebSocketEvent::Type::Open;
-    emit(std::move(e));
+    emit(e);
     if (terminal) return;
     doRead();
     if (!writing && !queue.empty()) doWrite();
@@ -344,12 +370,12 @@ struct WebSocketConnection : ConnectionBase,
       onReadError(ec);
       return;
     }
-    WebSocketEvent e;
-    e.type = WebSocketEvent::Type::Message;
-    e.binary = !ws.got_text();
-    e.data = beast::buffers_to_string(buffer.data());
+    message.type = WebSocketEvent::Type::Message;
+    message.binary = !ws.got_text();
+    const auto bytes = buffer.cdata();
+    message.data.assign(static_cast<const char*>(bytes.data()), bytes.size());
     buffer.consume(buffer.size());
-    emit(std::move(e));
+    emit(message);
     if (!terminal) doRead();
   }
 
@@ -463,7 +489,7 @@ struct WebSocketConnection : ConnectionBase,
   }
 };
 
-void WsCore::deliver(const ConnectionBase* from, WebSocketEvent event) {
+void WsCore::deliver(const ConnectionBase* from, const WebSocketEvent& event) {
   if (from != current.get()) return;  // an older connection: nobody listens any more
   switch (event.type) {
     case WebSocketEvent::Type::Open:
@@ -478,8 +504,8 @@ void WsCore::deliver(const ConnectionBase* from, WebSocketEvent event) {
   }
   auto keep = shared_from_this();  // the listener may destroy the client
   auto l = listener;
-  if (!l) return;
-  runtime.guard("websocket", [&] { l(event); });
+  if (!l || !*l) return;
+  runtime.guard("websocket", [&] { (*l)(event); });
 }
 
 void WsCore::shutdownCurrent() {
@@ -505,7 +531,7 @@ WebSocketClient::~WebSocketClient() {
 
 void WebSocketClient::connect(const std::string& url, Listener listener, TlsParams tls) {
   impl_->shutdownCurrent();
-  impl_->listener = std::move(listener);
+  impl_->listener = std::make_shared<const Listener>(std::move(listener));
   auto failAtOnce = [this](const std::string& why) {
     auto conn = std::make_shared<WebSocketConnection<PlainStream>>(impl_, impl_->runtime,
                                                                    impl_->ioc, ParsedUrl{});

@@ -69,7 +69,9 @@ void ConnectionHandler::connect(const ConnectionOptions& options) {
 
 bool ConnectionHandler::send(const Bytes& bytes) {
   if (!_webSocket) return false;
-  return _webSocket->send(Protocol::strdecode(bytes));
+  // One character per byte: the text is the bytes themselves, no copy needed.
+  return _webSocket->send(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void ConnectionHandler::disconnect() {

@@ -11,22 +11,25 @@ namespace pomelo {
 
 using nlohmann::json;
 
-json DataHandler::decodeBody(const std::string& route, const Bytes& body) {
+json DataHandler::decodeBody(const std::string& route, const std::uint8_t* body, std::size_t size) {
   auto& dictionary = Dictionary::instance();
   if (!route.empty() && dictionary.hasProtos() && dictionary.getProtoBuf().canDecode(route)) {
-    if (auto decoded = dictionary.getProtoBuf().decode(route, body)) return *decoded;
+    if (auto decoded = dictionary.getProtoBuf().decode(route, Bytes(body, body + size)))
+      return *decoded;
     return json::object();
   }
-  if (auto parsed = parseJson(Protocol::strdecode(body))) return *parsed;
-  auto pieces = Protocol::strdecode2(body).second;
+  // One character per byte: the text is the bytes themselves.
+  if (auto parsed = parseJson(std::string_view(reinterpret_cast<const char*>(body), size)))
+    return std::move(*parsed);
+  auto pieces = Protocol::strdecode2(Bytes(body, body + size)).second;
   json list = json::array();
   for (auto& p : pieces)
     list.push_back(std::move(p));
   return list;
 }
 
-void DataHandler::handle(const Bytes& body) {
-  auto message = Message::decode(body);
+void DataHandler::handle(const std::uint8_t* body, std::size_t size) {
+  auto message = Message::decodeView(body, size);
   if (!message) return;
   std::string route;
   if (message->compressRoute && Message::_msgHasRoute(message->type)) {
@@ -43,17 +46,14 @@ void DataHandler::handle(const Bytes& body) {
   }
   if (message->type == Message::TYPE_PUSH) {
     if (route.empty()) return;
-    EventEmitter::instance().emitPush(route, decodeBody(route, message->body));
+    EventEmitter::instance().emitPush(route, decodeBody(route, message->body, message->bodySize));
     return;
   }
   if (message->type == Message::TYPE_RESPONSE) {
-    auto& registry = CallbackHandler::instance();
-    const std::string id = std::to_string(message->id);
-    auto callback = registry.getCallback(id);
+    // Freed before the call so a throwing callback cannot run twice.
+    auto callback = CallbackHandler::instance().take(std::to_string(message->id));
     if (!callback) return;
-    // Free the id before the call so a throwing callback cannot run twice.
-    registry.unregister(id);
-    callback(decodeBody(route, message->body));
+    callback(decodeBody(route, message->body, message->bodySize));
   }
 }
 

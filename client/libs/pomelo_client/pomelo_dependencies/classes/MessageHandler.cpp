@@ -16,10 +16,14 @@ MessageHandler::MessageHandler(Sender sender)
       _handshake(std::make_shared<HandShakeHandler>(sender)),
       _heartbeat(std::make_shared<HeartbeatHandler>(sender)),
       _data(std::make_shared<DataHandler>(sender)) {
-  _handlers[Package::TYPE_HANDSHAKE] = [h = _handshake](const Bytes& body) { h->handle(body); };
-  _handlers[Package::TYPE_HEARTBEAT] = [h = _heartbeat](const Bytes&) { h->handle(); };
-  _handlers[Package::TYPE_DATA] = [h = _data](const Bytes& body) { h->handle(body); };
-  _handlers[Package::TYPE_KICK] = [](const Bytes&) {};
+  _handlers[Package::TYPE_HANDSHAKE] = [h = _handshake](const Package::View& p) {
+    h->handle(Bytes(p.body, p.body + p.size));
+  };
+  _handlers[Package::TYPE_HEARTBEAT] = [h = _heartbeat](const Package::View&) { h->handle(); };
+  _handlers[Package::TYPE_DATA] = [h = _data](const Package::View& p) {
+    h->handle(p.body, p.size);
+  };
+  _handlers[Package::TYPE_KICK] = [](const Package::View&) {};
 }
 
 MessageHandler::~MessageHandler() {
@@ -30,14 +34,17 @@ void MessageHandler::handle(const SocketReport& message) {
   if (message.event.type != engine::net::WebSocketEvent::Type::Message) return;
   if (message.event.binary) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(message.event.data.data());
-    auto packages = Package::split(data, message.event.data.size());
-    for (const auto& package : packages) {
+    bool cleaned = false;
+    // The packages stay in the message's bytes, which outlive this dispatch.
+    Package::forEach(data, message.event.data.size(), [&](const Package::View& package) {
       auto it = _handlers.find(package.type);
-      if (it == _handlers.end()) continue;
+      if (it == _handlers.end()) return true;
       auto handler = it->second;  // a handler may clean this object
-      handler(package.body);
-      if (_handlers.empty()) return;
-    }
+      handler(package);
+      cleaned = _handlers.empty();
+      return !cleaned;
+    });
+    if (cleaned) return;
   } else {
     errorLine("text message from the server ignored");
   }

@@ -11,6 +11,7 @@
 #include "libs/pomelo_client/pomelo_dependencies/classes/HandShakeHandler.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/HeartbeatHandler.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/WebSocket.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/protocols/Package.hpp"
 
 namespace pomelo {
 
@@ -37,7 +38,7 @@ class MessageHandler : public client::ObjectBase {
   std::shared_ptr<HandShakeHandler> _handshake;
   std::shared_ptr<HeartbeatHandler> _heartbeat;
   std::shared_ptr<DataHandler> _data;
-  std::map<int, std::function<void(const Bytes&)>> _handlers;
+  std::map<int, std::function<void(const Package::View&)>> _handlers;
 };
 
 }  // namespace pomelo

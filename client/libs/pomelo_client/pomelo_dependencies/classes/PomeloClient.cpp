@@ -119,20 +119,36 @@ void PomeloClient::send(int type, const std::string& route, const json& msg, Cal
 
 void PomeloClient::request(const std::string& route, const std::optional<json>& msg,
                            Callback callback) {
-  if (route.empty() || !msg) {
+  if (!msg) {
+    consoleLine("From Pomelo(214) : Route/message not found!!!");
+    return;
+  }
+  request(route, *msg, std::move(callback));
+}
+
+void PomeloClient::request(const std::string& route, const json& msg, Callback callback) {
+  if (route.empty()) {
     consoleLine("From Pomelo(214) : Route/message not found!!!");
     return;
   }
   if (!callback) callback = [](const json&) {};
-  send(Message::TYPE_REQUEST, route, *msg, std::move(callback));
+  send(Message::TYPE_REQUEST, route, msg, std::move(callback));
 }
 
 void PomeloClient::notify(const std::string& route, const std::optional<json>& msg) {
-  if (route.empty() || !msg) {
+  if (!msg) {
     consoleLine("From Pomelo(229) : Route/message not found!!!");
     return;
   }
-  send(Message::TYPE_NOTIFY, route, *msg, nullptr);
+  notify(route, *msg);
+}
+
+void PomeloClient::notify(const std::string& route, const json& msg) {
+  if (route.empty()) {
+    consoleLine("From Pomelo(229) : Route/message not found!!!");
+    return;
+  }
+  send(Message::TYPE_NOTIFY, route, msg, nullptr);
 }
 
 }  // namespace pomelo

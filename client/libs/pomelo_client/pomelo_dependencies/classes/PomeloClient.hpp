@@ -32,6 +32,9 @@ class PomeloClient : public client::ObjectBase, public std::enable_shared_from_t
   void request(const std::string& route, const std::optional<nlohmann::json>& msg,
                Callback callback = nullptr);
   void notify(const std::string& route, const std::optional<nlohmann::json>& msg);
+  // The same with a message at hand, which is then not copied into an optional.
+  void request(const std::string& route, const nlohmann::json& msg, Callback callback = nullptr);
+  void notify(const std::string& route, const nlohmann::json& msg);
 
   // Names the client itself raises; every other listener name is a push route.
   static bool isClientEvent(const std::string& name);

@@ -69,7 +69,16 @@ void PomeloWebSocket::connectStep(const std::optional<std::pair<std::string, int
   if (_pomeloWebSocket) _pomeloWebSocket->connect(_host, _port, secure);
 }
 
-void PomeloWebSocket::report(SocketReport r) {
+void PomeloWebSocket::report(const SocketReport& received) {
+  if (received.state == PomeloNames::ON::MESSAGE) {
+    // Passed on as it came: no copy of the payload.
+    if (_listener) {
+      auto listener = _listener;  // the listener may clean this socket
+      listener(received);
+    }
+    return;
+  }
+  SocketReport r = received;
   if (r.state == PomeloNames::ON::OPEN) {
     if (_variant.openLine) consoleLine("FROM PomeloWebSocket : Processing connection...");
     r.host = _host;
@@ -81,7 +90,7 @@ void PomeloWebSocket::report(SocketReport r) {
       (r.state == PomeloNames::ON::CLOSE || r.state == PomeloNames::ON::ERROR))
     r.withoutMsg = true;
   if (_listener) {
-    auto listener = _listener;  // the listener may clean this socket
+    auto listener = _listener;
     listener(r);
   }
 }

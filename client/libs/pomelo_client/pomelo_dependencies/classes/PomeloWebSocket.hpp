@@ -46,7 +46,7 @@ class PomeloWebSocket : public client::ObjectBase,
  private:
   void connectStep(const std::optional<std::pair<std::string, int>>& address, bool secure);
   void init();
-  void report(SocketReport r);
+  void report(const SocketReport& r);
 
   Listener _listener;
   std::string _host;

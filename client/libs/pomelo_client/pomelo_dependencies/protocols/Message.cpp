@@ -43,9 +43,8 @@ bool Message::_encodeMsgRoute(int compressRoute, const Route& route, Bytes& out)
     return true;
   }
   if (const auto* text = std::get_if<std::string>(&route)) {
-    Bytes widened = Protocol::strencode(*text);
-    out.push_back(static_cast<std::uint8_t>(widened.size()));
-    out.insert(out.end(), widened.begin(), widened.end());
+    out.push_back(static_cast<std::uint8_t>(Protocol::encodedSize(*text)));
+    Protocol::strencode(*text, out);
   } else {
     out.push_back(0);
   }
@@ -65,14 +64,15 @@ std::optional<Bytes> Message::encode(std::uint32_t id, int type, int compressRou
         return std::nullopt;
       }
     } else if (const auto* text = std::get_if<std::string>(&route)) {
-      if (Protocol::strencode(*text).size() > 255) {
+      if (Protocol::encodedSize(*text) > 255) {
         errorLine("route maxlength is overflow");
         return std::nullopt;
       }
     }
   }
+  const auto* routeText = std::get_if<std::string>(&route);
   Bytes out;
-  out.reserve(8 + (body ? body->size() : 0));
+  out.reserve(8 + (routeText ? Protocol::encodedSize(*routeText) : 0) + (body ? body->size() : 0));
   _encodeMsgFlag(type, compressRoute, out);
   if (_msgHasId(type)) _encodeMsgId(id, out);
   if (_msgHasRoute(type) && !_encodeMsgRoute(compressRoute, route, out)) return std::nullopt;
@@ -94,12 +94,24 @@ std::optional<Bytes> Message::encode(const std::string& id, int type, int compre
 }
 
 std::optional<Message::Record> Message::decode(const std::uint8_t* data, std::size_t size) {
+  auto view = decodeView(data, size);
+  if (!view) return std::nullopt;
+  Record r;
+  r.id = view->id;
+  r.type = view->type;
+  r.compressRoute = view->compressRoute;
+  r.route = std::move(view->route);
+  r.body.assign(view->body, view->body + view->bodySize);
+  return r;
+}
+
+std::optional<Message::View> Message::decodeView(const std::uint8_t* data, std::size_t size) {
   if (size == 0) {
     errorLine("empty message dropped");
     return std::nullopt;
   }
   std::size_t pos = 0;
-  Record r;
+  View r;
   const std::uint8_t flag = data[pos++];
   r.compressRoute = flag & 1;
   r.type = (flag >> 1) & 7;
@@ -139,7 +151,8 @@ std::optional<Message::Record> Message::decode(const std::uint8_t* data, std::si
       pos += n;
     }
   }
-  r.body.assign(data + pos, data + size);
+  r.body = data + pos;
+  r.bodySize = size - pos;
   return r;
 }
 

@@ -29,6 +29,16 @@ struct Message {
     Bytes body;
   };
 
+  // A received message whose body stays in the bytes it was read from.
+  struct View {
+    std::uint32_t id = 0;
+    int type = 0;
+    int compressRoute = 0;
+    Route route;
+    const std::uint8_t* body = nullptr;
+    std::size_t bodySize = 0;
+  };
+
   // No value (with an error line) when the encoder refuses.
   static std::optional<Bytes> encode(std::uint32_t id, int type, int compressRoute,
                                      const Route& route, const Bytes* body);
@@ -41,6 +51,8 @@ struct Message {
   static std::optional<Record> decode(const Bytes& bytes) {
     return decode(bytes.data(), bytes.size());
   }
+  // decode without copying the body: the view points into `data`.
+  static std::optional<View> decodeView(const std::uint8_t* data, std::size_t size);
 
   static bool _msgHasId(int type) { return type == TYPE_REQUEST || type == TYPE_RESPONSE; }
   static bool _msgHasRoute(int type) {

@@ -61,17 +61,10 @@ bool Package::decode2(const Bytes& bytes, std::vector<Record>& out) {
 
 std::vector<Package::Record> Package::split(const std::uint8_t* data, std::size_t size) {
   std::vector<Record> out;
-  std::size_t pos = 0;
-  while (size - pos >= 4) {
-    auto head = decodeHead(data + pos, size - pos);
-    std::size_t total = head->length + 4;
-    if (size - pos < total) break;
-    Record r;
-    r.type = head->type;
-    r.body.assign(data + pos + 4, data + pos + total);
-    out.push_back(std::move(r));
-    pos += total;
-  }
+  forEach(data, size, [&out](const View& v) {
+    out.push_back({v.type, Bytes(v.body, v.body + v.size)});
+    return true;
+  });
   return out;
 }
 

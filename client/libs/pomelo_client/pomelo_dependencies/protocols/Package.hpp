@@ -27,6 +27,12 @@ struct Package {
     int type = 0;
     std::size_t length = 0;
   };
+  // A whole package inside received bytes.
+  struct View {
+    int type = 0;
+    const std::uint8_t* body = nullptr;
+    std::size_t size = 0;
+  };
 
   // The outgoing package; no value (with an error line) for a body the length cannot announce.
   static std::optional<Bytes> encode(int type, const Bytes* body = nullptr);
@@ -43,6 +49,19 @@ struct Package {
   // Splits one received binary message into whole packages; an incomplete rest is dropped.
   static std::vector<Record> split(const std::uint8_t* data, std::size_t size);
   static std::vector<Record> split(const Bytes& bytes) { return split(bytes.data(), bytes.size()); }
+  // split without copying: hands each whole package to fn (a view into `data`) until fn
+  // returns false.
+  template <class Fn>
+  static void forEach(const std::uint8_t* data, std::size_t size, Fn&& fn) {
+    std::size_t pos = 0;
+    while (size - pos >= 4) {
+      const auto head = decodeHead(data + pos, size - pos);
+      const std::size_t total = head->length + 4;
+      if (size - pos < total) break;
+      if (!fn(View{head->type, data + pos + 4, head->length})) return;
+      pos += total;
+    }
+  }
 };
 
 }  // namespace pomelo

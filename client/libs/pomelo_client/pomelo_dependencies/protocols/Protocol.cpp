@@ -4,7 +4,19 @@ namespace pomelo {
 
 Bytes Protocol::strencode(std::string_view text) {
   Bytes out;
-  out.reserve(text.size());
+  strencode(text, out);
+  return out;
+}
+
+std::size_t Protocol::encodedSize(std::string_view text) {
+  std::size_t n = text.size();
+  for (unsigned char b : text)
+    n += b > 127 ? 1 : 0;
+  return n;
+}
+
+void Protocol::strencode(std::string_view text, Bytes& out) {
+  out.reserve(out.size() + encodedSize(text));
   for (unsigned char b : text) {
     if (b <= 127) {
       out.push_back(b);
@@ -13,7 +25,6 @@ Bytes Protocol::strencode(std::string_view text) {
       out.push_back(static_cast<std::uint8_t>(0x80 | (b & 63)));
     }
   }
-  return out;
 }
 
 std::string Protocol::strdecode(const Bytes& bytes) {

@@ -15,6 +15,9 @@ using Bytes = std::vector<std::uint8_t>;
 struct Protocol {
   // Widens every byte above 127 to two bytes (the UTF-8 form of code points 0..255).
   static Bytes strencode(std::string_view text);
+  // strencode appending to `out`, and the size it would take.
+  static void strencode(std::string_view text, Bytes& out);
+  static std::size_t encodedSize(std::string_view text);
   // One character per byte, unchanged.
   static std::string strdecode(const Bytes& bytes);
   static std::string strdecode(const std::uint8_t* data, std::size_t size);
