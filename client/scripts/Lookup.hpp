@@ -19,7 +19,7 @@
 
 #include "CustomConfig.hpp"
 #include "scripts/RegistryKey.hpp"
-#include "scripts/network/NetworkPorts.hpp"
+#include "scripts/network/NetScreenModule.hpp"
 
 namespace client {
 

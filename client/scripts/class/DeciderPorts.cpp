@@ -8,6 +8,7 @@
 #include "scripts/Lookup.hpp"
 #include "scripts/Settings.hpp"
 #include "scripts/class/loginClass.hpp"
+#include "scripts/network/NetworkPorts.hpp"
 
 namespace client {
 

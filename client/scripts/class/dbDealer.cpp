@@ -9,6 +9,7 @@
 #include "CustomConfig.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
+#include "scripts/network/NetworkPorts.hpp"
 
 #include <engine/core/JsonText.hpp>
 #include "scripts/class/FacadeRequester.hpp"

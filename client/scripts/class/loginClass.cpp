@@ -14,6 +14,7 @@
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/popupuiParts.hpp"
+#include "scripts/network/NetworkPorts.hpp"
 
 namespace client {
 namespace {

@@ -17,6 +17,7 @@
 #include "scripts/RegistryKey.hpp"
 #include "scripts/SoundPort.hpp"
 #include "scripts/SpinnerPort.hpp"
+#include "scripts/network/NetScreenModule.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
 
 namespace engine::display {
@@ -79,10 +80,6 @@ class NetData {
 // ---- Screens, as the screen registry yields them (module -> instance getter -> instance).
 // A screen's registry module also derives from the matching *Module interface below, and its
 // instance from the matching *Screen interface; the app's ports cross-cast to them.
-
-struct NetScreenModule {
-  virtual ~NetScreenModule() = default;
-};
 
 class MainMenuUiScreen {
  public:
@@ -290,8 +287,6 @@ struct GameModule : NetScreenModule {
 
 // The module interface of each screen interface and its live-instance getter (the getters keep
 // the names the screens give them), so a live screen can be found by its type alone.
-template <class Screen>
-struct ScreenOf;
 template <>
 struct ScreenOf<MainMenuUiScreen> {
   using Module = MainMenuUiModule;

@@ -7,6 +7,7 @@
 #include "libs/custom_libs/textureManager.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/unlockManager.hpp"
+#include "scripts/network/NetworkPorts.hpp"
 
 namespace client {
 namespace {
