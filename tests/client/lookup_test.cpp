@@ -5,6 +5,7 @@
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/loginClass.hpp"
+#include "scripts/class/popupHost.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/network/AppNetworkPorts.hpp"
 #include "scripts/network/PomeloNetworker.hpp"

@@ -119,4 +119,11 @@ PopupHost defaultPopupHost() {
   return h;
 }
 
+namespace {
+
+// The dialog factory starts every run with this host.
+[[maybe_unused]] const bool kInstalled = (installAppPopupHost(&defaultPopupHost), true);
+
+}  // namespace
+
 }  // namespace client

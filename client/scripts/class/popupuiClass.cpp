@@ -103,8 +103,7 @@ struct popupuiClass::DotCycle {
   int _counter = 0;
 };
 
-popupuiClass::popupuiClass(engine::Runtime& runtime)
-    : runtime_(runtime), host_(defaultPopupHost()) {}
+popupuiClass::popupuiClass(engine::Runtime& runtime) : runtime_(runtime), host_(appPopupHost()) {}
 
 popupuiClass::~popupuiClass() = default;
 

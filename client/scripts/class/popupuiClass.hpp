@@ -11,7 +11,7 @@
 
 #include <engine/display/DisplayObject.hpp>
 
-#include "scripts/class/popupHost.hpp"
+#include "scripts/class/popupHostPorts.hpp"
 
 namespace engine {
 class Runtime;

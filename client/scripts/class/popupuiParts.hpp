@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scripts/class/popupHost.hpp"
+#include "scripts/class/popupHostPorts.hpp"
 
 // Building blocks shared by the dialogs of the dialog factory.
 namespace client::popup_parts {

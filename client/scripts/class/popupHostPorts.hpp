@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+
+#include "scripts/AnalyticsPort.hpp"
+#include "scripts/ArtPort.hpp"
+#include "scripts/ProfilePort.hpp"
+#include "scripts/SoundPort.hpp"
+#include "scripts/SpinnerPort.hpp"
+#include "scripts/class/PopupPorts.hpp"
+
+namespace client {
+
+// Everything the dialogs reach outside themselves, one port per neighbour. None is ever null:
+// each starts as its do-nothing version, which skips the step it stands for.
+struct PopupHost {
+  std::shared_ptr<ArtPort> art = std::make_shared<NullArtPort>();
+  std::shared_ptr<SoundPort> sound = std::make_shared<NullSoundPort>();
+  std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
+  std::shared_ptr<PopupServer> server = std::make_shared<NullPopupServer>();
+  std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
+  std::shared_ptr<PopupData> data = std::make_shared<NullPopupData>();
+  std::shared_ptr<PopupAds> ads = std::make_shared<NullPopupAds>();
+  std::shared_ptr<PopupPlatform> platform = std::make_shared<NullPopupPlatform>();
+  std::shared_ptr<SpinnerPort> spinner = std::make_shared<NullSpinnerPort>();
+  std::shared_ptr<PopupScreens> screens = std::make_shared<NullPopupScreens>();
+};
+
+// The host the dialog factory starts with: the app's wiring (scripts/class/popupHost) installs
+// its maker when the program loads, so the factory reaches the game without depending on it.
+// Before that, the do-nothing host.
+PopupHost appPopupHost();
+void installAppPopupHost(PopupHost (*make)());
+
+}  // namespace client
