@@ -39,6 +39,9 @@ struct App {
     profile = std::make_shared<ProfileManager>(storage);
     profile->setLogSink([](const std::string&) {});
     profile->setUserPropertySink([](const std::string&, const std::string&) {});
+    // A stored record with its level table stored empty (which no start-up file reads): each
+    // save and each restore below then costs the fields the files change, not fifty rows.
+    storage->entries[profile_record::kEntryName] = R"({"coinsToSkipTab":[]})";
     profile->initialize();
     baseline = profile->record();
     cfg.class_.put("PROFILE_MANAGER", client::hold(profile));

@@ -6,10 +6,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <engine/core/JsonText.hpp>
 
 #include "scripts/class/ProfileManager.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The defaults that fill-in adds read back as they are.
+  auto again = profile_record::parse(profile_record::serialise(profile_record::defaults()));
+  if (!again || *again != profile_record::defaults()) std::abort();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string parts[4];
@@ -22,11 +30,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parts[k] += static_cast<char>(data[i]);
   }
   if (auto record = profile_record::parse(parts[0])) {
+    std::vector<std::string> stored;
+    for (const auto& [key, value] : record->items())
+      stored.push_back(key);
     (void)profile_record::fillIn(*record);
     // What the store would write must read back, and a filled-in record needs no more filling.
+    // The keys fill-in added hold the defaults, whose round trip is checked once: only the
+    // stored keys go through the text (the level table alone is fifty rows to write and read).
     if (engine::readableBack(*record)) {
-      auto again = profile_record::parse(profile_record::serialise(*record));
+      nlohmann::json own = nlohmann::json::object();
+      for (const auto& key : stored) {
+        auto it = record->find(key);
+        if (it == record->end()) continue;  // removed by fill-in
+        own[key] = std::move(*it);
+        record->erase(it);
+      }
+      auto again = profile_record::parse(profile_record::serialise(own));
       if (!again) std::abort();
+      for (auto it = record->begin(); it != record->end(); ++it)
+        (*again)[it.key()] = std::move(*it);
       if (!profile_record::fillIn(*again).empty()) std::abort();
     }
   }
