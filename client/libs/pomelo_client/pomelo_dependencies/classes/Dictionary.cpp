@@ -11,10 +11,11 @@ Dictionary& Dictionary::instance() {
   return dictionary;
 }
 
-void Dictionary::updateData(const json& reply) {
+void Dictionary::updateData(json reply) {
   if (!reply.is_object() || !reply.contains("sys") || !reply["sys"].is_object()) return;
-  const json& sys = reply["sys"];
-  json stored = reply;
+  // The reply becomes the stored record; its "sys" stays where it is as keys are added.
+  json stored = std::move(reply);
+  const json& sys = stored["sys"];
   const bool useDict =
       sys.contains("useDict") && sys["useDict"].is_boolean() && sys["useDict"].get<bool>();
   if (useDict && sys.contains("dict") && sys["dict"].is_object()) {

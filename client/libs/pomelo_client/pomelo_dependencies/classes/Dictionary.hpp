@@ -19,7 +19,7 @@ class Dictionary : public client::ObjectBase {
   static Dictionary& instance();
 
   const nlohmann::json& getData() const { return data_; }
-  void updateData(const nlohmann::json& reply);
+  void updateData(nlohmann::json reply);
   void clean();
   Protobuf& getProtoBuf() { return protobuf_; }
 

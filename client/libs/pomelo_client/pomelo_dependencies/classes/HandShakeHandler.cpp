@@ -50,7 +50,7 @@ void HandShakeHandler::handle(const Bytes& body) {
     emitter.emit(PomeloNames::ON::PRIVATE_ERROR, json::array({"_handshake fail"}));
     return;
   }
-  Dictionary::instance().updateData(*reply);
+  Dictionary::instance().updateData(std::move(*reply));
   if (auto ack = Package::encode(Package::TYPE_HANDSHAKE_ACK)) sendMessage(*ack);
   emitter.emit(PomeloNames::ON::PRIVATE_CONNECT);
 }

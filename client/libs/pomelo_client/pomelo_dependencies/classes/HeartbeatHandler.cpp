@@ -31,8 +31,10 @@ void HeartbeatHandler::upadateHeartbeatVars() {
   const auto numberField = [](const json& record, const char* key) {
     return client::fields::number(record, key);
   };
-  const json sys = data.contains("sys") ? data["sys"] : json();
-  const json user = data.contains("user") ? data["user"] : json();
+  // Read in place: the stored reply holds the whole dictionary and protobuf definitions.
+  static const json kNone;
+  const json& sys = data.contains("sys") ? data["sys"] : kNone;
+  const json& user = data.contains("user") ? data["user"] : kNone;
   if (auto hb = positive(numberField(sys, "heartbeat"))) {
     _heartbeatInterval = *hb;
     auto to = positive(numberField(sys, "timeout"));

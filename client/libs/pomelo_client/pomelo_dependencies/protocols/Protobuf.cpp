@@ -428,8 +428,9 @@ bool Decoder::decodeProp(json& out, const std::string& type, int depth) {
 namespace pomelo {
 
 void Protobuf::init(const nlohmann::json& opts) {
-  const auto pick = [&](const char* key) {
-    return opts.is_object() && opts.contains(key) ? opts.at(key) : nlohmann::json::object();
+  static const nlohmann::json kNone = nlohmann::json::object();
+  const auto pick = [&](const char* key) -> const nlohmann::json& {
+    return opts.is_object() && opts.contains(key) ? opts.at(key) : kNone;
   };
   encoder_.init(protobuf::Parser::parse(pick("encoderProtos")));
   decoder_.init(protobuf::Parser::parse(pick("decoderProtos")));
