@@ -72,6 +72,8 @@ void BM_SplashToFirstLoadingFrame(benchmark::State& state) {
     o.settings["storageUrl"] = storage.url();
     std::vector<double> passMs;
     std::vector<std::string> sceneAfter;
+    // The scene on screen when the pass drew: a scene made during a pass is drawn by the next.
+    std::vector<std::string> sceneDrawn;
     std::vector<std::uint64_t> framesAfter;
     std::uint64_t splashEndPass = 0;
     {
@@ -81,6 +83,8 @@ void BM_SplashToFirstLoadingFrame(benchmark::State& state) {
       // Set before the entry module's own splash timer, so it fires first in the same pass.
       rt.timers().performWithDelay(
           client::kSplashMs, [&](const engine::TimerEvent&) { splashEndPass = rt.passCount(); });
+      std::string drawing;
+      rt.addHook(engine::Runtime::Stage::Frame, [&] { drawing = client::currentSceneKey(); });
       client::runEntryModule(rt);
       const double frame = 1000.0 / o.fps;
       // Passes at the loop's own pace: the splash lasts as long as a player sees it.
@@ -88,6 +92,7 @@ void BM_SplashToFirstLoadingFrame(benchmark::State& state) {
       for (int i = 0; i < 3000 && client::currentSceneKey() != "MAINMENU_SCENE"; ++i) {
         passMs.push_back(bench::timedMs([&] { rt.advance(frame); }));
         sceneAfter.push_back(client::currentSceneKey());
+        sceneDrawn.push_back(drawing);
         framesAfter.push_back(display.framesRendered());
         due += std::chrono::microseconds(static_cast<long>(frame * 1000));
         std::this_thread::sleep_until(due);
@@ -113,11 +118,11 @@ void BM_SplashToFirstLoadingFrame(benchmark::State& state) {
     for (; first < passMs.size(); ++first) {
       toFirst += passMs[first];
       const bool drew = framesAfter[first] > (first ? framesAfter[first - 1] : 0);
-      if (sceneAfter[first] == "LOADING_SCENE" && drew) break;
+      if (sceneDrawn[first] == "LOADING_SCENE" && drew) break;
     }
     std::vector<double> loading;
     for (std::size_t k = first; k < passMs.size(); ++k)
-      if (sceneAfter[k] == "LOADING_SCENE") loading.push_back(passMs[k]);
+      if (sceneDrawn[k] == "LOADING_SCENE") loading.push_back(passMs[k]);
     gFigures.toFirstFrame.push_back(toFirst);
     gFigures.splash.push_back(percentile(splash, 0.5));
     gFigures.worstSplash.push_back(percentile(splash, 1.0));

@@ -91,6 +91,50 @@ TEST(DecodeOffLoop, PixelsDecodedAheadArriveBetweenPassesAndAreLoadedOnce) {
   EXPECT_EQ(display.readPixels(), expected);
 }
 
+// Steps until the condition holds, within a generous real-time ceiling (decoding takes real time).
+template <class F>
+bool stepUntil(test::Driver& d, F&& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < until)
+    d.step();
+  return done();
+}
+
+TEST(DecodeOffLoop, RowsGoInABandPerPass_ATextureDrawnMidwayIsWholeAndSoIsOneBuiltOfBands) {
+  const auto expectedFirst = drawnAtOnce(kAtlases[0]);
+  const auto expectedSecond = drawnAtOnce(kAtlases[1]);
+  test::Driver d;
+  auto& display = d.display();
+  display.setUploadShareMs(0);  // one band per pass: the steps can be counted
+  std::shared_ptr<display::Texture> first, second;
+  {
+    display::DecodeOffLoop offLoop(display);
+    first = display.loadTexture(kAtlases[0]);
+    second = display.loadTexture(kAtlases[1]);
+  }
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(stepUntil(d, [&] { return display.texturesUploading() == 1; })) << "no upload began";
+  d.step();
+  d.step();
+  // A large atlas takes many passes: the first is still partly on the renderer.
+  EXPECT_EQ(display.texturesUploading(), 1u);
+  EXPECT_EQ(display.texturesDecoding(), 2u);
+  // A frame that needs it now finishes it and shows the whole picture.
+  auto image = cover(display, first);
+  EXPECT_EQ(display.readPixels(), expectedFirst);
+  image->removeSelf();
+  EXPECT_EQ(display.texturesDecoding(), 1u);
+  // The other goes in band by band over the passes, and draws what a whole upload draws.
+  int bandPasses = 0;
+  ASSERT_TRUE(stepUntil(d, [&] {
+    if (display.texturesUploading() > 0) ++bandPasses;
+    return display.texturesDecoding() == 0;
+  })) << "the second atlas never went in";
+  EXPECT_GT(bandPasses, 10);
+  image = cover(display, second);
+  EXPECT_EQ(display.readPixels(), expectedSecond);
+}
+
 TEST(DecodeOffLoop, ABrokenImageDrawsNothingAndSaysSo_DroppedOnesAreLetGo) {
   testsupport::TempDir dir("decode-broken");
   // A sound header with nothing decodable behind it.

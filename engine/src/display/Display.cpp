@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "display/ImageDecoder.hpp"
+#include "display/TextureMemory.hpp"
 #include "display/render/RenderCache.hpp"
 #include "display/render/Renderer.hpp"
 #include "engine/core/Runtime.hpp"
@@ -20,6 +21,7 @@ namespace engine::display {
 namespace {
 
 constexpr int kOwnPagesFrom = 2 * 1024 * 1024;  // bytes
+constexpr int kUploadBandBytes = 512 * 1024;
 
 }  // namespace
 
@@ -167,7 +169,11 @@ std::shared_ptr<Texture> Display::loadTexture(const std::string& file, BaseDir d
   auto data = std::make_unique<detail::TextureData>();
   data->path = path;
   if (offLoop_ > 0 && detail::imageFileSize(path, data->w, data->h)) {
-    if (!decoder_) decoder_ = std::make_unique<detail::ImageDecoder>();
+    if (!decoder_) {
+      // With the software renderer a worker also faults in each texture's memory.
+      const bool memory = renderer_->software() && detail::TextureMemory::install();
+      decoder_ = std::make_unique<detail::ImageDecoder>(1, memory);
+    }
     data->pending = decoder_->submit(path);
   } else {
     SDL_Surface* s = IMG_Load(path.c_str());
@@ -193,40 +199,69 @@ std::shared_ptr<Texture> Display::loadTexture(const std::string& file, BaseDir d
   return t;
 }
 
-void Display::upload(detail::TextureData& data) {
-  auto job = std::move(data.pending);
-  data.pending.reset();
-  if (!job->surface) {
-    runtime_.console().print("WARNING : cannot load image " + data.path + ": " + job->error);
-    return;
+bool Display::uploadSome(detail::TextureData& data, const UploadClock::time_point* until) {
+  auto& job = *data.pending;
+  SDL_Surface* s = job.surface;
+  if (!s) {
+    runtime_.console().print("WARNING : cannot load image " + data.path + ": " + job.error);
+    data.pending.reset();
+    return true;
   }
-  data.opaque = job->opaque;
-  data.texture = detail::SdlTexture(renderer_->createTexture(job->surface), renderer_->token());
-  // The renderer has its own copy now: the decoded pixels are not kept twice.
-  SDL_FreeSurface(job->surface);
-  job->surface = nullptr;
-  if (!data.texture) runtime_.console().print("WARNING : cannot make a texture of " + data.path);
+  auto past = [&] { return until && UploadClock::now() >= *until; };
+  if (!data.filling) {
+    data.filling =
+        detail::SdlTexture(renderer_->createTexture(s->w, s->h, &job.memory), renderer_->token());
+    if (!data.filling) return failUpload(data);
+    data.rowsIn = 0;
+    if (past()) return false;
+  }
+  // Bands of about the same number of bytes whatever the width: small steps against the share.
+  const int band = std::max(1, kUploadBandBytes / std::max(1, s->pitch));
+  do {
+    const SDL_Rect rows{0, data.rowsIn, s->w, std::min(band, s->h - data.rowsIn)};
+    const auto* from = static_cast<const std::uint8_t*>(s->pixels) +
+                       static_cast<std::ptrdiff_t>(data.rowsIn) * s->pitch;
+    if (SDL_UpdateTexture(data.filling.get(), &rows, from, s->pitch) != 0) return failUpload(data);
+    data.rowsIn += rows.h;
+  } while (data.rowsIn < s->h && !past());
+  if (data.rowsIn < s->h) return false;
+  data.opaque = job.opaque;
+  data.texture = std::move(data.filling);
+  // The renderer has every row now: the decoded pixels are not kept twice.
+  decoder_->discard(std::move(data.pending));
+  data.pending.reset();
+  return true;
+}
+
+bool Display::failUpload(detail::TextureData& data) {
+  runtime_.console().print("WARNING : cannot make a texture of " + data.path);
+  data.filling.reset();
+  decoder_->discard(std::move(data.pending));
+  data.pending.reset();
+  return true;
 }
 
 void Display::settle(detail::TextureData& data) {
   if (!data.pending) return;
   decoder_->finish(*data.pending);
-  upload(data);
+  uploadSome(data, nullptr);
 }
 
 void Display::takeDecoded() {
   if (decoding_.empty()) return;
-  // Uploading copies the pixels once more: a few per pass, so no pass stalls on a burst of them.
-  constexpr double kUploadShareMs = 4;
-  const auto start = std::chrono::steady_clock::now();
+  // Uploading copies the pixels once more: a band at a time within a small share of the pass, so
+  // no pass stalls on a large atlas or a burst of them. Each pass moves at least one band on.
+  const auto until =
+      UploadClock::now() + std::chrono::duration_cast<UploadClock::duration>(
+                               std::chrono::duration<double, std::milli>(uploadShareMs_));
+  bool moved = false;
   std::erase_if(decoding_, [&](const std::weak_ptr<Texture>& w) {
     auto t = w.lock();
     if (!t || !t->data().pending) return true;
-    const double spent =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (spent >= kUploadShareMs || !decoder_->done(*t->data().pending)) return false;
-    upload(t->data());
-    return true;
+    if (moved && UploadClock::now() >= until) return false;
+    if (!decoder_->done(*t->data().pending)) return false;
+    moved = true;
+    return uploadSome(t->data(), &until);
   });
 }
 
@@ -245,6 +280,15 @@ std::size_t Display::texturesDecoding() const {
   for (const auto& w : decoding_) {
     auto t = w.lock();
     if (t && t->data().pending) ++n;
+  }
+  return n;
+}
+
+std::size_t Display::texturesUploading() const {
+  std::size_t n = 0;
+  for (const auto& w : decoding_) {
+    auto t = w.lock();
+    if (t && t->data().pending && t->data().filling) ++n;
   }
   return n;
 }

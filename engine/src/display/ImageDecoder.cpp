@@ -8,6 +8,7 @@
 #endif
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 
@@ -29,6 +30,7 @@ ImageDecoder::~ImageDecoder() {
   wake_.notify_all();
   for (auto& t : threads_)
     t.join();
+  spent_.clear();
 }
 
 std::shared_ptr<DecodeJob> ImageDecoder::submit(const std::string& path) {
@@ -58,12 +60,51 @@ void ImageDecoder::finish(DecodeJob& job) {
     // No worker has it yet: decoding it here beats waiting behind the others in the queue.
     job.state = DecodeJob::State::Running;
     lock.unlock();
-    decode(job);
+    decode(job);  // its texture is made at once: no memory to get ready ahead
     lock.lock();
     job.state = DecodeJob::State::Done;
     return;
   }
+  if (job.state == DecodeJob::State::Done) return;
+  // A worker has it, behind every other thread of a busy machine: while this thread waits, the
+  // worker runs at this thread's priority instead.
+  bool raised = false;
+#ifdef __linux__
+  errno = 0;
+  const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  if (errno == 0 && own < kWorkerNice) {
+    setWorkersNice(own);
+    raised = true;
+  }
+#endif
   done_.wait(lock, [&] { return job.state == DecodeJob::State::Done; });
+  if (raised) setWorkersNice(kWorkerNice);
+}
+
+void ImageDecoder::discard(std::shared_ptr<DecodeJob> job) {
+  if (!job) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (threads_.empty() || closing_) return;  // no worker: freed here, with the last reference
+    spent_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void ImageDecoder::setWorkersNice(int nice) {
+#ifdef __linux__
+  // Called with the mutex held; a refusal (no right to raise a priority) leaves them as they are.
+  for (long id : workerIds_)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(id), nice);
+#else
+  (void)nice;
+#endif
+}
+
+void ImageDecoder::run(DecodeJob& job) {
+  decode(job);
+  if (textureMemory_ && job.surface)
+    job.memory = TextureMemory::forPixels(job.surface->w, job.surface->h);
 }
 
 void ImageDecoder::work() {
@@ -72,8 +113,19 @@ void ImageDecoder::work() {
   setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
 #endif
   std::unique_lock lock(mutex_);
+#ifdef __linux__
+  workerIds_.push_back(static_cast<long>(::gettid()));
+#endif
   for (;;) {
-    wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+    wake_.wait(lock, [&] { return closing_ || !queue_.empty() || !spent_.empty(); });
+    if (!spent_.empty() && !closing_) {
+      auto spent = std::move(spent_);
+      spent_.clear();
+      lock.unlock();
+      spent.clear();
+      lock.lock();
+      continue;
+    }
     if (closing_) {
       lock.unlock();
       // SDL keeps its error text per thread; a thread SDL did not start frees it on its way out.
@@ -86,7 +138,7 @@ void ImageDecoder::work() {
     if (!job || job->state != DecodeJob::State::Queued) continue;
     job->state = DecodeJob::State::Running;
     lock.unlock();
-    decode(*job);
+    run(*job);
     lock.lock();
     job->state = DecodeJob::State::Done;
     done_.notify_all();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -188,8 +189,14 @@ class Display {
   void endDecodeOffLoop() {
     if (offLoop_ > 0) --offLoop_;
   }
-  // Textures whose pixels have not reached the renderer yet.
+  // Textures whose pixels have not reached the renderer yet, and of those the ones whose rows are
+  // going into it a band per pass (a texture is drawn only once whole: a frame that needs it
+  // sooner puts the rest in at once).
   std::size_t texturesDecoding() const;
+  std::size_t texturesUploading() const;
+  // The time each pass gives to putting decoded pixels into textures (default 4 ms); at least one
+  // band goes in per pass whatever the share.
+  void setUploadShareMs(double ms) { uploadShareMs_ = ms < 0 ? 0 : ms; }
   // Starts decoding a PNG file off the loop thread now and keeps the texture until it is first
   // loaded, so the screen that loads it later finds its pixels ready or on their way.
   void decodeAhead(const std::string& file, BaseDir dir = BaseDir::Resource);
@@ -226,11 +233,15 @@ class Display {
  private:
   void layout();
   void renderFrame(bool budgeted);
+  using UploadClock = std::chrono::steady_clock;
   // A texture about to be drawn gets its pixels now, decoding them here if need be.
   void settle(detail::TextureData& data);
   // Uploads the pixels that finished decoding, within a small time share of the pass.
   void takeDecoded();
-  void upload(detail::TextureData& data);
+  // Makes the texture, then puts rows in until `until` (every row when null); true once the
+  // texture is whole or has failed.
+  bool uploadSome(detail::TextureData& data, const UploadClock::time_point* until);
+  bool failUpload(detail::TextureData& data);
   Runtime& runtime_;
   bool headless_;
   double contentW_ = 1080, contentH_ = 1920;
@@ -254,6 +265,7 @@ class Display {
   std::vector<std::weak_ptr<Texture>> decoding_;
   std::vector<std::shared_ptr<Texture>> ahead_;  // decoded ahead, not loaded yet
   int offLoop_ = 0;
+  double uploadShareMs_ = 4;
   std::uint64_t drawHook_ = 0, endHook_ = 0;
   friend class detail::Renderer;
 };

@@ -168,7 +168,11 @@ Renderer::Renderer(Display& display, bool headless, int pixelW, int pixelH)
     if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
     if (!renderer_) print(std::string("ERROR : offscreen renderer failed: ") + SDL_GetError());
   }
-  if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  if (renderer_) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  }
   if (window_) SDL_AddEventWatch(&Renderer::watchWindow, this);
 }
 
@@ -218,12 +222,25 @@ SDL_Texture* Renderer::createTexture(SDL_Surface* surface) {
                           : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, same ? same : surface);
   if (same) SDL_FreeSurface(same);
-  if (t) {
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, display_.defaultTextureFilter() == "linear" ? SDL_ScaleModeLinear
-                                                                           : SDL_ScaleModeNearest);
-  }
+  configure(t);
   return t;
+}
+
+SDL_Texture* Renderer::createTexture(int w, int h, TextureMemory* memory) {
+  if (!renderer_ || w <= 0 || h <= 0) return nullptr;
+  std::optional<TextureMemory::Offer> offer;
+  if (memory && software_) offer.emplace(*memory);
+  SDL_Texture* t =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  configure(t);
+  return t;
+}
+
+void Renderer::configure(SDL_Texture* t) const {
+  if (!t) return;
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(
+      t, display_.defaultTextureFilter() == "linear" ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
 TTF_Font* Renderer::font(const std::string& path, int pointSize) {

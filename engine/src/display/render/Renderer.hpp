@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "display/TextureMemory.hpp"
 #include "display/render/SdlTexture.hpp"
 
 #include "engine/display/Display.hpp"
@@ -43,6 +44,11 @@ class Renderer {
   std::vector<std::uint32_t> drawAlone(DisplayObject& object, const Affine& view, int& w, int& h);
 
   SDL_Texture* createTexture(SDL_Surface* surface);
+  // An empty w x h texture in the frame's format, to fill with SDL_UpdateTexture; its pixel
+  // memory comes from `memory` when the renderer keeps pixels in memory of its own.
+  SDL_Texture* createTexture(int w, int h, TextureMemory* memory = nullptr);
+  // Whether textures are pixels in this process's memory (the software renderer).
+  bool software() const { return software_; }
   // The last frame left something undrawn (a budget cut) or the window needs painting again.
   bool needsRedraw() const { return cut_ || exposed_; }
   TTF_Font* font(const std::string& path, int pointSize);
@@ -78,6 +84,8 @@ class Renderer {
   SDL_Texture* staticTexture(const std::vector<std::uint32_t>& px, int w, int h);
   void copyPicture(SDL_Texture* from, SDL_Texture* to, int w, int h);
   double budgetElapsedMs() const;
+  // Blending and the display's filter, as every texture of the display has them.
+  void configure(SDL_Texture* t) const;
   void drawRect(Rect& r, const Ctx& ctx);
   void drawCircle(Circle& c, const Ctx& ctx);
   void drawLine(Line& l, const Ctx& ctx);
@@ -117,6 +125,7 @@ class Renderer {
   bool budgeted_ = false;
   bool cut_ = false;      // this frame stopped drawing a group's children at its deadline
   bool exposed_ = false;  // the window was shown, uncovered or resized since the last frame
+  bool software_ = false;
   static int watchWindow(void* self, SDL_Event* e);
   std::chrono::steady_clock::time_point budgetStart_;
   int joining_ = 0;  // drawing into a group's picture: masked objects keep no picture of their own

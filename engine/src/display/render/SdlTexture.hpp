@@ -48,6 +48,10 @@ struct TextureData {
   SdlTexture texture;
   // Pixels still being decoded off the loop thread; the texture is empty until they arrive.
   std::shared_ptr<DecodeJob> pending;
+  // The renderer's texture while the decoded rows go into it a band at a time; it becomes
+  // `texture` once every row is in.
+  SdlTexture filling;
+  int rowsIn = 0;
   int w = 0, h = 0;
   std::string path;
   bool opaque = false;  // every pixel opaque: drawn without blending
