@@ -5,6 +5,7 @@
 #include <engine/display/Display.hpp>
 #include <engine/display/DisplayObject.hpp>
 #include <engine/input/Input.hpp>
+#include <engine/storage/Preferences.hpp>
 #include <engine/system/System.hpp>
 
 #include <engine/core/JsonText.hpp>
@@ -191,6 +192,9 @@ void runMainModule(engine::Runtime& rt) {
     rawPrint(std::string("splash image ") + kSplashImage + " is missing; starting without it");
   }
   LoadingScene::decodeAtlasesAhead();
+  // The stores open (a new player's are made, with their syncs to disk) while the splash shows.
+  rt.service<engine::storage::Preferences>();
+  rt.service<engine::storage::ProtectedStore>();
   rt.timers().performWithDelay(kSplashMs, [&rt](const engine::TimerEvent&) { startUp(rt); });
   rt.service<engine::input::Input>().addKeyListener(
       [](const engine::input::KeyEvent& e) { return onBackKey(e); });

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <map>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/core/Console.hpp"
 #include "engine/core/Runtime.hpp"
@@ -41,8 +43,34 @@ struct KeyValueStore::Impl {
   // with the values here; nullopt stands for a removed key. Saving is retried.
   std::map<std::string, std::optional<std::string>> pending;
   bool inMemory = false;
+  // The file is opened (made, checked, set aside when unreadable) on a thread of its own, so
+  // making the store never waits on the disk; the first use waits for it. What the opening has
+  // to say is printed then, on the caller's thread.
+  std::thread opening;
+  bool quiet = false;
+  mutable std::vector<std::string> notes;
 
-  ~Impl() { closeDb(); }
+  ~Impl() {
+    if (opening.joinable()) opening.join();
+    closeDb();
+  }
+
+  void say(const std::string& line) const {
+    if (quiet) {
+      notes.push_back(line);
+    } else {
+      engine::print(line);
+    }
+  }
+
+  void ready() {
+    if (!opening.joinable()) return;
+    opening.join();
+    quiet = false;
+    for (const auto& line : notes)
+      engine::print(line);
+    notes.clear();
+  }
 
   void closeDb() {
     for (auto* s : {getStmt, setStmt, removeStmt})
@@ -57,8 +85,8 @@ struct KeyValueStore::Impl {
   void report(const std::string& what) const {
     if (inMemory) return;  // said once when the run went on in memory
     // Only the store's file name and SQLite's message: never a key's value.
-    engine::print("WARNING : store " + name() + ": " + what +
-                  (db ? std::string(" (") + sqlite3_errmsg(db) + ")" : std::string()));
+    say("WARNING : store " + name() + ": " + what +
+        (db ? std::string(" (") + sqlite3_errmsg(db) + ")" : std::string()));
   }
 
   bool exec(const char* sql) {
@@ -160,8 +188,8 @@ struct KeyValueStore::Impl {
 
   void goInMemory() {
     if (!inMemory) {
-      engine::print("WARNING : store " + name() +
-                    ": cannot be written; this run keeps its values in memory and retries saving");
+      say("WARNING : store " + name() +
+          ": cannot be written; this run keeps its values in memory and retries saving");
       inMemory = true;
     }
   }
@@ -208,7 +236,7 @@ struct KeyValueStore::Impl {
     pending.clear();
     if (inMemory) {
       inMemory = false;
-      engine::print("store " + name() + ": saved again; the values kept in memory are written");
+      say("store " + name() + ": saved again; the values kept in memory are written");
     }
     return true;
   }
@@ -254,12 +282,14 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& file, bool ownerOnly)
     : impl_(std::make_unique<Impl>()) {
   impl_->file = file;
   impl_->ownerOnly = ownerOnly;
-  impl_->open();
+  impl_->quiet = true;
+  impl_->opening = std::thread([impl = impl_.get()] { impl->open(); });
 }
 
 KeyValueStore::~KeyValueStore() = default;
 
 std::optional<std::string> KeyValueStore::get(const std::string& key) const {
+  impl_->ready();
   if (auto it = impl_->pending.find(key); it != impl_->pending.end()) return it->second;
   if (!impl_->db || !impl_->getStmt) return std::nullopt;
   auto* stmt = impl_->getStmt;
@@ -279,14 +309,17 @@ std::optional<std::string> KeyValueStore::get(const std::string& key) const {
 }
 
 bool KeyValueStore::set(const std::string& key, const std::string& value) {
+  impl_->ready();
   return impl_->write(impl_->setStmt, key, &value);
 }
 
 bool KeyValueStore::remove(const std::string& key) {
+  impl_->ready();
   return impl_->write(impl_->removeStmt, key, nullptr);
 }
 
 bool KeyValueStore::ok() const {
+  impl_->ready();
   return impl_->db != nullptr;
 }
 

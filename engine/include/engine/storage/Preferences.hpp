@@ -12,7 +12,8 @@ class Runtime;
 namespace engine::storage {
 
 // A durable key-value store (SQLite, one transaction per write): a process killed at any moment
-// leaves the old or the new value of a key, never a torn or empty one.
+// leaves the old or the new value of a key, never a torn or empty one. Its file is opened on a
+// thread of its own; the first read, write or ok() waits for that.
 class KeyValueStore {
  public:
   explicit KeyValueStore(const std::filesystem::path& file, bool ownerOnly = false);
