@@ -12,12 +12,12 @@
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "libs/others/Note.hpp"
+#include "scripts/DialogPort.hpp"
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/bottomPanel.hpp"
 #include "scripts/class/popUpDecider.hpp"
-#include "scripts/class/popupFactory.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/scenes/LoadingScene.hpp"
 
@@ -61,10 +61,10 @@ BottomPanels backKeyPanels() {
 
 void openQuitDialog() {
   auto& mark = exitDialog();
-  ScreenModule* module = config ? config->ui.find(PopupFactoryModule::kKey) : nullptr;
+  ScreenModule* module = config ? config->ui.find(DialogPort::kKey.name) : nullptr;
   if (!module) return;
-  auto* popups = dynamic_cast<PopupFactoryModule*>(module);
-  if (!popups) {
+  auto* dialogs = dynamic_cast<DialogPort*>(module);
+  if (!dialogs) {
     note("the dialog factory cannot make the quit dialog");
     return;
   }
@@ -76,7 +76,8 @@ void openQuitDialog() {
     engine::Runtime::current().service<engine::system::System>().exitApp();
   };
   options.noFun = [] { exitDialog().clear(); };
-  auto made = popups->createPopUp("popups", options);
+  dialogs->createPopUp("popups", options);
+  auto made = dialogs->shownDialog();
   if (!made.expired()) {
     mark.tracked = true;
     mark.dialog = made;

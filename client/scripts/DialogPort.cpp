@@ -28,8 +28,12 @@ void AppDialogPort::createPopUp(const std::string& kind, const popUpOptions& opt
 }
 
 bool AppDialogPort::dialogUp() {
+  return !shownDialog().expired();
+}
+
+std::weak_ptr<const engine::Lifetime> AppDialogPort::shownDialog() {
   auto* p = popupuiClass::getInstace();
-  return p && p->group() != nullptr;
+  return p ? p->group() : nullptr;
 }
 
 void AppDialogPort::blockFriendPopUp(const nlohmann::json& record) {

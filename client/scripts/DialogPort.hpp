@@ -1,11 +1,17 @@
 #pragma once
 
 // What other modules need of the dialog factory (one dialog at a time), as one interface. The
-// app wires AppDialogPort (the popup factory); tests start from NullDialogPort.
+// app wires AppDialogPort (the popup factory); tests start from NullDialogPort. The screen
+// module under kKey is the run's factory as this interface (the back key reaches it there).
 
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include <engine/core/Lifetime.hpp>
+
+#include "scripts/RegistryKey.hpp"
 
 namespace client {
 
@@ -13,6 +19,7 @@ struct popUpOptions;
 
 class DialogPort {
  public:
+  static constexpr ScreenKey kKey{"POPUPUI_CLASS"};
   virtual ~DialogPort() = default;
   // kind, the dialog's options, and the OK action (none when empty).
   virtual void createPopUp(const std::string& kind, const nlohmann::json& options,
@@ -24,6 +31,9 @@ class DialogPort {
   // calls below do nothing on a factory that lacks them.
   virtual void createPopUp(const std::string& /*kind*/, const popUpOptions& /*options*/) {}
   virtual bool dialogUp() { return false; }  // a dialog is on screen now
+  // The dialog on screen now, so a caller can tell later whether the one it asked for is still
+  // up (empty when none is, or the factory cannot tell).
+  virtual std::weak_ptr<const engine::Lifetime> shownDialog() { return {}; }
   virtual void blockFriendPopUp(const nlohmann::json& /*record*/) {}
   virtual void unFriendPopUp(const nlohmann::json& /*record*/) {}
 };
@@ -45,6 +55,7 @@ class AppDialogPort : public DialogPort {
                    std::function<void()> okFun) override;
   void createPopUp(const std::string& kind, const popUpOptions& options) override;
   bool dialogUp() override;
+  std::weak_ptr<const engine::Lifetime> shownDialog() override;
   void blockFriendPopUp(const nlohmann::json& record) override;
   void unFriendPopUp(const nlohmann::json& record) override;
   bool getInstace() override;

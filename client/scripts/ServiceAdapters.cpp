@@ -3,9 +3,9 @@
 #include <engine/core/Runtime.hpp>
 #include <engine/storage/Preferences.hpp>
 
+#include "scripts/DialogPort.hpp"
 #include "scripts/Module.hpp"
 #include "scripts/class/ProfileManager.hpp"
-#include "scripts/class/popupFactory.hpp"
 #include "scripts/class/popupuiClass.hpp"
 
 namespace client {
@@ -22,22 +22,15 @@ const RegisterModule kPreference("libs/custom_libs/preference", [] {
   return hold(std::shared_ptr<engine::storage::Preferences>(std::shared_ptr<void>(), &prefs));
 });
 
-// The dialog factory as a screen module: its instance once a dialog has been shown, and
-// createPopUp answering the dialog it made, so a caller can tell when that dialog is gone.
-class PopupFactoryScreen : public ScreenModule, public PopupFactoryModule {
+// The dialog factory as a screen module: its instance once a dialog has been shown, and the
+// factory itself as the one dialog interface.
+class PopupFactoryScreen : public ScreenModule, public AppDialogPort {
  public:
   PopupFactoryScreen()
       : ScreenModule([]() -> std::shared_ptr<Module> {
           static const auto marker = std::make_shared<Module>();
           return popupuiClass::getInstace() ? marker : nullptr;
         }) {}
-
-  std::weak_ptr<const engine::Lifetime> createPopUp(const std::string& kind,
-                                                    const popUpOptions& options) override {
-    popupuiClass::createPopUp(kind, options);
-    auto* factory = popupuiClass::getInstace();
-    return factory ? factory->group() : nullptr;
-  }
 };
 
 const RegisterModule kPopups("scripts/class/popupuiClass",

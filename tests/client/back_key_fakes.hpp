@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "scripts/DialogPort.hpp"
 #include "scripts/Module.hpp"
 #include "scripts/class/bottomPanel.hpp"
-#include "scripts/class/popupFactory.hpp"
 #include "scripts/class/popupuiClass.hpp"
 
 namespace back_key_test {
@@ -85,18 +85,18 @@ struct FakeChatModule : client::ScreenModule, client::ChatPanelModule {
   std::shared_ptr<FakeChat> chat;
 };
 
-struct FakePopups : client::ScreenModule, client::PopupFactoryModule {
+struct FakePopups : client::ScreenModule, client::NullDialogPort {
   explicit FakePopups(std::shared_ptr<FakeScreen> s) : screen(std::move(s)) {}
-  std::weak_ptr<const engine::Lifetime> createPopUp(const std::string& kind,
-                                                    const client::popUpOptions& options) override {
+  using client::NullDialogPort::createPopUp;
+  void createPopUp(const std::string& kind, const client::popUpOptions& options) override {
     screen->calls->push_back(screen->key + ".createPopUp");
     screen->options = options;
     screen->args = options.record;
     screen->args["kind"] = kind;
     if (screen->dialog) screen->dialog->removeSelf();  // one dialog at a time
     screen->dialog = engine::display::newGroup(nullptr);
-    return screen->dialog;
   }
+  std::weak_ptr<const engine::Lifetime> shownDialog() override { return screen->dialog; }
   std::shared_ptr<FakeScreen> screen;
 };
 
@@ -111,7 +111,7 @@ inline std::shared_ptr<client::Module> fakeModuleFor(const std::shared_ptr<FakeS
   if (s->key == ShopPanel::kKey) return std::make_shared<FakePanelModule<ShopPanel, FakeShop>>(s);
   if (s->key == ProfilePanel::kKey)
     return std::make_shared<FakePanelModule<ProfilePanel, FakeProfile>>(s);
-  if (s->key == PopupFactoryModule::kKey) return std::make_shared<FakePopups>(s);
+  if (s->key == DialogPort::kKey.name) return std::make_shared<FakePopups>(s);
   return nullptr;
 }
 
