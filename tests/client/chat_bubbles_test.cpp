@@ -12,11 +12,13 @@ using namespace client::chat_bubbles;
 
 class ChatBubbles : public assets_test::AssetsTest {
  protected:
-  ChatArt art() {
-    ChatArt a = defaultChatArt();
-    a.playSound = [this](const std::string& key) { sounds.push_back(key); };
-    return a;
-  }
+  // The game's own art, with the sounds recorded instead of played.
+  struct Art : AppChatArt {
+    explicit Art(std::vector<std::string>& s) : sounds(s) {}
+    void playSound(const std::string& key) override { sounds.push_back(key); }
+    std::vector<std::string>& sounds;
+  };
+  std::shared_ptr<ChatArt> art() { return std::make_shared<Art>(sounds); }
   ChatLine line(std::string text, bool own) {
     ChatLine l;
     l.msg = std::move(text);
@@ -134,6 +136,33 @@ TEST_F(ChatBubbles, NoticesNamesAndSoundsByVariant) {
   auto own = std::static_pointer_cast<ed::Group>(after.messageGroup()->child(1));
   EXPECT_NEAR(named(*own, "avatarFrame")->x(), 900 / 1.12, 1e-9);
   EXPECT_FALSE(after.createMessage(ChatLine{}, true));  // no text: nothing drawn
+}
+
+TEST_F(ChatBubbles, WithoutArtAPlainFrameStandsInAndNothingElseIsDrawn) {
+  struct Pictures : NullChatArt {
+    std::vector<client::fetchProfilePic::Request> asked;
+    void fetchPicture(client::fetchProfilePic::Request r) override { asked.push_back(r); }
+  };
+  auto pictures = std::make_shared<Pictures>();
+  ChatConversation chat(pictures, ChatVariant::privateChat(), *screen, 540, 1280, 1080, 1129);
+  ChatLine l = line("hi", false);
+  l.avatar.url = "";  // the default sign-in picture
+  l.avatar.owner = "P1";
+  ASSERT_TRUE(chat.createMessage(l, true));
+  auto m = std::static_pointer_cast<ed::Group>(chat.messageGroup()->child(0));
+  auto frame = named(*m, "avatarFrame");
+  ASSERT_TRUE(frame);
+  EXPECT_DOUBLE_EQ(frame->width(), 79);
+  EXPECT_TRUE(named(*m, "bubble"));
+  EXPECT_FALSE(named(*m, "bluearrow"));
+  ASSERT_EQ(pictures->asked.size(), 1u);
+  EXPECT_DOUBLE_EQ(pictures->asked[0].width, 76);
+  EXPECT_EQ(pictures->asked[0].name, "P1");
+  EXPECT_FALSE(pictures->asked[0].url);
+
+  // No art at all is the same as none of it.
+  ChatConversation bare(nullptr, ChatVariant::privateChat(), *screen, 540, 1280, 1080, 1129);
+  EXPECT_TRUE(bare.createMessage(line("hi", true), true));
 }
 
 }  // namespace

@@ -74,6 +74,12 @@ class SocialTest : public assets_test::AssetsTest {
     }
     bool didIneedToFetchLevelDetails(int lv) override { return lv == 17; }
   };
+  // The game's own art, with the sounds recorded instead of played.
+  struct Art : client::chat_bubbles::AppChatArt {
+    SocialTest& t;
+    explicit Art(SocialTest& test) : t(test) {}
+    void playSound(const std::string& k) override { t.sounds.push_back(k); }
+  };
   struct Analytics : client::NullAnalyticsPort {
     SocialTest& t;
     explicit Analytics(SocialTest& test) : t(test) {}
@@ -128,8 +134,7 @@ class SocialTest : public assets_test::AssetsTest {
     client::config->ui =
         client::ScreenRegistry({client::paths::_UI.begin(), client::paths::_UI.end()});
     client::SocialHost h;
-    h.art = client::chat_bubbles::defaultChatArt();
-    h.art.playSound = [this](const std::string& k) { sounds.push_back(k); };
+    h.art = std::make_shared<Art>(*this);
     h.analytics = std::make_shared<Analytics>(*this);
     h.server = std::make_shared<Server>(*this);
     h.profile = std::make_shared<Profile>(*this);

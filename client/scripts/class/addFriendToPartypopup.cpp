@@ -126,19 +126,16 @@ void addFriendToPartypopup::drawRow(ed::Group& content, std::size_t key, const j
   auto frame = art(h, *g, "friends", "playerframe", frameX, y);
   const auto avatar = fields::text(record, "currentAvatar");
   if (h.unlocks->amIChooseedMyPicAsAvatar(avatar)) {
-    if (h.art.fetchPicture) {
-      fetchProfilePic::Request r;
-      r.width = frame->contentWidth() * 0.9;
-      r.height = frame->contentHeight() * 0.9;
-      r.x = frameX;
-      r.y = y;
-      r.group = g;
-      r.name = row.uid;
-      if (auto pic = fields::text(record, "picture"); pic && !pic->empty()) r.url = pic;
-      h.art.fetchPicture(std::move(r));
-    }
-  } else if (auto pic = h.art.image ? h.art.image(*g, "avathar", h.unlocks->getAvatarFrame(avatar))
-                                    : nullptr) {
+    fetchProfilePic::Request r;
+    r.width = frame->contentWidth() * 0.9;
+    r.height = frame->contentHeight() * 0.9;
+    r.x = frameX;
+    r.y = y;
+    r.group = g;
+    r.name = row.uid;
+    if (auto pic = fields::text(record, "picture"); pic && !pic->empty()) r.url = pic;
+    h.art->fetchPicture(std::move(r));
+  } else if (auto pic = h.art->image(*g, "avathar", h.unlocks->getAvatarFrame(avatar))) {
     pic->setSize(frame->contentWidth() * 0.88, frame->contentHeight() * 0.88);
     pic->setPosition(frameX, y);
     pic->setName("avatar");

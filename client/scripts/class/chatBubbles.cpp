@@ -34,18 +34,21 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 }  // namespace
 
-ChatArt defaultChatArt() {
-  ChatArt a;
-  a.image = ui_parts::atlasFrame;
-  a.fontFile = [] { return ui_parts::extraBoldFont().value_or("data/font/DOSIS-EXTRABOLD.ttf"); };
-  a.playSound = [](const std::string& key) {
-    auto* audio = find<AudioManager>();
-    if (audio) audio->playSound(key, nlohmann::json::object());
-  };
-  a.fetchPicture = [](fetchProfilePic::Request r) {
-    if (auto* pics = find<fetchProfilePic>()) pics->fethUrl(std::move(r));
-  };
-  return a;
+std::shared_ptr<ed::DisplayObject> AppChatArt::image(ed::Group& parent, const std::string& atlas,
+                                                     const std::string& frame) {
+  return ui_parts::atlasFrame(parent, atlas, frame);
+}
+
+std::string AppChatArt::fontFile() {
+  return ui_parts::extraBoldFont().value_or("data/font/DOSIS-EXTRABOLD.ttf");
+}
+
+void AppChatArt::playSound(const std::string& key) {
+  if (auto* audio = find<AudioManager>()) audio->playSound(key, nlohmann::json::object());
+}
+
+void AppChatArt::fetchPicture(fetchProfilePic::Request request) {
+  if (auto* pics = find<fetchProfilePic>()) pics->fethUrl(std::move(request));
 }
 
 ChatVariant ChatVariant::privateChat() {
@@ -80,10 +83,13 @@ ChatVariant ChatVariant::postGameChat(double viewWidth) {
   return v;
 }
 
-ChatConversation::ChatConversation(ChatArt art, ChatVariant variant, ed::Group& parent, double x,
-                                   double y, double width, double height, double topMargin,
-                                   double bottomMargin)
-    : art_(std::move(art)), variant_(std::move(variant)), width_(width), height_(height) {
+ChatConversation::ChatConversation(std::shared_ptr<ChatArt> art, ChatVariant variant,
+                                   ed::Group& parent, double x, double y, double width,
+                                   double height, double topMargin, double bottomMargin)
+    : art_(art ? std::move(art) : std::make_shared<NullChatArt>()),
+      variant_(std::move(variant)),
+      width_(width),
+      height_(height) {
   auto view = ed::newContainer(parent, width, height);
   view->setPosition(x, y);
   view->setName("msgScrollView");
@@ -130,7 +136,7 @@ std::shared_ptr<ed::Text> ChatConversation::text(ed::Group& parent, const std::s
   ed::TextOptions o;
   o.parent = parent;
   o.text = s;
-  o.font = art_.fontFile ? art_.fontFile() : std::string();
+  o.font = art_->fontFile();
   o.fontSize = size;
   o.color = color;
   auto t = ed::newText(o);
@@ -139,8 +145,7 @@ std::shared_ptr<ed::Text> ChatConversation::text(ed::Group& parent, const std::s
 }
 
 double ChatConversation::measure(const std::string& wrapped) const {
-  ed::Text probe(wrapped, art_.fontFile ? art_.fontFile() : std::string(), kFontSize,
-                 ed::TextAlign::Left, 0);
+  ed::Text probe(wrapped, art_->fontFile(), kFontSize, ed::TextAlign::Left, 0);
   return probe.height();
 }
 
@@ -149,8 +154,7 @@ bool ChatConversation::createMessage(const ChatLine& line, bool live) {
   auto content = content_.lock();
   if (!content) return false;
   const std::string wrapped = chat_text::textWrap(line.msg).value_or("");
-  ed::Text probe(wrapped, art_.fontFile ? art_.fontFile() : std::string(), kFontSize,
-                 ed::TextAlign::Left, 0);
+  ed::Text probe(wrapped, art_->fontFile(), kFontSize, ed::TextAlign::Left, 0);
   const double W = probe.width();
   const double h = chat_text::bubbleHeight(probe.height());
 
@@ -163,8 +167,7 @@ bool ChatConversation::createMessage(const ChatLine& line, bool live) {
   } else {
     cursor_ -= h + 70;
     drawBubble(*message, line, wrapped, W, h);
-    if (!line.own && art_.playSound && (live || variant_.soundAlways))
-      art_.playSound("CHAT_RECEIVE");
+    if (!line.own && (live || variant_.soundAlways)) art_->playSound("CHAT_RECEIVE");
   }
 
   auto group = group_.lock();
@@ -189,8 +192,7 @@ void ChatConversation::drawBubble(ed::Group& message, const ChatLine& line,
 
   // Avatar in its frame.
   double frameW = 79, frameH = 79;
-  std::shared_ptr<ed::DisplayObject> frame;
-  if (art_.image) frame = art_.image(message, "friends", "playerframe");
+  std::shared_ptr<ed::DisplayObject> frame = art_->image(message, "friends", "playerframe");
   if (frame) {
     frame->setSize(frame->width() / 2, frame->height() / 2);
     frameW = frame->width();
@@ -202,31 +204,25 @@ void ChatConversation::drawBubble(ed::Group& message, const ChatLine& line,
   frame->setPosition(a, c);
   frame->setName("avatarFrame");
   if (line.avatar.url) {
-    if (art_.fetchPicture) {
-      fetchProfilePic::Request r;
-      r.width = frameW - 3;
-      r.height = frameH - 3;
-      r.x = a;
-      r.y = c;
-      r.group = std::static_pointer_cast<ed::Group>(message.shared_from_this());
-      r.name = line.avatar.owner;
-      if (!line.avatar.url->empty()) r.url = line.avatar.url;
-      r.maskScale = 0.5;
-      art_.fetchPicture(std::move(r));
-    }
-  } else if (art_.image) {
-    if (auto pic = art_.image(message, "avathar", line.avatar.frame)) {
-      pic->setSize(frameW - 3, frameH - 3);
-      pic->setPosition(a, c);
-      pic->setName("avatar");
-    }
+    fetchProfilePic::Request r;
+    r.width = frameW - 3;
+    r.height = frameH - 3;
+    r.x = a;
+    r.y = c;
+    r.group = std::static_pointer_cast<ed::Group>(message.shared_from_this());
+    r.name = line.avatar.owner;
+    if (!line.avatar.url->empty()) r.url = line.avatar.url;
+    r.maskScale = 0.5;
+    art_->fetchPicture(std::move(r));
+  } else if (auto pic = art_->image(message, "avathar", line.avatar.frame)) {
+    pic->setSize(frameW - 3, frameH - 3);
+    pic->setPosition(a, c);
+    pic->setName("avatar");
   }
 
   // Pointer towards the avatar.
-  std::shared_ptr<ed::DisplayObject> pointer;
   const char* arrow = line.own ? "orangearrow" : "bluearrow";
-  if (art_.image) pointer = art_.image(message, "chat", arrow);
-  if (pointer) {
+  if (auto pointer = art_->image(message, "chat", arrow)) {
     pointer->setPosition(a + side * 60, c);
     pointer->setName(arrow);
   }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,18 +14,40 @@ namespace client::chat_bubbles {
 
 namespace ed = engine::display;
 
-// Where the drawing gets its art, font and sounds. Every member may be empty: that piece is
-// then skipped (a plain rectangle stands in for a missing image).
-struct ChatArt {
-  std::function<std::shared_ptr<ed::DisplayObject>(ed::Group& parent, const std::string& atlas,
-                                                   const std::string& frame)>
-      image;
-  std::function<std::string()> fontFile;
-  std::function<void(const std::string& key)> playSound;
-  std::function<void(fetchProfilePic::Request request)> fetchPicture;
+// Where the drawing gets its art, font and sounds. NullChatArt has none: every image is then
+// skipped (a plain rectangle stands in where one is missing), the system face is used and
+// nothing sounds.
+class ChatArt {
+ public:
+  virtual ~ChatArt() = default;
+  // A frame of an atlas as an image in `parent`; null when the atlas lacks it.
+  virtual std::shared_ptr<ed::DisplayObject> image(ed::Group& parent, const std::string& atlas,
+                                                   const std::string& frame) = 0;
+  virtual std::string fontFile() = 0;  // empty: the system face
+  virtual void playSound(const std::string& key) = 0;
+  virtual void fetchPicture(fetchProfilePic::Request request) = 0;
 };
+
+class NullChatArt : public ChatArt {
+ public:
+  std::shared_ptr<ed::DisplayObject> image(ed::Group&, const std::string&,
+                                           const std::string&) override {
+    return nullptr;
+  }
+  std::string fontFile() override { return {}; }
+  void playSound(const std::string&) override {}
+  void fetchPicture(fetchProfilePic::Request) override {}
+};
+
 // The art of the running game (texture manager, audio manager, picture loader).
-ChatArt defaultChatArt();
+class AppChatArt : public ChatArt {
+ public:
+  std::shared_ptr<ed::DisplayObject> image(ed::Group& parent, const std::string& atlas,
+                                           const std::string& frame) override;
+  std::string fontFile() override;
+  void playSound(const std::string& key) override;
+  void fetchPicture(fetchProfilePic::Request request) override;
+};
 
 // The choices each chat makes. The avatar x of the player's own messages is worked out by the
 // chat (screen width / 1.08, or the view's width / 1.12 after a game).
@@ -75,8 +96,9 @@ class ChatConversation {
  public:
   // Builds the view in `parent`, centred at (x, y), `width` x `height`, with margins above and
   // below the content.
-  ChatConversation(ChatArt art, ChatVariant variant, ed::Group& parent, double x, double y,
-                   double width, double height, double topMargin = 40, double bottomMargin = 10);
+  ChatConversation(std::shared_ptr<ChatArt> art, ChatVariant variant, ed::Group& parent, double x,
+                   double y, double width, double height, double topMargin = 40,
+                   double bottomMargin = 10);
 
   // Draws one message (nothing without a text); answers whether something was drawn.
   bool createMessage(const ChatLine& line, bool live);
@@ -107,7 +129,7 @@ class ChatConversation {
     void to(double wanted);
   };
 
-  ChatArt art_;
+  std::shared_ptr<ChatArt> art_;
   ChatVariant variant_;
   ed::Ref<ed::Container> view_;
   ed::Ref<ed::Group> content_;

@@ -34,19 +34,20 @@ double scoreOf(const json& e) {
   return fields::number(e, "score").value_or(0);
 }
 
-chat_bubbles::ChatArt chatArt() {
-  chat_bubbles::ChatArt art;
-  art.image = [](ed::Group& parent, const std::string& atlas, const std::string& frame) {
+// The post-game chat draws with the result screens' art and sounds.
+class ResultsChatArt : public chat_bubbles::ChatArt {
+ public:
+  std::shared_ptr<ed::DisplayObject> image(ed::Group& parent, const std::string& atlas,
+                                           const std::string& frame) override {
     return resultsHost().art->image(parent, atlas, frame);
-  };
-  art.fontFile = [] { return resultsHost().art->fontFile(); };
-  art.playSound = [](const std::string& key) { sound(key); };
-  art.fetchPicture = [](fetchProfilePic::Request r) {
+  }
+  std::string fontFile() override { return resultsHost().art->fontFile(); }
+  void playSound(const std::string& key) override { sound(key); }
+  void fetchPicture(fetchProfilePic::Request r) override {
     resultsHost().art->fethUrl(r.group, r.name, r.url ? json(*r.url) : json(), r.x, r.y, r.width,
                                r.maskScale);
-  };
-  return art;
-}
+  }
+};
 
 }  // namespace
 
@@ -251,8 +252,8 @@ void endGameClass::buildChat(ed::Group& g) {
   art(g, "finalRound", "chatboxframe", W / 2, kChatY);
   const double viewW = 1000, viewH = kChatFrameH * 0.95;
   chat_ = std::make_unique<chat_bubbles::ChatConversation>(
-      chatArt(), chat_bubbles::ChatVariant::postGameChat(viewW), g, W / 2, kChatY, viewW, viewH, 40,
-      10);
+      std::make_shared<ResultsChatArt>(), chat_bubbles::ChatVariant::postGameChat(viewW), g, W / 2,
+      kChatY, viewW, viewH, 40, 10);
   auto input = ed::newGroup(g);
   input->setName("chatInput");
   inputGroup_ = input;

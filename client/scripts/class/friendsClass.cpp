@@ -322,7 +322,7 @@ void friendsClass::createSearchField() {
   const double tabX = screenW() / 2 - 60, tabY = top_ + 140;
   ed::TextOptions o;
   o.parent = fg;
-  o.font = socialHost().art.fontFile ? socialHost().art.fontFile() : std::string();
+  o.font = socialHost().art->fontFile();
   o.fontSize = 50;
   o.color = kBlack;
   auto view = ed::newText(o);
@@ -580,7 +580,7 @@ void friendsClass::openChat(const json& record) {
     }
   }
   transitiontoRight(record);
-  if (h.art.playSound) h.art.playSound("ALL_BUTTON");
+  h.art->playSound("ALL_BUTTON");
 }
 
 void friendsClass::backFromChat() {

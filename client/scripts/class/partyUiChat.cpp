@@ -76,7 +76,7 @@ void partyUiClass::createTextfeild() {
   }
   ed::TextOptions o;
   o.parent = box;
-  o.font = h.art.fontFile ? h.art.fontFile() : std::string();
+  o.font = h.art->fontFile();
   o.fontSize = 50;
   o.color = kBlack;
   o.width = boxW * 0.9;
@@ -119,7 +119,7 @@ void partyUiClass::onField(const engine::input::TextFieldEvent& e) {
     if (auto hint = hint_.lock()) hint->setVisible(messageToSend.placeholderVisible());
   } else if (e.phase == "submitted") {
     send();
-    if (socialHost().art.playSound) socialHost().art.playSound("CHAT_SEND");
+    socialHost().art->playSound("CHAT_SEND");
   }
 }
 

@@ -290,7 +290,7 @@ void partyUiClass::confirmExit() {
   popUpOptions o(json{{"fromParty", true}, {"msg", kLeaveMsg}});
   o.yesFun = DialogFn([weak] {
     auto& host = socialHost();
-    if (host.art.playSound) host.art.playSound("ALL_BUTTON");
+    host.art->playSound("ALL_BUTTON");
     auto party = partyClass::getInstance();
     if (party && party->isInParty()) {
       const auto uids = party->getCurrentPartyUserIDs();

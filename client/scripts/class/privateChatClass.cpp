@@ -141,7 +141,7 @@ void privateChatClass::buildMessageBox(ed::Group& g) {
   placeholder_ = label(h, *box, chat_text::kPlaceholder, 45, left, y, kGrey, ed::TextAlign::Left);
   ed::TextOptions o;
   o.parent = box;
-  o.font = h.art.fontFile ? h.art.fontFile() : std::string();
+  o.font = h.art->fontFile();
   o.fontSize = 45;
   o.color = kBlack;
   auto view = ed::newText(o);
@@ -183,7 +183,7 @@ void privateChatClass::onField(const engine::input::TextFieldEvent& e) {
     if (auto ph = placeholder_.lock()) ph->setVisible(messageToSend.placeholderVisible());
   } else if (e.phase == "submitted") {
     send();
-    if (socialHost().art.playSound) socialHost().art.playSound("CHAT_SEND");
+    socialHost().art->playSound("CHAT_SEND");
   } else if (e.phase == "ended") {
     removeFocusAreas();
   }

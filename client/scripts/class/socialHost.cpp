@@ -27,7 +27,7 @@ std::optional<SocialHost>& installed() {
 
 SocialHost defaultSocialHost() {
   SocialHost h;
-  h.art = chat_bubbles::defaultChatArt();
+  h.art = std::make_shared<chat_bubbles::AppChatArt>();
   h.analytics = std::make_shared<AppAnalyticsPort>();
   h.server = std::make_shared<AppSocialServer>();
   h.profile = std::make_shared<AppProfilePort>();

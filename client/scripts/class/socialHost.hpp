@@ -18,7 +18,7 @@
 namespace client {
 
 struct SocialHost {
-  chat_bubbles::ChatArt art;
+  std::shared_ptr<chat_bubbles::ChatArt> art = std::make_shared<chat_bubbles::NullChatArt>();
   std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
   std::shared_ptr<SocialServer> server = std::make_shared<NullSocialServer>();
   std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();

@@ -42,7 +42,7 @@ std::shared_ptr<ed::DisplayObject> art(const SocialHost& host, ed::Group& parent
                                        const std::string& atlas, const std::string& frame, double x,
                                        double y, double w, double h) {
   std::shared_ptr<ed::DisplayObject> obj;
-  if (host.art.image) obj = host.art.image(parent, atlas, frame);
+  obj = host.art->image(parent, atlas, frame);
   if (!obj) {
     auto r = ed::newRect(parent, 0, 0, w > 0 ? w : 120, h > 0 ? h : 80);
     r->setFillColor(0.85, 0.85, 0.85, 1);
@@ -57,8 +57,7 @@ std::shared_ptr<ed::DisplayObject> art(const SocialHost& host, ed::Group& parent
 std::shared_ptr<ed::Text> label(const SocialHost& host, ed::Group& parent, const std::string& text,
                                 double size, double x, double y, ed::Color color,
                                 ed::TextAlign align, double width) {
-  auto t = ui_parts::label(parent, text, host.art.fontFile ? host.art.fontFile() : std::string(),
-                           size, x, y, width, color, align);
+  auto t = ui_parts::label(parent, text, host.art->fontFile(), size, x, y, width, color, align);
   if (align == ed::TextAlign::Left) t->setAnchorX(0);
   if (align == ed::TextAlign::Right) t->setAnchorX(1);
   t->setPosition(x, y);
@@ -89,13 +88,13 @@ std::shared_ptr<ed::Group> button(const SocialHost& host, ed::Group& parent,
   auto upImg = art(host, *g, atlas, up, 0, 0);
   auto downImg = art(host, *g, atlas, down, 0, 0);
   downImg->setVisible(false);
-  auto playSound = host.art.playSound;
+  std::shared_ptr<chat_bubbles::ChatArt> art = host.art;
   for (auto& img : {upImg, downImg})
     img->setHitTestable(true);
   ui_parts::makePressable(
       *g, *upImg, *downImg,
-      {[playSound, sound] {
-         if (!sound.empty() && playSound) playSound(sound);
+      {[art, sound] {
+         if (!sound.empty()) art->playSound(sound);
        },
        std::move(onRelease), [](const ed::Group& self) { return self.id() != kDisabled; }});
   for (auto& img : {upImg, downImg})
@@ -109,20 +108,18 @@ void avatarInFrame(const SocialHost& host, ed::Group& parent, const std::string&
   auto f = art(host, parent, frameAtlas, frame, x, y);
   const double w = f->contentWidth() * 0.9, h = f->contentHeight() * 0.9;
   if (avatar.url) {
-    if (host.art.fetchPicture) {
-      fetchProfilePic::Request r;
-      r.width = w;
-      r.height = h;
-      r.x = x;
-      r.y = y;
-      r.group = std::static_pointer_cast<ed::Group>(parent.shared_from_this());
-      r.name = avatar.owner;
-      if (!avatar.url->empty()) r.url = avatar.url;
-      host.art.fetchPicture(std::move(r));
-    }
+    fetchProfilePic::Request r;
+    r.width = w;
+    r.height = h;
+    r.x = x;
+    r.y = y;
+    r.group = std::static_pointer_cast<ed::Group>(parent.shared_from_this());
+    r.name = avatar.owner;
+    if (!avatar.url->empty()) r.url = avatar.url;
+    host.art->fetchPicture(std::move(r));
     return;
   }
-  if (auto pic = host.art.image ? host.art.image(parent, "avathar", avatar.frame) : nullptr) {
+  if (auto pic = host.art->image(parent, "avathar", avatar.frame)) {
     pic->setSize(w, h);
     pic->setPosition(x, y);
     pic->setName("avatar");
