@@ -63,8 +63,9 @@ json decodeObject(const engine::net::HttpResult& r) {
   return v && v->is_object() ? std::move(*v) : json();
 }
 
+// The start-up files carry their switches as the text "true".
 bool isTrueText(const json& o, const char* key) {
-  return o.contains(key) && o[key].is_string() && o[key].get<std::string>() == "true";
+  return fields::text(o, key) == "true";
 }
 
 std::mt19937& rng() {

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "libs/others/JsonFields.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
 
 namespace pomelo::protobuf {
@@ -38,10 +39,6 @@ std::optional<double> wholeNumber(const json& v) {
   double d = v.get<double>();
   if (!std::isfinite(d)) return std::nullopt;
   return std::trunc(d);
-}
-
-bool present(const json* v) {
-  return v && !v->is_null();
 }
 
 }  // namespace
@@ -202,7 +199,9 @@ void Encoder::encodeTag(Bytes& out, const std::string& type, int tag) {
 bool Encoder::checkMsg(const json& msg, const MessageDef& def) {
   for (const auto& [name, field] : def.fields) {
     if (field.option != "required") continue;
-    if (!msg.is_object() || !present(msg.contains(name) ? &msg.at(name) : nullptr)) {
+    // A required false is still there; only a missing or null value fails.
+    const json* value = client::fields::field(msg, name);
+    if (!value || value->is_null()) {
       errorLine("protobuf: required field " + name + " is missing");
       return false;
     }
@@ -228,8 +227,8 @@ bool Encoder::encodeMsg(Bytes& out, const json& msg, const MessageDef& def, int 
     auto t = def.__tags.find(tag);
     if (t == def.__tags.end()) break;
     const FieldDef& field = def.fields.at(t->second);
+    if (!client::fields::present(msg, t->second)) continue;
     auto v = msg.find(t->second);
-    if (v == msg.end() || v->is_null() || (v->is_boolean() && !v->get<bool>())) continue;
     if (field.option == "repeated") {
       if (!v->is_array() || v->empty()) continue;
       if (!encodeArray(out, *v, field, depth)) return false;
