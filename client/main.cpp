@@ -12,6 +12,7 @@
 #include <string>
 
 #include "AppEntry.hpp"
+#include "libs/others/JsonFields.hpp"
 
 namespace {
 
@@ -22,13 +23,10 @@ bool splitServer(const std::string& value, std::string& host, int& port) {
   const auto colon = value.rfind(':');
   if (colon == std::string::npos) return !host.empty();
   host = value.substr(0, colon);
-  const std::string p = value.substr(colon + 1);
-  if (host.empty() || p.empty() || p.size() > 5) return false;
-  for (char c : p) {
-    if (c < '0' || c > '9') return false;
-  }
-  port = std::stoi(p);
-  return port > 0 && port < 65536;
+  auto p = client::fields::port(std::string_view(value).substr(colon + 1));
+  if (host.empty() || !p) return false;
+  port = *p;
+  return true;
 }
 
 }  // namespace

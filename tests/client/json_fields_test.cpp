@@ -48,6 +48,18 @@ TEST(JsonFields, WholeNumbersTextsAndFlagsTakeOnlyTheirKind) {
   EXPECT_EQ(fields::flag(json(1)), std::nullopt);
 }
 
+TEST(JsonFields, PortsAreWholeNumbersFromOneTo65535) {
+  struct Row {
+    const char* in;
+    std::optional<int> out;
+  };
+  for (const Row& r : {Row{"700", 700}, Row{" 3014 ", 3014}, Row{"1", 1}, Row{"65535", 65535},
+                       Row{"0", std::nullopt}, Row{"65536", std::nullopt}, Row{"-80", std::nullopt},
+                       Row{"80.5", std::nullopt}, Row{"80x", std::nullopt}, Row{"", std::nullopt},
+                       Row{"99999999999999999999", std::nullopt}})
+    EXPECT_EQ(fields::port(r.in), r.out) << r.in;
+}
+
 TEST(JsonFields, FieldsOfAnythingButAnObjectAreAbsent) {
   const json body = {{"n", "3"}, {"s", "x"}, {"b", true}, {"z", nullptr}};
   EXPECT_EQ(fields::number(body, "n"), 3);

@@ -43,6 +43,12 @@ std::optional<long long> whole(const json& v) {
   return static_cast<long long>(*d);
 }
 
+std::optional<int> port(std::string_view text) {
+  auto d = numberText(text);
+  if (!d || *d != std::floor(*d) || *d < 1 || *d > 65535) return std::nullopt;
+  return static_cast<int>(*d);
+}
+
 std::optional<std::string> text(const json& v) {
   if (!v.is_string()) return std::nullopt;
   return v.get<std::string>();

@@ -16,6 +16,8 @@ std::optional<double> number(const nlohmann::json& v);
 std::optional<double> numberText(std::string_view text);
 // number() when it is whole and fits a long long.
 std::optional<long long> whole(const nlohmann::json& v);
+// A network port: numberText() that is whole and from 1 to 65535.
+std::optional<int> port(std::string_view text);
 // Text only (a number is not text).
 std::optional<std::string> text(const nlohmann::json& v);
 // A JSON bool only.

@@ -1,8 +1,9 @@
 #include "scripts/network/ReconnectionClass.hpp"
 
-#include <charconv>
 #include <engine/core/Runtime.hpp>
 #include <nlohmann/json.hpp>
+
+#include "libs/others/JsonFields.hpp"
 
 using nlohmann::json;
 
@@ -24,12 +25,7 @@ ProbeTarget storageProbeTarget(const std::string& storageUrl) {
   } else {
     target.host = rest;
   }
-  if (!portText.empty()) {
-    int port = 0;
-    auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-    if (ec == std::errc() && end == portText.data() + portText.size() && port > 0 && port < 65536)
-      target.port = port;
-  }
+  if (auto port = client::fields::port(portText)) target.port = *port;
   return target;
 }
 

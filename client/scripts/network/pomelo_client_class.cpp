@@ -8,6 +8,7 @@
 #include "Globals.hpp"
 #include "PomeloConfig.hpp"
 #include "libs/others/EventDispatcher.hpp"
+#include "libs/others/JsonFields.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/PomeloClient.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/Settings.hpp"
@@ -68,12 +69,7 @@ std::pair<std::string, int> pomelo_client_class::serverAddress() {
   const auto colon = value.rfind(':');
   if (colon == std::string::npos) return {value, port};
   host = value.substr(0, colon);
-  try {
-    std::size_t used = 0;
-    const int p = std::stoi(value.substr(colon + 1), &used);
-    if (used == value.size() - colon - 1 && p > 0 && p < 65536) port = p;
-  } catch (const std::exception&) {
-  }
+  if (auto p = client::fields::port(std::string_view(value).substr(colon + 1))) port = *p;
   if (host.empty()) host = DEFAULT_HOST;
   return {host, port};
 }

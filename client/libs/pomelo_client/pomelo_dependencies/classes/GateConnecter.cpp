@@ -1,5 +1,6 @@
 #include "libs/pomelo_client/pomelo_dependencies/classes/GateConnecter.hpp"
 
+#include "libs/others/JsonFields.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/PomeloNames.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/SafeJson.hpp"
@@ -92,19 +93,12 @@ void GateConnecter::parseTheHost(const Bytes& messageBytes) {
   auto reply = parseJson(Protocol::strdecode(message->body));
   auto code = reply ? numberField(*reply, "code") : std::nullopt;
   if (!code || *code != 200) return;
-  auto port = numberField(*reply, "port");
+  // The port as a number or as numeric text, under the one rule, and a real port either way.
+  auto port = client::fields::number(*reply, "port");
+  auto host = client::fields::text(*reply, "host");
   std::optional<std::pair<std::string, int>> address;
-  if (reply->contains("host") && (*reply)["host"].is_string() && port && *port > 0 &&
-      *port < 65536) {
-    address = std::make_pair((*reply)["host"].get<std::string>(), static_cast<int>(*port));
-  } else if (reply->contains("port") && (*reply)["port"].is_string() && reply->contains("host") &&
-             (*reply)["host"].is_string()) {
-    try {
-      address = std::make_pair((*reply)["host"].get<std::string>(),
-                               std::stoi((*reply)["port"].get<std::string>()));
-    } catch (const std::exception&) {
-    }
-  }
+  if (host && port && *port > 0 && *port < 65536)
+    address = std::make_pair(std::move(*host), static_cast<int>(*port));
   consoleLine("FROM GateConnecter : Host Found!");
   disconnect();
   finish(address);
