@@ -9,6 +9,7 @@
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/bottomPanel.hpp"
 #include "scripts/class/dbDealer.hpp"
 #include "scripts/class/uiParts.hpp"
 #include "scripts/class/unlockManager.hpp"
@@ -55,6 +56,31 @@ void analytics(const std::string& event, const std::optional<json>& value) {
 }
 void log(const std::string& line) {
   engine::print(line);
+}
+
+std::string coinsText() {
+  auto* p = profile();
+  return std::to_string(p ? p->getCoinsCount().value_or(0) : 0);
+}
+
+double treasureCount() {
+  auto* p = profile();
+  if (!p) return 0;
+  const nlohmann::json& r = p->getRewards();
+  if (!r.is_object()) return 0;
+  auto it = r.find("treasureCount");
+  return it != r.end() && it->is_number() ? it->get<double>() : 0;
+}
+
+double adspaceBottom() {
+  if (auto host = liveMenuForPanels()) return host->adspaceY() + host->adspaceHeight() / 2;
+  auto [w, h] = frameSize("mainmenu", "adspace");
+  return (h > 0 ? h : 169) + 25;
+}
+
+double bottomBarTop() {
+  auto [w, h] = frameSize("mainmenu", "bottombar");
+  return screenH() - (h > 0 ? h : 179);
 }
 
 double screenW() {

@@ -101,6 +101,14 @@ class ImageButton {
   bool held_ = false;
 };
 
+// What the shop and the profile panels show in and around their headers: the player's coins
+// ("0" without a profile store), the free chests of the rewards record (0 when unknown), the
+// bottom of the main menu's ad strip (below which a header sits) and the top of its bottom bar.
+std::string coinsText();
+double treasureCount();
+double adspaceBottom();
+double bottomBarTop();
+
 // The live main menu; nothing when none.
 std::shared_ptr<MainMenuUiScreen> mainMenu();
 bool mainMenuUp();

@@ -36,25 +36,8 @@ constexpr ed::Color kTitleColor{0.55, 0.2, 0.75, 1};
 
 const Note note{"profileClass"};
 
-std::string coinsText() {
-  auto* p = menu::profile();
-  return std::to_string(p ? p->getCoinsCount().value_or(0) : 0);
-}
-
 double coinsSize(const std::string& text) {
   return text.size() > 5 ? 40 : 50;
-}
-
-// Bottom of the main menu's ad strip, below which the header sits.
-double adspaceBottom() {
-  if (auto host = liveMenuForPanels()) return host->adspaceY() + host->adspaceHeight() / 2;
-  auto [w, h] = menu::frameSize("mainmenu", "adspace");
-  return (h > 0 ? h : 169) + 25;
-}
-
-double bottomBarTop() {
-  auto [w, h] = menu::frameSize("mainmenu", "bottombar");
-  return menu::screenH() - (h > 0 ? h : 179);
 }
 
 }  // namespace
@@ -86,7 +69,7 @@ std::shared_ptr<profileClass> profileClass::create(const std::shared_ptr<ed::Gro
 profileClass::~profileClass() = default;
 
 double profileClass::headerBottom() const {
-  return topBar ? topBar->y() + topBar->contentHeight() / 2 : adspaceBottom();
+  return topBar ? topBar->y() + topBar->contentHeight() / 2 : menu::adspaceBottom();
 }
 
 void profileClass::build(const std::shared_ptr<ed::Group>& parent) {
@@ -110,8 +93,8 @@ void profileClass::buildHeader() {
   const double W = menu::screenW();
   auto [tw, th] = menu::frameSize("profile", "topbar_profile");
   if (th <= 0) th = 361;
-  topBar =
-      menu::image(*_group, "profile", "topbar_profile", W / 2, adspaceBottom() + th / 2, W, th);
+  topBar = menu::image(*_group, "profile", "topbar_profile", W / 2, menu::adspaceBottom() + th / 2,
+                       W, th);
   const double hy = topBar->y();
   std::weak_ptr<profileClass> weak = weak_from_this();
   auto* p = menu::profile();
@@ -174,7 +157,7 @@ void profileClass::buildHeader() {
   // Coins and the "+" to the shop.
   const double coinX = textX + 280;
   menu::image(*_group, "mainmenu", "coin", coinX, rowY, 70, 70);
-  const std::string coins = coinsText();
+  const std::string coins = menu::coinsText();
   coinscountTxt = menu::text(*_group, coins, coinsSize(coins), coinX + 50, rowY, 0, kBlack,
                              ed::TextAlign::Left);
   coinscountTxt->setAnchor(0, 0.5);
@@ -269,7 +252,7 @@ void profileClass::drawAvatar(bool picChange) {
 
 void profileClass::updateCoinsCount() {
   if (!live() || !coinscountTxt) return;
-  const std::string coins = coinsText();
+  const std::string coins = menu::coinsText();
   coinscountTxt->setText(coins);
   coinscountTxt->setFontSize(coinsSize(coins));
 }
@@ -345,7 +328,7 @@ void profileClass::createScrollView() {
   if (!live()) return;
   const double W = menu::screenW();
   // 1.
-  double top = headerBottom(), bottom = bottomBarTop();
+  double top = headerBottom(), bottom = menu::bottomBarTop();
   page = ed::newScrollView(*_group, W / 2, (top + bottom) / 2, W, bottom - top);
   page->setName("profilePage");
   page->setHorizontalScrollDisabled(true);

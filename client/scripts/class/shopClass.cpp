@@ -39,32 +39,6 @@ constexpr std::array<Tab, 5> kTabs{{
     {7, "off_buttons/titlesup", "on_buttons/titlesdown"},
 }};
 
-double treasureCount() {
-  auto* p = menu::profile();
-  if (!p) return 0;
-  const json& r = p->getRewards();
-  if (!r.is_object()) return 0;
-  auto it = r.find("treasureCount");
-  return it != r.end() && it->is_number() ? it->get<double>() : 0;
-}
-
-std::string coinsText() {
-  auto* p = menu::profile();
-  return std::to_string(p ? p->getCoinsCount().value_or(0) : 0);
-}
-
-// Bottom of the main menu's ad strip, below which the header sits.
-double adspaceBottom() {
-  if (auto host = liveMenuForPanels()) return host->adspaceY() + host->adspaceHeight() / 2;
-  auto [w, h] = menu::frameSize("mainmenu", "adspace");
-  return (h > 0 ? h : 169) + 25;
-}
-
-double bottomBarTop() {
-  auto [w, h] = menu::frameSize("mainmenu", "bottombar");
-  return menu::screenH() - (h > 0 ? h : 179);
-}
-
 }  // namespace
 
 shopModule::shopModule()
@@ -87,13 +61,13 @@ std::shared_ptr<shopClass> shopClass::create(const std::shared_ptr<ed::Group>& g
 }
 
 double shopClass::headerBottom() const {
-  return topbar ? topbar->y() + topbar->contentHeight() / 2 : adspaceBottom();
+  return topbar ? topbar->y() + topbar->contentHeight() / 2 : menu::adspaceBottom();
 }
 double shopClass::listTop() const {
   return headerBottom();
 }
 double shopClass::listBottom() const {
-  return bottomBarTop();
+  return menu::bottomBarTop();
 }
 
 void shopClass::build(const std::shared_ptr<ed::Group>& parent) {
@@ -109,7 +83,7 @@ void shopClass::build(const std::shared_ptr<ed::Group>& parent) {
   // 3.
   auto [tw, th] = menu::frameSize("shopAssests", "whitebar");
   if (th <= 0) th = 228;
-  const double top = adspaceBottom();
+  const double top = menu::adspaceBottom();
   topbar = menu::image(*_group, "shopAssests", "whitebar", W / 2, top + th / 2, W, th);
   const double hy = topbar->y();
   // 4.
@@ -149,7 +123,7 @@ void shopClass::build(const std::shared_ptr<ed::Group>& parent) {
   menu::image(*_group, "mainmenu", "coin", coinX, hy);
   coinsBaseY_ = hy;
   coinsCountTxt =
-      menu::text(*_group, coinsText(), 60, coinX + 50, hy, 0, kBlack, ed::TextAlign::Left);
+      menu::text(*_group, menu::coinsText(), 60, coinX + 50, hy, 0, kBlack, ed::TextAlign::Left);
   coinsCountTxt->setAnchor(0, 0.5);
   coinsCountTxt->setName("shopCoins");
   addedCoinsTxt = menu::text(*_group, "", 50, coinX + 50, hy - 60, 0, kGreen, ed::TextAlign::Left);
@@ -272,10 +246,10 @@ void shopClass::_showAddedCoins(const json& n) {
 void shopClass::updateCoinsCount() {
   if (!live()) return;
   // 1.
-  if (coinsCountTxt) coinsCountTxt->setText(coinsText());
+  if (coinsCountTxt) coinsCountTxt->setText(menu::coinsText());
   // 2.
   if (freeTreasureBtn) {
-    const double n = treasureCount();
+    const double n = menu::treasureCount();
     if (n <= 0) {
       freeTreasureBtn->removeSelf();
       if (freeTreasureText) freeTreasureText->removeSelf();
@@ -286,7 +260,7 @@ void shopClass::updateCoinsCount() {
     }
   }
   // 3.
-  if (coinsCountTxt && coinsText().size() > 10) coinsCountTxt->setFontSize(40);
+  if (coinsCountTxt && menu::coinsText().size() > 10) coinsCountTxt->setFontSize(40);
   // 4.
   if (shopOpened == "treasureBox") createTreasureBox();
 }
@@ -301,7 +275,7 @@ void shopClass::createButtons(std::optional<int> id) {
   _shop_Button_group->setName("shopTabs");
   auto [bw, bh] = menu::frameSize("shopAssests", "bar2");
   if (bw <= 0) bw = 512, bh = 1542;
-  const double top = headerBottom(), bottom = bottomBarTop();
+  const double top = headerBottom(), bottom = menu::bottomBarTop();
   const double barH = std::min(bh, bottom - top);
   const double barW = bw * kTabScale;
   _bar = menu::image(*_shop_Button_group, "shopAssests", "bar2", W - barW / 2, (top + bottom) / 2,
@@ -331,7 +305,7 @@ void shopClass::createButtons(std::optional<int> id) {
     tabsOn[t.id] = on;
   }
   // 6.
-  const double free = treasureCount();
+  const double free = menu::treasureCount();
   if (free > 0) {
     auto& first = tabsPlain[3];
     const double bx = first->x() - first->contentWidth() / 2,

@@ -31,15 +31,6 @@ void closeDialog() {
   if (auto* popups = popupuiClass::getInstace()) popups->destroy();
 }
 
-double treasureCount() {
-  auto* p = menu::profile();
-  if (!p) return 0;
-  const json& r = p->getRewards();
-  if (!r.is_object()) return 0;
-  auto it = r.find("treasureCount");
-  return it != r.end() && it->is_number() ? it->get<double>() : 0;
-}
-
 void updateLevelIfMap() {
   if (auto map = backGroundClass::getInstace()) map->updateLevel();
 }
@@ -545,7 +536,7 @@ void shopClass::createTreasureBox() {
   menu::image(g, "shopAssests", "treasure_chest_closed", pageW / 2, cy - 60);
   const int price = u ? u->getPriceForTreasure() : 800;
   // 2.
-  const double free = treasureCount();
+  const double free = menu::treasureCount();
   std::weak_ptr<shopClass> weak = weak_from_this();
   auto button = menu::ImageButton::make(
       g, "shopAssests", free > 0 ? "freetreasureup" : "treasure_frame_buttonup",
@@ -556,7 +547,7 @@ void shopClass::createTreasureBox() {
         if (!self || !self->live()) return;
         // 3.
         menu::analytics("shop_buytreasure");
-        if (treasureCount() > 0) {
+        if (menu::treasureCount() > 0) {
           menu::playSound(AudioManager::SHOP_BUY);
           self->openChest(true);
           return;
