@@ -60,6 +60,18 @@ TEST(JsonFields, PortsAreWholeNumbersFromOneTo65535) {
     EXPECT_EQ(fields::port(r.in), r.out) << r.in;
 }
 
+TEST(JsonFields, IdsReadAsTextFromTextOrNumbers) {
+  struct Row {
+    json in;
+    std::optional<std::string> out;
+  };
+  for (const Row& r :
+       {Row{"P12", "P12"}, Row{12, "12"}, Row{12.0, "12"}, Row{-3, "-3"}, Row{1.5, "1.5"},
+        Row{18446744073709551615ULL, "18446744073709551615"}, Row{true, std::nullopt},
+        Row{nullptr, std::nullopt}, Row{json::array(), std::nullopt}})
+    EXPECT_EQ(fields::idText(r.in), r.out) << r.in.dump();
+}
+
 TEST(JsonFields, FieldsOfAnythingButAnObjectAreAbsent) {
   const json body = {{"n", "3"}, {"s", "x"}, {"b", true}, {"z", nullptr}};
   EXPECT_EQ(fields::number(body, "n"), 3);

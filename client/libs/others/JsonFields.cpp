@@ -54,6 +54,18 @@ std::optional<std::string> text(const json& v) {
   return v.get<std::string>();
 }
 
+std::optional<std::string> idText(const json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_integer() || v.is_number_unsigned()) return v.dump();
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+      return std::to_string(static_cast<long long>(d));
+    return v.dump();
+  }
+  return std::nullopt;
+}
+
 std::optional<bool> flag(const json& v) {
   if (!v.is_boolean()) return std::nullopt;
   return v.get<bool>();

@@ -20,6 +20,9 @@ std::optional<long long> whole(const nlohmann::json& v);
 std::optional<int> port(std::string_view text);
 // Text only (a number is not text).
 std::optional<std::string> text(const nlohmann::json& v);
+// An id as text: text as it is, a number as its digits ("12" for 12 and for 12.0, JSON's own
+// writing for any other number); nothing for other kinds.
+std::optional<std::string> idText(const nlohmann::json& v);
 // A JSON bool only.
 std::optional<bool> flag(const nlohmann::json& v);
 

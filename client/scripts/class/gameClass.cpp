@@ -396,17 +396,24 @@ void gameClass::clearAfterEveryRound() {
 
 // ---- Between turns
 
-void gameClass::chooseWord(const json& body) {
+std::shared_ptr<ed::Group> gameClass::ensureSwapGroup() {
   auto sub = _subMainGroup.lock();
-  if (!sub) return;
-  if (!_swapGroup.lock()) {
-    auto s = ed::newGroup(sub);
+  if (!sub) return nullptr;
+  auto s = _swapGroup.lock();
+  if (!s) {
+    s = ed::newGroup(sub);
     s->setName("swapGroup");
     _swapGroup = s;
   }
+  return s;
+}
+
+void gameClass::chooseWord(const json& body) {
+  auto swap = ensureSwapGroup();
+  if (!swap) return;
   auto* words = swapWordModule::get();
   if (words) {
-    auto panel = words->new_(_swapGroup.lock());
+    auto panel = words->new_(swap);
     panel->create(body);
     panel->HideSwapWordClass();
   }
@@ -422,25 +429,13 @@ void gameClass::showWordPanelWithoutBoard() {
 }
 
 void gameClass::waitTillSelect(const json& body) {
-  auto sub = _subMainGroup.lock();
-  if (!sub) return;
-  if (!_swapGroup.lock()) {
-    auto s = ed::newGroup(sub);
-    s->setName("swapGroup");
-    _swapGroup = s;
-  }
+  if (!ensureSwapGroup()) return;
   drawerName_ = textOr(field(body, "DN"), "");
   createInterScoreBoard(json{{"drawerName", field(body, "DN")}});
 }
 
 void gameClass::createInterScoreBoard(const json& options) {
-  auto sub = _subMainGroup.lock();
-  if (!sub) return;
-  if (!_swapGroup.lock()) {
-    auto s = ed::newGroup(sub);
-    s->setName("swapGroup");
-    _swapGroup = s;
-  }
+  if (!ensureSwapGroup()) return;
   if (liveBoard()) return;
   openInterScoreBoard(*this, options);
 }

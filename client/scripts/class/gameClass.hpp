@@ -129,6 +129,9 @@ class gameClass : public Module,
   void removeFeed();
   void onField(const engine::input::TextFieldEvent& e);
   void showWordPanelWithoutBoard();
+  // The group of what shows between turns, made under the game's group on first use; null
+  // once the game's group is gone.
+  std::shared_ptr<engine::display::Group> ensureSwapGroup();
   std::string joinedPattern() const;
   void openScorePopup();
 

@@ -14,7 +14,6 @@
 #include "scripts/class/drawToolbar.hpp"
 #include "scripts/class/gameClass.hpp"
 #include "scripts/class/gamePlayParts.hpp"
-#include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 
@@ -70,18 +69,16 @@ long long balance() {
   return p ? p->getCoinsCount().value_or(0) : 0;
 }
 
+// A help button's grey cover, shown over the button.
+void showOnTop(const std::weak_ptr<ed::DisplayObject>& cover) {
+  if (auto c = cover.lock()) {
+    c->setVisible(true);
+    c->toFront();
+  }
+}
+
 void coinsDialog(const char* msgg) {
-  if (auto* dialogs = popupuiClass::getInstace()) dialogs->destroy();
-  popUpOptions o(json{{"okPopUp", true},
-                      {"text", kNoCoins},
-                      {"headLinetext", ""},
-                      {"FontSize_head", 70},
-                      {"FontSize_text", 60},
-                      {"msgg", msgg}});
-  o.okFun = DialogFn([] {
-    if (auto* dialogs = popupuiClass::getInstace()) dialogs->destroy();
-  });
-  popupuiClass::createPopUp("popups", o);
+  noCoinsDialog(kNoCoins, msgg);
 }
 
 // The help buttons stand small under the guess band, clear of the feed rows.
@@ -205,14 +202,8 @@ void gameClass::buildHintButton(bool isDrawer) {
 }
 
 void gameClass::showHintCover() {
-  if (auto c = greyScale_Hint.lock()) {
-    c->setVisible(true);
-    c->toFront();
-  }
-  if (auto c = greyScale_Hint_coins.lock()) {
-    c->setVisible(true);
-    c->toFront();
-  }
+  showOnTop(greyScale_Hint);
+  showOnTop(greyScale_Hint_coins);
   auto freeText = noOfFreeHintText.lock();
   auto button = hintBtn.lock();
   if (freeText && button) {
@@ -223,14 +214,8 @@ void gameClass::showHintCover() {
 
 void gameClass::coverHelps() {
   showHintCover();
-  if (auto c = greyScale_ExtendBtn.lock()) {
-    c->setVisible(true);
-    c->toFront();
-  }
-  if (auto c = greyScale_Extend_coins.lock()) {
-    c->setVisible(true);
-    c->toFront();
-  }
+  showOnTop(greyScale_ExtendBtn);
+  showOnTop(greyScale_Extend_coins);
 }
 
 void gameClass::removeTurnHelps() {
@@ -313,14 +298,8 @@ void gameClass::pressExtend() {
   }
   if (auto b = extendBtn_.lock()) b->setVisible(false);
   if (auto t = noOfFreeExtendText.lock()) t->setVisible(false);
-  if (auto c = greyScale_ExtendBtn.lock()) {
-    c->setVisible(true);
-    c->toFront();
-  }
-  if (auto c = greyScale_Extend_coins.lock()) {
-    c->setVisible(true);
-    c->toFront();
-  }
+  showOnTop(greyScale_ExtendBtn);
+  showOnTop(greyScale_Extend_coins);
 }
 
 // ---- The guess field

@@ -13,6 +13,7 @@
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/uiParts.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
@@ -152,16 +153,22 @@ nlohmann::json field(const nlohmann::json& body, const char* key) {
   return it == body.end() ? nlohmann::json() : *it;
 }
 
+void noCoinsDialog(const std::string& text, const std::string& msgg) {
+  if (auto* dialogs = popupuiClass::getInstace()) dialogs->destroy();
+  popUpOptions o(nlohmann::json{{"okPopUp", true},
+                                {"text", text},
+                                {"headLinetext", ""},
+                                {"FontSize_head", 70},
+                                {"FontSize_text", 60},
+                                {"msgg", msgg}});
+  o.okFun = DialogFn([] {
+    if (auto* dialogs = popupuiClass::getInstace()) dialogs->destroy();
+  });
+  popupuiClass::createPopUp("popups", o);
+}
+
 std::optional<std::string> idText(const nlohmann::json& v) {
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_number_integer() || v.is_number_unsigned()) return v.dump();
-  if (v.is_number_float()) {
-    const double d = v.get<double>();
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-      return std::to_string(static_cast<long long>(d));
-    return v.dump();
-  }
-  return std::nullopt;
+  return fields::idText(v);
 }
 
 std::string textOr(const nlohmann::json& v, const std::string& fallback) {

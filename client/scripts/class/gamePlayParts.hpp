@@ -82,6 +82,10 @@ std::shared_ptr<ed::Group> button(ed::Group& parent, const std::string& atlas,
 std::optional<double> number(const nlohmann::json& v);              // a number or numeric text
 nlohmann::json field(const nlohmann::json& body, const char* key);  // null when absent
 using fields::present;
+// The "not enough coins" dialog with its text and analytics tag (msgg), over any dialog up; its
+// OK closes it.
+void noCoinsDialog(const std::string& text, const std::string& msgg);
+
 // An id as text ("12" for the number 12), nothing for other kinds.
 std::optional<std::string> idText(const nlohmann::json& v);
 std::string textOr(const nlohmann::json& v, const std::string& fallback);

@@ -7,7 +7,6 @@
 #include "libs/custom_libs/textureManager.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/gamePlayParts.hpp"
-#include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/reportplayerClass.hpp"
 #include "scripts/class/scoreboardClass.hpp"
 #include "scripts/class/spineCustomLib.hpp"
@@ -208,17 +207,7 @@ void swapWordClass::choose(const json& id) {
     if (p && reply.is_object() && reply.contains("rewards") && reply["rewards"].is_object())
       p->setRewards(reply["rewards"]);
     if (reply == "NC") {
-      if (auto* dialogs = popupuiClass::getInstace()) dialogs->destroy();
-      popUpOptions o(json{{"okPopUp", true},
-                          {"text", kNoCoins},
-                          {"headLinetext", ""},
-                          {"FontSize_head", 70},
-                          {"FontSize_text", 60},
-                          {"msgg", "not_enough_coins"}});
-      o.okFun = DialogFn([] {
-        if (auto* dialogs = popupuiClass::getInstace()) dialogs->destroy();
-      });
-      popupuiClass::createPopUp("popups", o);
+      noCoinsDialog(kNoCoins, "not_enough_coins");
     }
     spinnerModule::get().removeAllInstance();
     auto self = weak.lock();

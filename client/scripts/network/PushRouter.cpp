@@ -36,16 +36,8 @@ using client::fields::present;
 
 // A user id written as text, the way ids are compared where numbers may stand for them.
 std::optional<std::string> idText(const json& v) {
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_number_integer() || v.is_number_unsigned()) return v.dump();
-  if (v.is_number_float()) {
-    double d = v.get<double>();
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-      return std::to_string(static_cast<long long>(d));
-    return v.dump();
-  }
   if (v.is_boolean()) return v.dump();
-  return std::nullopt;
+  return client::fields::idText(v);
 }
 
 std::string keyOf(const json& uid) {
