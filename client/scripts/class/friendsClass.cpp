@@ -279,15 +279,8 @@ void friendsClass::loginPerks() {
   auto panel = ed::newGroup(*fg);
   panel->setName("loginPerks");
   const double y0 = listTop_ + 80;
-  static constexpr std::pair<const char*, const char*> kPerks[] = {
-      {"perkschat", "Add friends & chat with them"},
-      {"perksave", "All your stats & progress saved"},
-      {"perkinvite", "Invite friends to play along"},
-      {"perkchallenge", "Challenge your friends"},
-      {"perkranking", "Climb your way up the leaderboard"},
-  };
   double y = y0;
-  for (const auto& [icon, text] : kPerks) {
+  for (const auto& [icon, text] : kLoginPerks) {
     art(h, *panel, "login", icon, 150, y);
     label(h, *panel, text, 50, 240, y, ed::Color{0, 0, 0, 0.5}, ed::TextAlign::Left);
     y += 140;

@@ -9,8 +9,10 @@
 #include "scripts/Firebase.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
+#include "scripts/class/anim/picchangeAnim.hpp"
 #include "scripts/class/bottomPanel.hpp"
 #include "scripts/class/dbDealer.hpp"
+#include "scripts/class/fetchProfilePic.hpp"
 #include "scripts/class/uiParts.hpp"
 #include "scripts/class/unlockManager.hpp"
 #include "scripts/network/NetworkPorts.hpp"
@@ -81,6 +83,38 @@ double adspaceBottom() {
 double bottomBarTop() {
   auto [w, h] = frameSize("mainmenu", "bottombar");
   return screenH() - (h > 0 ? h : 179);
+}
+
+HeaderAvatar headerAvatar(ed::Group& parent, const ed::DisplayObject& frame, bool picChange,
+                          const std::string& imageName) {
+  HeaderAvatar out;
+  auto* p = profile();
+  auto* u = unlocks();
+  auto cur = p ? p->getcurrentavatar() : std::nullopt;
+  const std::optional<std::string_view> id =
+      cur ? std::optional<std::string_view>(*cur) : std::nullopt;
+  const double fw = frame.contentWidth(), fh = frame.contentHeight();
+  if (unlockManager::amIChooseedMyPicAsAvatar(id)) {
+    out.picture = ed::newGroup(parent);
+    if (auto* pics = find<fetchProfilePic>()) {
+      fetchProfilePic::Request r;
+      r.width = fw * 0.9;
+      r.height = fh * 0.9;
+      r.x = frame.x();
+      r.y = frame.y();
+      r.group = out.picture;
+      r.name = p ? p->getUserID().value_or("") : "";
+      if (p) r.url = p->getProfileURL();
+      pics->fethUrl(r);
+    }
+    return out;
+  }
+  std::string name = u ? std::string(u->getAvatarFrame(id)) : "d1";
+  out.image = image(parent, "avathar", name, frame.x(), frame.y(), fw * 0.9, fh * 0.9);
+  out.image->setName(imageName);
+  if (picChange)
+    picchangeAnim::create(nlohmann::json{{"x", frame.x()}, {"y", frame.y()}, {"rec", false}});
+  return out;
 }
 
 double screenW() {

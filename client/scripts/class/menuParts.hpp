@@ -109,6 +109,16 @@ double treasureCount();
 double adspaceBottom();
 double bottomBarTop();
 
+// The player's current avatar over a panel header's frame, in parent: the sign-in picture in a
+// group of its own when that is the avatar, else the avatar's image at 0.9 of the frame (named
+// imageName, with the picture-change effect when picChange).
+struct HeaderAvatar {
+  std::shared_ptr<ed::Group> picture;
+  std::shared_ptr<ed::DisplayObject> image;
+};
+HeaderAvatar headerAvatar(ed::Group& parent, const ed::DisplayObject& frame, bool picChange,
+                          const std::string& imageName);
+
 // The live main menu; nothing when none.
 std::shared_ptr<MainMenuUiScreen> mainMenu();
 bool mainMenuUp();

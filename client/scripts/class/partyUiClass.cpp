@@ -155,15 +155,8 @@ void partyUiClass::loginPerks() {
   double y = top_ + kHeaderH + 120;
   button(h, *panel, "login", "loginup", "logindown", screenW() / 2, y, "ALL_BUTTON",
          [] { socialHost().screens->openLogin(kChatLoginMsg, "endGameCalss"); });
-  static constexpr std::pair<const char*, const char*> kPerks[] = {
-      {"perkschat", "Add friends & chat with them"},
-      {"perksave", "All your stats & progress saved"},
-      {"perkinvite", "Invite friends to play along"},
-      {"perkchallenge", "Challenge your friends"},
-      {"perkranking", "Climb your way up the leaderboard"},
-  };
   y += 180;
-  for (const auto& [icon, text] : kPerks) {
+  for (const auto& [icon, text] : kLoginPerks) {
     auto i = art(h, *panel, "login", icon, 110, y);
     if (i->contentWidth() > 180) i->setScale(180 / i->contentWidth(), 180 / i->contentWidth());
     label(h, *panel, text, 50, 220, y, ed::Color{0, 0, 0, 0.5}, ed::TextAlign::Left);

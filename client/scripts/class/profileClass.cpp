@@ -13,8 +13,6 @@
 #include "libs/others/Note.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
-#include "scripts/class/anim/picchangeAnim.hpp"
-#include "scripts/class/fetchProfilePic.hpp"
 #include "scripts/class/loginClass.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/spinnerClass.hpp"
@@ -210,44 +208,14 @@ void profileClass::createProfile(const json& options) {
 
 void profileClass::drawAvatar(bool picChange) {
   if (!live() || !suggestedframe) return;
-  auto* p = menu::profile();
-  auto* u = menu::unlocks();
-  // 1.
-  auto cur = p ? p->getcurrentavatar() : std::nullopt;
-  const std::optional<std::string_view> id =
-      cur ? std::optional<std::string_view>(*cur) : std::nullopt;
-  // 2.
   if (avatarImage) avatarImage->removeSelf();
   avatarImage.reset();
   if (_fbProfilegroup) _fbProfilegroup->removeSelf();
   _fbProfilegroup.reset();
-  const double fw = suggestedframe->contentWidth(), fh = suggestedframe->contentHeight();
-  // 3.
-  if (unlockManager::amIChooseedMyPicAsAvatar(id)) {
-    _fbProfilegroup = ed::newGroup(*_group);
-    _fbProfilegroup->setName("profileOwnPicture");
-    if (auto* pics = find<fetchProfilePic>()) {
-      fetchProfilePic::Request r;
-      r.width = fw * 0.9;
-      r.height = fh * 0.9;
-      r.x = suggestedframe->x();
-      r.y = suggestedframe->y();
-      r.group = _fbProfilegroup;
-      r.name = p ? p->getUserID().value_or("") : "";
-      if (p) r.url = p->getProfileURL();
-      pics->fethUrl(r);
-    }
-    return;
-  }
-  // 4.
-  std::string frame = u ? std::string(u->getAvatarFrame(id)) : "d1";
-  avatarImage = menu::image(*_group, "avathar", frame, suggestedframe->x(), suggestedframe->y(),
-                            fw * 0.9, fh * 0.9);
-  avatarImage->setName("profileAvatar");
-  if (picChange) {
-    picchangeAnim::create(
-        json{{"x", suggestedframe->x()}, {"y", suggestedframe->y()}, {"rec", false}});
-  }
+  auto drawn = menu::headerAvatar(*_group, *suggestedframe, picChange, "profileAvatar");
+  _fbProfilegroup = drawn.picture;
+  if (_fbProfilegroup) _fbProfilegroup->setName("profileOwnPicture");
+  avatarImage = drawn.image;
 }
 
 void profileClass::updateCoinsCount() {

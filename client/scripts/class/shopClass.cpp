@@ -10,8 +10,6 @@
 #include "libs/custom_libs/AudioManager.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/class/ProfileManager.hpp"
-#include "scripts/class/anim/picchangeAnim.hpp"
-#include "scripts/class/fetchProfilePic.hpp"
 #include "scripts/class/unlockManager.hpp"
 
 namespace client {
@@ -134,43 +132,13 @@ void shopClass::build(const std::shared_ptr<ed::Group>& parent) {
 
 void shopClass::createProfile(bool picChange) {
   if (!live() || !suggestedframe) return;
-  // 1.
   if (avatarImage) avatarImage->removeSelf();
   avatarImage.reset();
   if (_fbProfilegroup) _fbProfilegroup->removeSelf();
   _fbProfilegroup.reset();
-  auto* p = menu::profile();
-  auto* u = menu::unlocks();
-  auto cur = p ? p->getcurrentavatar() : std::nullopt;
-  const std::optional<std::string_view> id =
-      cur ? std::optional<std::string_view>(*cur) : std::nullopt;
-  const double fw = suggestedframe->contentWidth(), fh = suggestedframe->contentHeight();
-  // 2.
-  if (unlockManager::amIChooseedMyPicAsAvatar(id)) {
-    _fbProfilegroup = ed::newGroup(*_group);
-    if (auto* pics = find<fetchProfilePic>()) {
-      fetchProfilePic::Request r;
-      r.width = fw * 0.9;
-      r.height = fh * 0.9;
-      r.x = suggestedframe->x();
-      r.y = suggestedframe->y();
-      r.group = _fbProfilegroup;
-      r.name = p ? p->getUserID().value_or("") : "";
-      if (p) r.url = p->getProfileURL();
-      r.maskScale = 1;
-      pics->fethUrl(r);
-    }
-    return;
-  }
-  // 3.
-  std::string frame = u ? std::string(u->getAvatarFrame(id)) : "d1";
-  avatarImage = menu::image(*_group, "avathar", frame, suggestedframe->x(), suggestedframe->y(),
-                            fw * 0.9, fh * 0.9);
-  avatarImage->setName("shopAvatar");
-  if (picChange) {
-    picchangeAnim::create(
-        json{{"x", suggestedframe->x()}, {"y", suggestedframe->y()}, {"rec", false}});
-  }
+  auto drawn = menu::headerAvatar(*_group, *suggestedframe, picChange, "shopAvatar");
+  _fbProfilegroup = drawn.picture;
+  avatarImage = drawn.image;
 }
 
 void shopClass::positionOfGroup() {

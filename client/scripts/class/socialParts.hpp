@@ -4,6 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include <engine/display/Display.hpp>
 
@@ -18,6 +19,16 @@ inline constexpr ed::Color kBlack{0, 0, 0, 1};
 inline constexpr ed::Color kGrey{0.5, 0.5, 0.5, 1};
 inline constexpr ed::Color kWhite{1, 1, 1, 1};
 inline constexpr ed::Color kDark{0.2, 0.2, 0.25, 1};
+
+// What signing in brings, as the friends and party screens list it for a guest: the icon's
+// frame of the login atlas and its line.
+inline constexpr std::pair<const char*, const char*> kLoginPerks[] = {
+    {"perkschat", "Add friends & chat with them"},
+    {"perksave", "All your stats & progress saved"},
+    {"perkinvite", "Invite friends to play along"},
+    {"perkchallenge", "Challenge your friends"},
+    {"perkranking", "Climb your way up the leaderboard"},
+};
 
 double screenW();
 double screenH();
