@@ -118,6 +118,33 @@ TEST_F(Fixture, DeliversTextBinaryAndFragmentedMessagesWhole) {
   EXPECT_EQ(pong->payload, "ping");
 }
 
+TEST_F(Fixture, MessagesSplitOverReadsOrSharingOneArriveWholeAndExact) {
+  open();
+  // A 300-byte binary message whose head comes alone, then its rest together with a short text
+  // message: each is delivered once, whole, and the short one carries nothing of the long one.
+  std::string longPayload(300, '\0');
+  for (std::size_t i = 0; i < longPayload.size(); ++i)
+    longPayload[i] = static_cast<char>(i * 7);
+  const std::string head("\x82\x7E\x01", 3);
+  std::string rest("\x2C", 1);
+  rest += longPayload;
+  rest += std::string("\x81\x05", 2) + "hello";
+  server.sendRaw(head);
+  for (int i = 0; i < 5; ++i)
+    rt.runPass();
+  EXPECT_EQ(count(Type::Message), 0);
+  server.sendRaw(rest);
+  ASSERT_TRUE(pumpUntil(rt, [&] { return count(Type::Message) == 2; }));
+  std::vector<WebSocketEvent> messages;
+  for (auto& e : events) {
+    if (e.type == Type::Message) messages.push_back(e);
+  }
+  EXPECT_TRUE(messages[0].binary);
+  EXPECT_EQ(messages[0].data, longPayload);
+  EXPECT_FALSE(messages[1].binary);
+  EXPECT_EQ(messages[1].data, "hello");
+}
+
 TEST_F(Fixture, ClientCloseSendsCode1000AndReportsCloseAfterTheServerAnswers) {
   open();
   ws.close();
