@@ -16,14 +16,14 @@ MessageHandler::MessageHandler(Sender sender)
       _handshake(std::make_shared<HandShakeHandler>(sender)),
       _heartbeat(std::make_shared<HeartbeatHandler>(sender)),
       _data(std::make_shared<DataHandler>(sender)) {
-  _handlers[Package::TYPE_HANDSHAKE] = [h = _handshake](const Package::View& p) {
-    h->handle(Bytes(p.body, p.body + p.size));
+  auto add = [this](int type, Handler handler) {
+    _handlers[type] = std::make_shared<const Handler>(std::move(handler));
   };
-  _handlers[Package::TYPE_HEARTBEAT] = [h = _heartbeat](const Package::View&) { h->handle(); };
-  _handlers[Package::TYPE_DATA] = [h = _data](const Package::View& p) {
-    h->handle(p.body, p.size);
-  };
-  _handlers[Package::TYPE_KICK] = [](const Package::View&) {};
+  add(Package::TYPE_HANDSHAKE,
+      [h = _handshake](const Package::View& p) { h->handle(Bytes(p.body, p.body + p.size)); });
+  add(Package::TYPE_HEARTBEAT, [h = _heartbeat](const Package::View&) { h->handle(); });
+  add(Package::TYPE_DATA, [h = _data](const Package::View& p) { h->handle(p.body, p.size); });
+  add(Package::TYPE_KICK, [](const Package::View&) {});
 }
 
 MessageHandler::~MessageHandler() {
@@ -40,7 +40,7 @@ void MessageHandler::handle(const SocketReport& message) {
       auto it = _handlers.find(package.type);
       if (it == _handlers.end()) return true;
       auto handler = it->second;  // a handler may clean this object
-      handler(package);
+      (*handler)(package);
       cleaned = _handlers.empty();
       return !cleaned;
     });

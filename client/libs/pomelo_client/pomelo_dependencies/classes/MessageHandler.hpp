@@ -38,7 +38,8 @@ class MessageHandler : public client::ObjectBase {
   std::shared_ptr<HandShakeHandler> _handshake;
   std::shared_ptr<HeartbeatHandler> _heartbeat;
   std::shared_ptr<DataHandler> _data;
-  std::map<int, std::function<void(const Package::View&)>> _handlers;
+  using Handler = std::function<void(const Package::View&)>;
+  std::map<int, std::shared_ptr<const Handler>> _handlers;  // shared: a dispatch does not copy
 };
 
 }  // namespace pomelo

@@ -10,7 +10,7 @@ PomeloWebSocket::PomeloWebSocket(Listener listener)
 
 PomeloWebSocket::PomeloWebSocket(Listener listener, Variant variant, const char* className)
     : ObjectBase(className),
-      _listener(std::move(listener)),
+      _listener(listener ? std::make_shared<const Listener>(std::move(listener)) : nullptr),
       _gateConnecter(std::make_shared<GateConnecter>()),
       _variant(variant) {}
 
@@ -74,7 +74,7 @@ void PomeloWebSocket::report(const SocketReport& received) {
     // Passed on as it came: no copy of the payload.
     if (_listener) {
       auto listener = _listener;  // the listener may clean this socket
-      listener(received);
+      (*listener)(received);
     }
     return;
   }
@@ -91,7 +91,7 @@ void PomeloWebSocket::report(const SocketReport& received) {
     r.withoutMsg = true;
   if (_listener) {
     auto listener = _listener;
-    listener(r);
+    (*listener)(r);
   }
 }
 

@@ -48,7 +48,7 @@ class PomeloWebSocket : public client::ObjectBase,
   void init();
   void report(const SocketReport& r);
 
-  Listener _listener;
+  std::shared_ptr<const Listener> _listener;  // shared: a report does not copy it
   std::string _host;
   int _port = 0;
   std::shared_ptr<GateConnecter> _gateConnecter;

@@ -134,9 +134,9 @@ void WebSocket::onError(const engine::net::WebSocketEvent& event) {
 
 void WebSocket::fire(const char* tag, const SocketReport& report) {
   auto it = _callbacks.find(tag);
-  if (it == _callbacks.end() || !it->second) return;
+  if (it == _callbacks.end()) return;
   auto cb = it->second;  // the callback may clean this wrapper
-  cb(report);
+  (*cb)(report);
 }
 
 }  // namespace pomelo

@@ -35,8 +35,11 @@ class WebSocket : public client::ObjectBase, public std::enable_shared_from_this
   using Callback = std::function<void(const SocketReport&)>;
   using Callbacks = std::map<std::string, Callback>;  // by "opn", "msg", "cls", "err"
 
-  explicit WebSocket(Callbacks callbacks)
-      : ObjectBase("WebSocket"), _callbacks(std::move(callbacks)) {}
+  explicit WebSocket(Callbacks callbacks) : ObjectBase("WebSocket") {
+    for (auto& [tag, cb] : callbacks) {
+      if (cb) _callbacks.emplace(tag, std::make_shared<const Callback>(std::move(cb)));
+    }
+  }
   ~WebSocket() override;
 
   // The platform's socket, one per connect, on the given runtime.
@@ -63,7 +66,8 @@ class WebSocket : public client::ObjectBase, public std::enable_shared_from_this
   void fire(const char* tag, const SocketReport& report);
   void releaseSocket();
 
-  Callbacks _callbacks;
+  // Shared so a call keeps its callback alive (it may clean this wrapper) without a copy.
+  std::map<std::string, std::shared_ptr<const Callback>> _callbacks;
   std::unique_ptr<engine::net::WebSocketClient> _socket;
   std::uint64_t _generation = 0;
   std::string _currState = "sc";
