@@ -4,6 +4,7 @@
 #include "libs/pomelo_client/pomelo_dependencies/PomeloLog.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/PomeloNames.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/SafeJson.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/classes/HandShakeHandler.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/protocols/Message.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/protocols/Package.hpp"
 
@@ -11,14 +12,8 @@ namespace pomelo {
 
 using nlohmann::json;
 
-GateConnecter::GateConnecter() : ObjectBase("GateConnecter") {
-  _handshakeBuffer = {{"sys",
-                       {{"type", "js-websocket"},
-                        {"version", "0.0.1"},
-                        {"protoVersion", PomeloNames::PROTO_VERSION},
-                        {"rsa", json::object()}}},
-                      {"user", json::object()}};
-}
+GateConnecter::GateConnecter()
+    : ObjectBase("GateConnecter"), _handshakeBuffer(HandShakeHandler::openingRecord()) {}
 
 GateConnecter::~GateConnecter() {
   clean();

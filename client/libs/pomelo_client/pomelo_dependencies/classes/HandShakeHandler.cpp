@@ -13,12 +13,16 @@ using nlohmann::json;
 
 HandShakeHandler::HandShakeHandler(Sender sender)
     : ObjectBase("HandShakeHandler"), _sender(std::move(sender)) {
-  _handshakeBuffer = {{"sys",
-                       {{"type", "js-websocket"},
-                        {"version", "0.0.1"},
-                        {"protoVersion", PomeloNames::PROTO_VERSION},
-                        {"rsa", json::object()}}},
-                      {"user", json::object()}};
+  _handshakeBuffer = openingRecord();
+}
+
+json HandShakeHandler::openingRecord() {
+  return {{"sys",
+           {{"type", "js-websocket"},
+            {"version", "0.0.1"},
+            {"protoVersion", PomeloNames::PROTO_VERSION},
+            {"rsa", json::object()}}},
+          {"user", json::object()}};
 }
 
 void HandShakeHandler::onOpen() {

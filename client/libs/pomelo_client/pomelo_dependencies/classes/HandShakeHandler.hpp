@@ -14,6 +14,9 @@ using Sender = std::function<void(const Bytes& package)>;
 class HandShakeHandler : public client::ObjectBase {
  public:
   explicit HandShakeHandler(Sender sender);
+  // The handshake a client opens a link with (the gate link sends it too), before the versions
+  // it has stored are added.
+  static nlohmann::json openingRecord();
 
   void onOpen();
   void handle(const Bytes& body);
