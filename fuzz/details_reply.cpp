@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "InputParts.hpp"
 #include "client/fakes.hpp"
 #include "libs/others/Secrets.hpp"
 #include "scripts/class/dbDealer.hpp"
@@ -41,10 +42,10 @@ ProfileManager& store() {
   return profile;
 }
 
-nlohmann::json reply(const std::string& part) {
+nlohmann::json reply(std::string_view part) {
   // The decoder hands on JSON when the body is JSON, else the text itself.
   if (auto v = engine::parseJson(part, "a fuzzed reply")) return std::move(*v);
-  return nlohmann::json(part);
+  return nlohmann::json(std::string(part));
 }
 
 }  // namespace
@@ -57,14 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> parts(1);
-  for (std::size_t i = 0; i < size && parts.size() <= 16; ++i) {
-    if (data[i] == 1) {
-      parts.emplace_back();
-    } else {
-      parts.back() += static_cast<char>(data[i]);
-    }
-  }
+  const auto parts = fuzzing::inputParts(data, size, 17);
   auto& rt = runtime();
   ProfileManager& profile = store();
   profile.record() = nlohmann::json::object();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "InputParts.hpp"
 #include "scripts/network/PomeloNetworker.hpp"
 #include "support/NetFakes.hpp"
 
@@ -57,18 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world.setChatPartner("G7");
     PomeloNetworker net(world.ports());
     net.setGameCallBack();
-    std::vector<std::string> bodies(1);
-    for (std::size_t i = 2; i < size && bodies.size() <= 16; ++i) {
-      if (data[i] == 1) {
-        bodies.emplace_back();
-      } else {
-        bodies.back() += static_cast<char>(data[i]);
-      }
-    }
+    const auto bodies = fuzzing::inputParts(data + 2, size - 2, 17);
     for (const auto& text : bodies) {
       if (text.empty()) continue;
       const char* key = kPushKeys[static_cast<unsigned char>(text[0]) % std::size(kPushKeys)];
-      auto body = engine::parseJson(std::string_view(text).substr(1), "a fuzzed push");
+      auto body = engine::parseJson(text.substr(1), "a fuzzed push");
       if (!body) continue;
       world.bindings.current().fire(key, *body);
     }

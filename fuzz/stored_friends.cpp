@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "InputParts.hpp"
 #include "client/fakes.hpp"
 #include "scripts/class/ProfileManager.hpp"
 
@@ -74,17 +75,9 @@ bool inOrder(const std::vector<const json*>& part, const json& whole) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> parts(1);
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == 1) {
-      if (parts.size() == 3 + kMostElements) break;
-      parts.emplace_back();
-    } else {
-      parts.back() += static_cast<char>(data[i]);
-    }
-  }
+  auto parts = fuzzing::inputParts(data, size, 3 + kMostElements);
   parts.resize(std::max<std::size_t>(parts.size(), 3));
-  const std::string& headText = parts[1];
+  const std::string headText(parts[1]);
   const auto range = readableHead(headText);
   if (range && range->second - range->first > kLongestRange) return 0;
 
@@ -95,14 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parts[0].empty()) {
     // A record that does not read is kept aside whole, which the record's target covers.
     if (!engine::parseJson(parts[0], "a fuzzed older friends store")) return 0;
-    record += ",\"friends\":" + parts[0];
+    record += ",\"friends\":";
+    record += parts[0];
   }
   entries[profile_record::kEntryName] = record + "}";
   if (!headText.empty()) entries[profile_record::kFriendsHeadEntry] = headText;
-  if (!parts[2].empty()) entries[profile_record::kFriendsShapeEntry] = parts[2];
+  if (!parts[2].empty()) entries[profile_record::kFriendsShapeEntry] = std::string(parts[2]);
   for (std::size_t k = 3; k < parts.size(); ++k) {
     if (!parts[k].empty())
-      entries[profile_record::friendEntryName(static_cast<long long>(k - 3))] = parts[k];
+      entries[profile_record::friendEntryName(static_cast<long long>(k - 3))] =
+          std::string(parts[k]);
   }
 
   ProfileManager& first = started(0);

@@ -441,14 +441,15 @@ struct Screens {
   std::shared_ptr<EndGameFake> endGame = std::make_shared<EndGameFake>();
   std::shared_ptr<GameFake> game = std::make_shared<GameFake>();
 
-  std::map<std::string, ScreenBase*> byKey() {
-    return {{"MAINMENU_UI_CLASS", menu.get()},   {"BACKGROUND_CLASS", map.get()},
-            {"FRIENDS_CLASS", friends.get()},    {"CHAT_CLASS", chat.get()},
-            {"PARTY_DEALER_CLASS", party.get()}, {"PARTY_UI_CLASS", partyUi.get()},
-            {"LOBBY_CLASS", lobby.get()},        {"SWAP_WORD_CLASS", swapWord.get()},
-            {"INTER_SCORE_BOARD", board.get()},  {"END_GAME_CLASS", endGame.get()},
-            {"GAME_CLASS", game.get()}};
-  }
+  // Built once: the dispatcher asks whether a screen is open for every push it routes.
+  const std::map<std::string, ScreenBase*> keyed{
+      {"MAINMENU_UI_CLASS", menu.get()},   {"BACKGROUND_CLASS", map.get()},
+      {"FRIENDS_CLASS", friends.get()},    {"CHAT_CLASS", chat.get()},
+      {"PARTY_DEALER_CLASS", party.get()}, {"PARTY_UI_CLASS", partyUi.get()},
+      {"LOBBY_CLASS", lobby.get()},        {"SWAP_WORD_CLASS", swapWord.get()},
+      {"INTER_SCORE_BOARD", board.get()},  {"END_GAME_CLASS", endGame.get()},
+      {"GAME_CLASS", game.get()}};
+  const std::map<std::string, ScreenBase*>& byKey() const { return keyed; }
 };
 
 World::World() {
