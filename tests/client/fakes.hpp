@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scripts/class/NetRequester.hpp"
+#include "scripts/ServerPort.hpp"
 #include "scripts/class/ProfileManager.hpp"
 
 // In-memory stores that count writes and can be made to fail.
@@ -90,7 +90,7 @@ class MemoryProfileStorage : public ProfileStorage {
 };
 
 // Records every request; a test answers them by hand.
-class RecordingRequester : public NetRequester {
+class RecordingRequester : public client::NullServerPort {
  public:
   struct Sent {
     std::string route;

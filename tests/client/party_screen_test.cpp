@@ -24,15 +24,17 @@ json member(const std::string& uid, const std::string& name, const std::string& 
 class PartyScreen : public social_test::SocialTest {
  protected:
   // The party object's link and store, recording into the test's fields.
-  struct PartyServer : client::NullSocialServer {
+  struct PartyServer : client::NullServerPort {
     PartyScreen& t;
     explicit PartyServer(PartyScreen& test) : t(test) {}
-    void request(const std::string& r, const json& b, client::SocialReply cb) override {
+    void request(const std::string& r, const json& b, Callback cb) override {
       t.partyRequests.push_back({r, b, std::move(cb)});
     }
-    void msgDifferentiator(const json& r, client::SocialReply) override {
-      t.partyInvites.push_back(r);
-    }
+  };
+  struct PartyData : client::NullDataHandlerPort {
+    PartyScreen& t;
+    explicit PartyData(PartyScreen& test) : t(test) {}
+    void msgDifferentiator(const json& r, Callback) override { t.partyInvites.push_back(r); }
     void partyMessage(const json& r) override { t.sent.push_back({"partyMessage", r, nullptr}); }
   };
   struct PartyProfile : client::NullProfilePort {
@@ -45,6 +47,7 @@ class PartyScreen : public social_test::SocialTest {
 
   PartyScreen() {
     partyHost.server = std::make_shared<PartyServer>(*this);
+    partyHost.data = std::make_shared<PartyData>(*this);
     partyHost.profile = std::make_shared<PartyProfile>();
     partyHost.menu = std::make_shared<PartyMenu>();
     party = partyClass::new_(partyHost);
@@ -90,7 +93,7 @@ class PartyScreen : public social_test::SocialTest {
   struct Req {
     std::string route;
     json body;
-    client::SocialReply reply;
+    client::ServerPort::Callback reply;
   };
   client::PartyHost partyHost;
   std::vector<Req> partyRequests;

@@ -24,7 +24,7 @@ struct Recorder {
   struct Sent {
     std::string route;
     json body;
-    client::SocialReply reply;
+    client::ServerPort::Callback reply;
   };
   std::vector<Sent> requests;
   std::vector<json> invites, notices;
@@ -35,15 +35,17 @@ struct Recorder {
   bool menu = true, lobby = false;
   std::string name = "Valentina";
 
-  struct Server : client::NullSocialServer {
+  struct Server : client::NullServerPort {
     Recorder& r;
     explicit Server(Recorder& rec) : r(rec) {}
-    void request(const std::string& route, const json& b, client::SocialReply cb) override {
+    void request(const std::string& route, const json& b, Callback cb) override {
       r.requests.push_back({route, b, std::move(cb)});
     }
-    void msgDifferentiator(const json& relay, client::SocialReply) override {
-      r.invites.push_back(relay);
-    }
+  };
+  struct Data : client::NullDataHandlerPort {
+    Recorder& r;
+    explicit Data(Recorder& rec) : r(rec) {}
+    void msgDifferentiator(const json& relay, Callback) override { r.invites.push_back(relay); }
     void partyMessage(const json& relay) override { r.notices.push_back(relay); }
   };
   struct Profile : client::NullProfilePort {
@@ -83,6 +85,7 @@ struct Recorder {
   PartyHost host() {
     PartyHost h;
     h.server = std::make_shared<Server>(*this);
+    h.data = std::make_shared<Data>(*this);
     h.profile = std::make_shared<Profile>(*this);
     h.dialogs = std::make_shared<Dialogs>(*this);
     h.menu = std::make_shared<Menu>(*this);

@@ -97,12 +97,14 @@ struct World {
     World& w;
     void buttonPress(const std::string& e, const json& v) override { w.events.emplace_back(e, v); }
   };
-  struct Data : client::NullPopupData {
+  struct Data : client::NullDataHandlerPort {
     explicit Data(World& world) : w(world) {}
     World& w;
-    void fetchCoinsToSkipLevel(const json& m, client::PopupReply cb) override {
+    void fetchCoinsToSkipLevel(const json& m, Callback cb) override {
       w.sent.push_back({"connector.dataBaseHandler.fetchCoinsToSkipLevel", m, std::move(cb)});
     }
+  };
+  struct Unlocks : client::NullUnlocksPort {
     int getCoinsToSkip(int lv) override { return lv * 100; }
   };
   struct Ads : client::NullPopupAds {
@@ -144,10 +146,11 @@ struct World {
     h.sound = std::make_shared<Sound>(*this);
     h.analytics = std::make_shared<Analytics>(*this);
     h.server = std::make_shared<ForwardingServer>(
-        [this](const std::string& r, const json& m, client::PopupReply cb) {
+        [this](const std::string& r, const json& m, client::ServerPort::Callback cb) {
           sent.push_back({r, m, std::move(cb)});
         });
     h.data = std::make_shared<Data>(*this);
+    h.unlocks = std::make_shared<Unlocks>();
     h.profile = std::make_shared<Profile>(*this);
     h.ads = std::make_shared<Ads>(*this);
     h.platform = std::make_shared<Platform>(*this);

@@ -73,25 +73,29 @@ class ResultsTest : public assets_test::AssetsTest {
       t.volumes.push_back(volume);
     }
   };
-  struct Server : client::NullResultsServer {
+  struct Server : client::NullServerPort {
     ResultsTest& t;
     explicit Server(ResultsTest& owner) : t(owner) {}
-    void request(const std::string& route, const json& msg, client::ResultsReply reply) override {
+    void request(const std::string& route, const json& msg, Callback reply) override {
       t.sent.push_back({route, msg, std::move(reply)});
     }
+  };
+  struct Data : client::NullDataHandlerPort {
+    ResultsTest& t;
+    explicit Data(ResultsTest& owner) : t(owner) {}
     void appreciationsCount(const json& uid) override {
       t.sent.push_back({"connector.dataBaseHandler.appreciationsCount", {{"uid", uid}}, nullptr});
     }
-    void msgDifferentiator(const json& relay) override {
+    void msgDifferentiator(const json& relay, Callback) override {
       t.sent.push_back({"connector.friendsHandler.msgDifferentiator", relay, nullptr});
     }
     void partyMessage(const json& relay) override {
       t.sent.push_back({"connector.friendsHandler.partyMessage", relay, nullptr});
     }
-    void userReport(const json& msg, client::ResultsReply reply) override {
+    void userReport(const json& msg, Callback reply) override {
       t.sent.push_back({"connector.dataBaseHandler.userReport", msg, std::move(reply)});
     }
-    void fetchDetails() override { t.sent.push_back({"fetchDetails", nullptr, nullptr}); }
+    void fetchDetails(Callback) override { t.sent.push_back({"fetchDetails", nullptr, nullptr}); }
   };
   struct Profile : client::NullProfilePort {
     ResultsTest& t;
@@ -117,14 +121,12 @@ class ResultsTest : public assets_test::AssetsTest {
     double getAdds_Visibility() override { return t.adVisibility; }
     void setFaceNGmailIsLive(bool on) override { t.outside.push_back(on); }
   };
-  struct Catalogue : client::NullResultsCatalogue {
-    std::string getAvatarFrame(const json& id) override {
-      return id.is_string() && id.get<std::string>().size() > 1 && id != "a26"
-                 ? id.get<std::string>().substr(1)
-                 : std::string("d1");
+  struct Catalogue : client::NullUnlocksPort {
+    std::string getAvatarFrame(const std::optional<std::string>& id) override {
+      return id && id->size() > 1 && *id != "a26" ? id->substr(1) : std::string("d1");
     }
-    std::string getTitleText(const json& id) override {
-      return id.is_string() ? "TITLE " + id.get<std::string>() : std::string("NO TITLE");
+    std::string getTitleText(const std::optional<std::string>& id) override {
+      return id ? "TITLE " + *id : std::string("NO TITLE");
     }
   };
   struct Ads : client::NullResultsAds {
@@ -174,8 +176,9 @@ class ResultsTest : public assets_test::AssetsTest {
     h.sound = std::make_shared<Sound>(*this);
     h.spinner = std::make_shared<Spinner>(*this);
     h.server = std::make_shared<Server>(*this);
+    h.data = std::make_shared<Data>(*this);
     h.profile = std::make_shared<Profile>(*this);
-    h.catalogue = std::make_shared<Catalogue>();
+    h.unlocks = std::make_shared<Catalogue>();
     h.ads = std::make_shared<Ads>(*this);
     h.screens = std::make_shared<Screens>(*this);
     h.dialogs = std::make_shared<Dialogs>(*this);

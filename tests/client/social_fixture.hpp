@@ -23,7 +23,7 @@ using nlohmann::json;
 struct Sent {
   std::string route;
   json body;
-  client::SocialReply reply;
+  client::ServerPort::Callback reply;
 };
 
 inline json rec(const std::string& uid, const std::string& name) {
@@ -33,20 +33,24 @@ inline json rec(const std::string& uid, const std::string& name) {
 class SocialTest : public assets_test::AssetsTest {
  protected:
   // The neighbours, recording into the test's fields.
-  struct Server : client::NullSocialServer {
+  struct Server : client::NullServerPort {
     SocialTest& t;
     explicit Server(SocialTest& test) : t(test) {}
-    void request(const std::string& r, const json& m, client::SocialReply cb) override {
+    void request(const std::string& r, const json& m, Callback cb) override {
       t.sent.push_back({r, m, std::move(cb)});
     }
-    void msgDifferentiator(const json& m, client::SocialReply cb) override {
+  };
+  struct Data : client::NullDataHandlerPort {
+    SocialTest& t;
+    explicit Data(SocialTest& test) : t(test) {}
+    void msgDifferentiator(const json& m, Callback cb) override {
       t.sent.push_back({"msgDifferentiator", m, std::move(cb)});
     }
     void partyMessage(const json& m) override { t.sent.push_back({"partyMessage", m, nullptr}); }
-    void searchFriends(const json& m, client::SocialReply cb) override {
+    void searchFriends(const json& m, Callback cb) override {
       t.sent.push_back({"searchFriends", m, std::move(cb)});
     }
-    void suggestedFriends(const json& m, client::SocialReply cb) override {
+    void suggestedFriends(const json& m, Callback cb) override {
       t.sent.push_back({"suggestedFriends", m, std::move(cb)});
     }
   };
@@ -65,14 +69,14 @@ class SocialTest : public assets_test::AssetsTest {
     int getLevel() override { return t.level; }
     std::optional<std::string> getcurrentavatar() override { return "a2"; }
   };
-  struct Unlocks : client::NullSocialUnlocks {
+  struct Unlocks : client::NullUnlocksPort {
     std::string getAvatarFrame(const std::optional<std::string>& a) override {
       return a && *a == "a26" ? "d1" : "d2";
     }
     bool amIChooseedMyPicAsAvatar(const std::optional<std::string>& a) override {
       return a && *a == "a26";
     }
-    bool didIneedToFetchLevelDetails(int lv) override { return lv == 17; }
+    std::optional<bool> didIneedToFetchLevelDetails(int lv) override { return lv == 17; }
   };
   // The game's own art, with the sounds recorded instead of played.
   struct Art : client::chat_bubbles::AppChatArt {
@@ -137,6 +141,7 @@ class SocialTest : public assets_test::AssetsTest {
     h.art = std::make_shared<Art>(*this);
     h.analytics = std::make_shared<Analytics>(*this);
     h.server = std::make_shared<Server>(*this);
+    h.data = std::make_shared<Data>(*this);
     h.profile = std::make_shared<Profile>(*this);
     h.unlocks = std::make_shared<Unlocks>();
     h.dialogs = std::make_shared<Dialogs>(*this);

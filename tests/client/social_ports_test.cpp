@@ -6,8 +6,11 @@
 
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
+#include "scripts/class/AppDataHandlerPort.hpp"
+#include "scripts/class/AppUnlocksPort.hpp"
 #include "scripts/class/partyClass.hpp"
 #include "scripts/class/socialHost.hpp"
+#include "scripts/network/AppServerPort.hpp"
 
 namespace {
 
@@ -41,9 +44,10 @@ TEST(SocialHost, EachRunStartsWithTheAppWiring) {
   const auto& h = client::socialHost();
   EXPECT_NE(h.analytics, counting);
   EXPECT_TRUE(std::dynamic_pointer_cast<client::AppAnalyticsPort>(h.analytics));
-  EXPECT_TRUE(std::dynamic_pointer_cast<client::AppSocialServer>(h.server));
+  EXPECT_TRUE(std::dynamic_pointer_cast<client::AppServerPort>(h.server));
+  EXPECT_TRUE(std::dynamic_pointer_cast<client::AppDataHandlerPort>(h.data));
   EXPECT_TRUE(std::dynamic_pointer_cast<client::AppProfilePort>(h.profile));
-  EXPECT_TRUE(std::dynamic_pointer_cast<client::AppSocialUnlocks>(h.unlocks));
+  EXPECT_TRUE(std::dynamic_pointer_cast<client::AppUnlocksPort>(h.unlocks));
   EXPECT_TRUE(std::dynamic_pointer_cast<client::AppDialogPort>(h.dialogs));
   EXPECT_TRUE(std::dynamic_pointer_cast<client::AppSocialScreens>(h.screens));
   EXPECT_TRUE(std::dynamic_pointer_cast<client::AppSpinnerPort>(h.spinner));
@@ -59,10 +63,10 @@ TEST(SocialHost, AppWiringWithNoNeighboursAnswersTheDefaults) {
   int replies = 0;
   auto reply = [&](const json&) { ++replies; };
   h.server->request("connector.friendsHandler.removeFriendReq", json::object(), reply);
-  h.server->msgDifferentiator(json{{"msgType", "fr"}}, reply);
-  h.server->partyMessage(json{{"msgType", "pm"}});
-  h.server->searchFriends(json{{"searchText", "ab"}}, reply);
-  h.server->suggestedFriends(json::object(), reply);
+  h.data->msgDifferentiator(json{{"msgType", "fr"}}, reply);
+  h.data->partyMessage(json{{"msgType", "pm"}});
+  h.data->searchFriends(json{{"searchText", "ab"}}, reply);
+  h.data->suggestedFriends(json::object(), reply);
   h.analytics->buttonPress("mainmenu_party_exit", nullptr);
 
   EXPECT_EQ(h.profile->getUserID(), std::nullopt);
@@ -74,7 +78,7 @@ TEST(SocialHost, AppWiringWithNoNeighboursAnswersTheDefaults) {
 
   EXPECT_EQ(h.unlocks->getAvatarFrame(std::string("a3")), "d1");
   EXPECT_EQ(h.unlocks->getTitleText(std::nullopt), "NO TITLE");
-  EXPECT_FALSE(h.unlocks->didIneedToFetchLevelDetails(17));
+  EXPECT_FALSE(h.unlocks->didIneedToFetchLevelDetails(17).value_or(false));
 
   EXPECT_EQ(h.screens->adspaceBottom(), 0);
   EXPECT_FALSE(h.screens->levelMapUp());

@@ -15,7 +15,7 @@
 
 namespace linkflow {
 
-class BindingRequester : public NetRequester {
+class BindingRequester : public client::NullServerPort {
  public:
   std::shared_ptr<pomelo_client_class> binding;
   int disconnects = 0;

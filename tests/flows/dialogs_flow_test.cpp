@@ -43,12 +43,16 @@ class DialogFlow : public linkflow::DataFlow {
       DialogFlow& flow;
       void buttonPress(const std::string& e, const json&) override { flow.events.push_back(e); }
     };
-    struct Data : client::NullPopupData {
+    struct Data : client::NullDataHandlerPort {
       explicit Data(DialogFlow& f) : flow(f) {}
       DialogFlow& flow;
-      void fetchCoinsToSkipLevel(const json& m, client::PopupReply cb) override {
+      void fetchCoinsToSkipLevel(const json& m, Callback cb) override {
         flow.db->fetchCoinsToSkipLevel(m, std::move(cb));
       }
+    };
+    struct Unlocks : client::NullUnlocksPort {
+      explicit Unlocks(DialogFlow& f) : flow(f) {}
+      DialogFlow& flow;
       int getCoinsToSkip(int level) override { return flow.unlock->getCoinsToSkip(level); }
     };
     struct Ads : client::NullPopupAds {
@@ -60,10 +64,11 @@ class DialogFlow : public linkflow::DataFlow {
     h.art = std::make_shared<SystemFontArt>();
     h.analytics = std::make_shared<Analytics>(*this);
     h.server = std::make_shared<ForwardingServer>(
-        [this](const std::string& r, const json& m, client::PopupReply cb) {
+        [this](const std::string& r, const json& m, client::ServerPort::Callback cb) {
           net.request(r, m, std::move(cb));
         });
     h.data = std::make_shared<Data>(*this);
+    h.unlocks = std::make_shared<Unlocks>(*this);
     h.profile = std::make_shared<client::AppProfilePort>([this] { return profile.get(); });
     h.ads = std::make_shared<Ads>(*this);
     h.spinner = std::make_shared<CountingSpinner>(spinners);

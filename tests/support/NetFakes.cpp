@@ -200,14 +200,14 @@ void FakeSound::playSound(const std::string& key, double volume) {
   rec->add("audio.playSound " + key + " " + json(volume).dump());
 }
 
-void FakeData::fetchDetails(std::function<void(const json&)> done) {
+void FakeData::fetchDetails(Callback done) {
   rec->add("db.fetchDetails");
   if (answerAtOnce)
     done(json::object());
   else
     pendingFetches.push_back(std::move(done));
 }
-std::optional<bool> FakeData::didIneedToFetchLevelDetails(int level) {
+std::optional<bool> FakeUnlocks::didIneedToFetchLevelDetails(int level) {
   auto it = friendLevels.find(level);
   if (it == friendLevels.end()) return std::nullopt;
   return it->second;
@@ -467,6 +467,7 @@ World::World() {
   sound->rec = rec;
   data = std::make_shared<FakeData>();
   data->rec = rec;
+  unlocks = std::make_shared<FakeUnlocks>();
   screens = std::make_shared<Screens>();
   for (auto& [key, s] : screens->byKey()) {
     s->rec = rec;
@@ -509,6 +510,7 @@ NetworkPorts World::ports() {
   p.system = system;
   p.sound = sound;
   p.data = data;
+  p.unlocks = unlocks;
   p.screenRegistry = std::make_shared<Registry>(*this);
   p.androidStoreUrl = "market://details?id=test";
   p.iosStoreUrl = "itms-apps://test";

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "scripts/DataHandlerPort.hpp"
+#include "scripts/SoundPort.hpp"
+#include "scripts/SpinnerPort.hpp"
+#include "scripts/UnlocksPort.hpp"
 #include "scripts/network/NetworkPorts.hpp"
 #include "scripts/network/pomelo_client_class.hpp"
 
@@ -164,14 +168,17 @@ struct FakeSound : client::NullSoundPort {
   void playSound(const std::string& key, double volume) override;
 };
 
-struct FakeData : NetData {
+struct FakeData : client::NullDataHandlerPort {
   std::shared_ptr<Recorder> rec;
-  std::map<int, bool> friendLevels = {{1, false}, {17, true}, {19, true}};
-  std::vector<std::function<void(const json&)>> pendingFetches;
+  std::vector<Callback> pendingFetches;
   bool answerAtOnce = true;
-  void fetchDetails(std::function<void(const json&)> done) override;
-  std::optional<bool> didIneedToFetchLevelDetails(int level) override;
+  void fetchDetails(Callback done) override;
   void finishFetches();
+};
+
+struct FakeUnlocks : client::NullUnlocksPort {
+  std::map<int, bool> friendLevels = {{1, false}, {17, true}, {19, true}};
+  std::optional<bool> didIneedToFetchLevelDetails(int level) override;
 };
 
 // A stand-in screen: records every call as "KEY.method args" and is open while `open` holds.
@@ -204,6 +211,7 @@ struct World {
   std::shared_ptr<FakeSystem> system;
   std::shared_ptr<FakeSound> sound;
   std::shared_ptr<FakeData> data;
+  std::shared_ptr<FakeUnlocks> unlocks;
   std::shared_ptr<Screens> screens;
   std::map<std::string, std::shared_ptr<NetScreenModule>> registry;
 

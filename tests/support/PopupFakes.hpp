@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "scripts/ServerPort.hpp"
 #include "scripts/SpinnerPort.hpp"
 #include "scripts/class/PopupPorts.hpp"
 
@@ -30,11 +31,11 @@ struct CountingSpinner : client::NullSpinnerPort {
 };
 
 // Hands every request and its reply to `send`.
-struct ForwardingServer : client::NullPopupServer {
-  using Send = std::function<void(const std::string&, const nlohmann::json&, client::PopupReply)>;
+struct ForwardingServer : client::NullServerPort {
+  using Send =
+      std::function<void(const std::string&, const nlohmann::json&, client::ServerPort::Callback)>;
   explicit ForwardingServer(Send send) : send_(std::move(send)) {}
-  void request(const std::string& route, const nlohmann::json& msg,
-               client::PopupReply reply) override {
+  void request(const std::string& route, const nlohmann::json& msg, Callback reply) override {
     send_(route, msg, std::move(reply));
   }
 

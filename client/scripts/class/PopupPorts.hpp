@@ -21,23 +21,6 @@ namespace client {
 
 class AdWrapperBase;
 
-using PopupReply = std::function<void(const nlohmann::json&)>;
-
-// The game server's link.
-class PopupServer {
- public:
-  virtual ~PopupServer() = default;
-  virtual void request(const std::string& route, const nlohmann::json& msg, PopupReply reply) = 0;
-};
-
-// The data-handler client and the unlock catalogue.
-class PopupData {
- public:
-  virtual ~PopupData() = default;
-  virtual void fetchCoinsToSkipLevel(const nlohmann::json& msg, PopupReply reply) = 0;
-  virtual int getCoinsToSkip(int level) = 0;
-};
-
 class PopupAds {
  public:
   virtual ~PopupAds() = default;
@@ -70,18 +53,6 @@ class PopupScreens {
   virtual bool friendsScreenUp() = 0;
   virtual void friendsTransition() = 0;
   virtual void friendsList() = 0;
-};
-
-// No link: nothing is sent and no reply comes.
-class NullPopupServer : public PopupServer {
- public:
-  void request(const std::string& route, const nlohmann::json&, PopupReply) override;
-};
-
-class NullPopupData : public PopupData {
- public:
-  void fetchCoinsToSkipLevel(const nlohmann::json&, PopupReply) override {}
-  int getCoinsToSkip(int) override { return 0; }
 };
 
 class NullPopupAds : public PopupAds {

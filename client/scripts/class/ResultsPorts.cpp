@@ -4,7 +4,6 @@
 
 #include <engine/core/Console.hpp>
 #include <engine/core/Runtime.hpp>
-#include <optional>
 
 #include "CustomConfig.hpp"
 #include "scripts/Lookup.hpp"
@@ -12,68 +11,13 @@
 #include "scripts/class/Applovin.hpp"
 #include "scripts/class/ResultsGame.hpp"
 #include "scripts/class/adWrapperBase.hpp"
-#include "scripts/class/dbDealer.hpp"
 #include "scripts/class/loginClass.hpp"
-#include "scripts/class/unlockManager.hpp"
-#include "scripts/network/PomeloNetworker.hpp"
+#include "scripts/network/NetworkPorts.hpp"
 
 namespace client {
 
 using nlohmann::json;
 namespace ed = engine::display;
-
-namespace {
-
-std::optional<std::string> optText(const json& v) {
-  if (v.is_string()) return v.get<std::string>();
-  return std::nullopt;
-}
-
-std::optional<std::string_view> optView(const std::optional<std::string>& text) {
-  return text ? std::optional<std::string_view>(*text) : std::nullopt;
-}
-
-}  // namespace
-
-// ---- Server
-
-void AppResultsServer::request(const std::string& route, const json& msg, ResultsReply reply) {
-  if (auto* net = find<PomeloNetworker>()) net->request(route, msg, std::move(reply));
-}
-
-void AppResultsServer::appreciationsCount(const json& uid) {
-  if (auto* d = find<dbDealer>()) d->appreciationsCount(json{{"uid", uid}});
-}
-
-void AppResultsServer::msgDifferentiator(const json& relay) {
-  if (auto* d = find<dbDealer>()) d->msgDifferentiator(relay, nullptr);
-}
-
-void AppResultsServer::partyMessage(const json& relay) {
-  if (auto* d = find<dbDealer>()) d->partyMessage(relay, nullptr);
-}
-
-void AppResultsServer::userReport(const json& msg, ResultsReply reply) {
-  if (auto* d = find<dbDealer>()) d->userReport(msg, std::move(reply));
-}
-
-void AppResultsServer::fetchDetails() {
-  if (auto* d = find<dbDealer>()) d->fetchDetails(nullptr);
-}
-
-// ---- Catalogue
-
-std::string AppResultsCatalogue::getAvatarFrame(const json& avatarId) {
-  auto* u = find<unlockManager>();
-  if (!u) return NullResultsCatalogue().getAvatarFrame(avatarId);
-  return std::string(u->getAvatarFrame(optView(optText(avatarId))));
-}
-
-std::string AppResultsCatalogue::getTitleText(const json& titleId) {
-  auto* u = find<unlockManager>();
-  if (!u) return NullResultsCatalogue().getTitleText(titleId);
-  return std::string(u->getTitleText(optView(optText(titleId))));
-}
 
 // ---- Ads
 

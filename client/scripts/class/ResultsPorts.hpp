@@ -19,28 +19,6 @@ class ResultsGame;
 
 namespace client {
 
-using ResultsReply = std::function<void(const nlohmann::json&)>;
-
-// The server link and the data-handler client.
-class ResultsServer {
- public:
-  virtual ~ResultsServer() = default;
-  virtual void request(const std::string& route, const nlohmann::json& msg, ResultsReply reply) = 0;
-  virtual void appreciationsCount(const nlohmann::json& uid) = 0;
-  virtual void msgDifferentiator(const nlohmann::json& relay) = 0;
-  virtual void partyMessage(const nlohmann::json& relay) = 0;
-  virtual void userReport(const nlohmann::json& msg, ResultsReply reply) = 0;
-  virtual void fetchDetails() = 0;
-};
-
-// The avatar and title catalogues of the unlock manager.
-class ResultsCatalogue {
- public:
-  virtual ~ResultsCatalogue() = default;
-  virtual std::string getAvatarFrame(const nlohmann::json& avatarId) = 0;
-  virtual std::string getTitleText(const nlohmann::json& titleId) = 0;
-};
-
 // The interstitial of the game-over screen.
 class ResultsAds {
  public:
@@ -64,24 +42,6 @@ class ResultsScreens {
                            const std::string& msg) = 0;
 };
 
-// No link: nothing is sent and no reply comes.
-class NullResultsServer : public ResultsServer {
- public:
-  void request(const std::string&, const nlohmann::json&, ResultsReply) override {}
-  void appreciationsCount(const nlohmann::json&) override {}
-  void msgDifferentiator(const nlohmann::json&) override {}
-  void partyMessage(const nlohmann::json&) override {}
-  void userReport(const nlohmann::json&, ResultsReply) override {}
-  void fetchDetails() override {}
-};
-
-// No catalogue: the default avatar and no title.
-class NullResultsCatalogue : public ResultsCatalogue {
- public:
-  std::string getAvatarFrame(const nlohmann::json&) override { return "d1"; }
-  std::string getTitleText(const nlohmann::json&) override { return "NO TITLE"; }
-};
-
 // No ad wrapper: the interstitial fails at once, so the screen goes on without it.
 class NullResultsAds : public ResultsAds {
  public:
@@ -97,22 +57,6 @@ class NullResultsScreens : public ResultsScreens {
   void gotoScene(const std::string&, const std::string&, double, const nlohmann::json&) override {}
   void showSwapWord() override {}
   void loginPrompt(const std::shared_ptr<engine::display::Group>&, const std::string&) override {}
-};
-
-class AppResultsServer : public ResultsServer {
- public:
-  void request(const std::string& route, const nlohmann::json& msg, ResultsReply reply) override;
-  void appreciationsCount(const nlohmann::json& uid) override;
-  void msgDifferentiator(const nlohmann::json& relay) override;
-  void partyMessage(const nlohmann::json& relay) override;
-  void userReport(const nlohmann::json& msg, ResultsReply reply) override;
-  void fetchDetails() override;
-};
-
-class AppResultsCatalogue : public ResultsCatalogue {
- public:
-  std::string getAvatarFrame(const nlohmann::json& avatarId) override;
-  std::string getTitleText(const nlohmann::json& titleId) override;
 };
 
 class AppResultsAds : public ResultsAds {

@@ -4,67 +4,12 @@
 
 #include "scripts/Lookup.hpp"
 #include "scripts/class/bottomPanel.hpp"
-#include "scripts/class/dbDealer.hpp"
 #include "scripts/class/loginClass.hpp"
-#include "scripts/class/unlockManager.hpp"
-#include "scripts/network/PomeloNetworker.hpp"
+#include "scripts/network/NetworkPorts.hpp"
 
 namespace client {
 
 using nlohmann::json;
-
-namespace {
-
-std::optional<std::string_view> view(const std::optional<std::string>& s) {
-  if (!s) return std::nullopt;
-  return std::string_view(*s);
-}
-
-}  // namespace
-
-// ---- Server
-
-void AppSocialServer::request(const std::string& route, const json& msg, SocialReply reply) {
-  if (auto* net = find<PomeloNetworker>()) net->request(route, msg, std::move(reply));
-}
-
-void AppSocialServer::msgDifferentiator(const json& relay, SocialReply reply) {
-  if (auto* db = find<dbDealer>()) db->msgDifferentiator(relay, std::move(reply));
-}
-
-void AppSocialServer::partyMessage(const json& relay) {
-  if (auto* db = find<dbDealer>()) db->partyMessage(relay);
-}
-
-void AppSocialServer::searchFriends(const json& msg, SocialReply reply) {
-  if (auto* db = find<dbDealer>()) db->searchFriends(msg, std::move(reply));
-}
-
-void AppSocialServer::suggestedFriends(const json& msg, SocialReply reply) {
-  if (auto* db = find<dbDealer>()) db->suggestedFriends(msg, std::move(reply));
-}
-
-// ---- Unlock catalogues
-
-std::string AppSocialUnlocks::getAvatarFrame(const std::optional<std::string>& avatar) {
-  auto* u = find<unlockManager>();
-  return u ? std::string(u->getAvatarFrame(view(avatar)))
-           : NullSocialUnlocks().getAvatarFrame(avatar);
-}
-
-bool AppSocialUnlocks::amIChooseedMyPicAsAvatar(const std::optional<std::string>& avatar) {
-  return unlockManager::amIChooseedMyPicAsAvatar(view(avatar));
-}
-
-std::string AppSocialUnlocks::getTitleText(const std::optional<std::string>& title) {
-  auto* u = find<unlockManager>();
-  return u ? std::string(u->getTitleText(view(title))) : NullSocialUnlocks().getTitleText(title);
-}
-
-bool AppSocialUnlocks::didIneedToFetchLevelDetails(int level) {
-  auto* u = find<unlockManager>();
-  return u && u->didIneedToFetchLevelDetails(level);
-}
 
 // ---- Other screens
 

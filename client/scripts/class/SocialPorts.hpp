@@ -19,30 +19,6 @@ class Group;
 
 namespace client {
 
-using SocialReply = std::function<void(const nlohmann::json&)>;
-
-// The game server's link and the data handler's checked routes.
-class SocialServer {
- public:
-  virtual ~SocialServer() = default;
-  virtual void request(const std::string& route, const nlohmann::json& msg, SocialReply reply) = 0;
-  // The reply may be empty: nobody waits for it.
-  virtual void msgDifferentiator(const nlohmann::json& relay, SocialReply reply) = 0;
-  virtual void partyMessage(const nlohmann::json& relay) = 0;
-  virtual void searchFriends(const nlohmann::json& msg, SocialReply reply) = 0;
-  virtual void suggestedFriends(const nlohmann::json& msg, SocialReply reply) = 0;
-};
-
-// The unlock catalogues.
-class SocialUnlocks {
- public:
-  virtual ~SocialUnlocks() = default;
-  virtual std::string getAvatarFrame(const std::optional<std::string>& avatar) = 0;
-  virtual bool amIChooseedMyPicAsAvatar(const std::optional<std::string>& avatar) = 0;
-  virtual std::string getTitleText(const std::optional<std::string>& title) = 0;
-  virtual bool didIneedToFetchLevelDetails(int level) = 0;
-};
-
 // The other screens the social screens reach; each call does nothing when that screen is not up.
 class SocialScreens {
  public:
@@ -83,25 +59,6 @@ class PartyRuntime {
   virtual void after(double ms, std::function<void()> fn) = 0;
 };
 
-// No link: nothing is sent and no reply comes.
-class NullSocialServer : public SocialServer {
- public:
-  void request(const std::string&, const nlohmann::json&, SocialReply) override {}
-  void msgDifferentiator(const nlohmann::json&, SocialReply) override {}
-  void partyMessage(const nlohmann::json&) override {}
-  void searchFriends(const nlohmann::json&, SocialReply) override {}
-  void suggestedFriends(const nlohmann::json&, SocialReply) override {}
-};
-
-// No catalogue: the default frame and title, nothing unlocked.
-class NullSocialUnlocks : public SocialUnlocks {
- public:
-  std::string getAvatarFrame(const std::optional<std::string>&) override { return "d1"; }
-  bool amIChooseedMyPicAsAvatar(const std::optional<std::string>&) override { return false; }
-  std::string getTitleText(const std::optional<std::string>&) override { return "NO TITLE"; }
-  bool didIneedToFetchLevelDetails(int) override { return false; }
-};
-
 // No other screen is up.
 class NullSocialScreens : public SocialScreens {
  public:
@@ -134,23 +91,6 @@ class NullPartyRuntime : public PartyRuntime {
 };
 
 // ---- The app's wiring.
-
-class AppSocialServer : public SocialServer {
- public:
-  void request(const std::string& route, const nlohmann::json& msg, SocialReply reply) override;
-  void msgDifferentiator(const nlohmann::json& relay, SocialReply reply) override;
-  void partyMessage(const nlohmann::json& relay) override;
-  void searchFriends(const nlohmann::json& msg, SocialReply reply) override;
-  void suggestedFriends(const nlohmann::json& msg, SocialReply reply) override;
-};
-
-class AppSocialUnlocks : public SocialUnlocks {
- public:
-  std::string getAvatarFrame(const std::optional<std::string>& avatar) override;
-  bool amIChooseedMyPicAsAvatar(const std::optional<std::string>& avatar) override;
-  std::string getTitleText(const std::optional<std::string>& title) override;
-  bool didIneedToFetchLevelDetails(int level) override;
-};
 
 class AppSocialScreens : public SocialScreens {
  public:

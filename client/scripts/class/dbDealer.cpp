@@ -12,10 +12,10 @@
 #include "scripts/network/NetworkPorts.hpp"
 
 #include <engine/core/JsonText.hpp>
-#include "scripts/class/FacadeRequester.hpp"
 #include "scripts/class/ProfileManager.hpp"
 #include "scripts/class/chatText.hpp"
 #include "scripts/class/popupText.hpp"
+#include "scripts/network/AppServerPort.hpp"
 
 using nlohmann::json;
 using profile_record::isSet;
@@ -66,7 +66,7 @@ struct dbDealer::Load {
   bool completed = false;
 };
 
-dbDealer::dbDealer(ProfileManager& profile, NetRequester* net, engine::Timers& timers)
+dbDealer::dbDealer(ProfileManager& profile, client::ServerPort* net, engine::Timers& timers)
     : profile_(profile), net_(net), timers_(timers) {}
 
 dbDealer::~dbDealer() = default;
@@ -537,7 +537,7 @@ void dbDealer::testFun(Callback callback) {
 namespace {
 
 struct DbDealerService {
-  FacadeRequester net;
+  client::AppServerPort net;
   std::shared_ptr<ProfileManager> profile;
   std::unique_ptr<dbDealer> dealer;
 };

@@ -8,9 +8,9 @@
 
 #include "scripts/AnalyticsPort.hpp"
 #include "scripts/RegistryKey.hpp"
+#include "scripts/ServerPort.hpp"
 #include "scripts/class/dbDealerPorts.hpp"
 
-class NetRequester;
 class ProfileManager;
 
 namespace engine {
@@ -40,7 +40,7 @@ class dbDealer {
   static constexpr int kFriendBatch = 4;
   static constexpr std::size_t kMaxMessagesPerFriend = 100;
 
-  dbDealer(ProfileManager& profile, NetRequester* net, engine::Timers& timers);
+  dbDealer(ProfileManager& profile, client::ServerPort* net, engine::Timers& timers);
   ~dbDealer();
   dbDealer(const dbDealer&) = delete;
   dbDealer& operator=(const dbDealer&) = delete;
@@ -48,7 +48,7 @@ class dbDealer {
   void setPorts(Ports ports) { ports_ = std::move(ports); }
   // Where log lines go (the console when none is set).
   void setLogSink(LogSink sink) { log_ = std::move(sink); }
-  void setNetRequester(NetRequester* net) { net_ = net; }
+  void setNetRequester(client::ServerPort* net) { net_ = net; }
 
   // Start-up load of the player's details and friends.
   void fetchDetails(Callback callback = nullptr);
@@ -101,7 +101,7 @@ class dbDealer {
   void sendFriendBatch(const std::shared_ptr<Load>& load, std::size_t kind, std::size_t offset);
 
   ProfileManager& profile_;
-  NetRequester* net_;
+  client::ServerPort* net_;
   engine::Timers& timers_;
   Ports ports_;
   LogSink log_;

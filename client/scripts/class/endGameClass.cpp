@@ -126,7 +126,7 @@ void endGameClass::createFor(ResultsGame* game) {
   }
   displayName_ = h.profile->getUserNameToView(ownUid());
   auto current = h.profile->getcurrentavatar();
-  avatarFrame_ = h.catalogue->getAvatarFrame(current ? json(*current) : json());
+  avatarFrame_ = h.unlocks->getAvatarFrame(current);
 
   // 3. Layout.
   const double W = ed::contentWidth(), H = ed::contentHeight();
@@ -174,7 +174,7 @@ void endGameClass::createFor(ResultsGame* game) {
   // 4. Cards; 5. the join line; 6. the refresh.
   createPlayersProfile();
   relay(cutBytes(displayName_, kLineNameBytes) + " has joined the chat", true);
-  h.server->fetchDetails();
+  h.data->fetchDetails();
 }
 
 void endGameClass::createPlayersProfile() {
@@ -204,7 +204,7 @@ void endGameClass::createPlayersProfile() {
         unlockManager::amIChooseedMyPicAsAvatar(avatarId.get<std::string>())) {
       h.art->fethUrl(cg, card.uid, e.value("picture", json()), 0, -80, kCardW * 0.6, 1);
     } else {
-      auto img = art(*cg, "avathar", h.catalogue->getAvatarFrame(avatarId), 0, -80);
+      auto img = art(*cg, "avathar", h.unlocks->getAvatarFrame(fields::text(avatarId)), 0, -80);
       img->setScale(0.335, 0.335);
       img->setName("avatar");
     }
@@ -234,10 +234,10 @@ void endGameClass::createPlayersProfile() {
                                     Card& c = cards_[slot];
                                     if (auto b = c.friendRequest.lock()) b->setVisible(false);
                                     if (auto s = c.sent.lock()) s->setVisible(true);
-                                    host.server->msgDifferentiator(json{{"msgType", "fr"},
-                                                                        {"msg", "Request"},
-                                                                        {"fromUserName", ownName()},
-                                                                        {"friendUid", c.uid}});
+                                    host.data->msgDifferentiator(json{{"msgType", "fr"},
+                                                                      {"msg", "Request"},
+                                                                      {"fromUserName", ownName()},
+                                                                      {"friendUid", c.uid}});
                                   }));
     }
     if (auto b = card.friendRequest.lock()) b->setScale(0.75, 0.75);
@@ -344,7 +344,7 @@ void endGameClass::relay(const std::string& msg, bool line) {
                {"fromUserName", displayName_},
                {"friendAvatar", avatarFrame_}};
   if (line) body["leftOrJoined"] = true;
-  resultsHost().server->partyMessage(body);
+  resultsHost().data->partyMessage(body);
 }
 
 void endGameClass::createMessage(const json& body) {
@@ -371,7 +371,7 @@ void endGameClass::createMessage(const json& body) {
         unlockManager::amIChooseedMyPicAsAvatar(avatarId.get<std::string>())) {
       line.avatar.url = fields::text(a, "picture").value_or("");
     } else {
-      line.avatar.frame = resultsHost().catalogue->getAvatarFrame(avatarId);
+      line.avatar.frame = resultsHost().unlocks->getAvatarFrame(fields::text(avatarId));
     }
   }
   chat_->createMessage(line, true);

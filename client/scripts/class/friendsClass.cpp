@@ -358,7 +358,7 @@ void friendsClass::onSearchField(const engine::input::TextFieldEvent& e) {
         1, owner());
     if (searchText_.size() > kServerSearch) {
       replaceSpinner(_text_X, _text_Y, _group.lock(), false);
-      socialHost().server->searchFriends(json{{"searchText", text}}, [weak](const json& reply) {
+      socialHost().data->searchFriends(json{{"searchText", text}}, [weak](const json& reply) {
         auto self = weak.lock();
         if (!self || liveOne() != self) return;
         json entries = json::array();
@@ -657,10 +657,11 @@ void friendsClass::accept(const std::string& uid) {
                         {"msg", "AcceptRequest"},
                         {"fromUserName", json(host.profile->getUserName().value_or(""))},
                         {"friendUid", uid}};
-          host.server->msgDifferentiator(relay, [](const json&) {});
+          host.data->msgDifferentiator(relay, [](const json&) {});
         }
         const int level = host.profile->getLevel();
-        if (host.unlocks->didIneedToFetchLevelDetails(level) && host.screens->levelMapUp()) {
+        if (host.unlocks->didIneedToFetchLevelDetails(level).value_or(false) &&
+            host.screens->levelMapUp()) {
           host.screens->updateLevel(nullptr);
         }
         if (accepted && !reply.contains("error")) {
@@ -740,7 +741,7 @@ void friendsClass::getSuggestedFriends() {
     return;
   }
   std::weak_ptr<friendsClass> weak = weak_from_this();
-  socialHost().server->suggestedFriends(json::object(), [weak](const json& reply) {
+  socialHost().data->suggestedFriends(json::object(), [weak](const json& reply) {
     auto self = weak.lock();
     if (!self || liveOne() != self) return;
     if (!reply.is_array()) note("a suggestions reply that is not a list");
@@ -835,7 +836,7 @@ void friendsClass::sendRequest(std::size_t index) {
                 {"msg", "Request"},
                 {"fromUserName", json(h.profile->getUserName().value_or(""))},
                 {"friendUid", c.uid}};
-  h.server->msgDifferentiator(relay, [weak, finish](const json&) {
+  h.data->msgDifferentiator(relay, [weak, finish](const json&) {
     auto& host = socialHost();
     if (host.screens->levelMapUp()) {
       host.screens->updateLevel([weak, finish] {

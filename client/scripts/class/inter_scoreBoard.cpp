@@ -5,6 +5,7 @@
 #include <engine/transition/Transition.hpp>
 
 #include "CustomConfig.hpp"
+#include "libs/others/JsonFields.hpp"
 #include "scripts/class/reportplayerClass.hpp"
 #include "scripts/class/scoreboardClass.hpp"
 
@@ -182,8 +183,7 @@ void inter_scoreBoard::buildRow(const json& entry, std::size_t position, double 
   lift->setY(guessed || drew ? -15 : 0);
   art(*lift, kAtlas, "avatarframe", 220, 0);
   avatar(lift, entry, 220, 0, 120, 0.5);
-  std::string title = resultsHost().catalogue->getTitleText(
-      entry.contains("currentTitle") ? entry["currentTitle"] : json());
+  std::string title = resultsHost().unlocks->getTitleText(fields::text(entry, "currentTitle"));
   auto titleFrame = art(*lift, kAtlas, "titleframe", 480, -40);
   if (title.size() > 10) titleFrame->setXScale(1.25);
   label(*lift, title, 36, 480, -40, kWhite);
@@ -218,10 +218,10 @@ void inter_scoreBoard::buildRow(const json& entry, std::size_t position, double 
                        press("gameScene_scoreBoard_friendReq");
                        if (auto b = r.friendRequest.lock()) b->setVisible(false);
                        if (auto s = r.friendRequestSent.lock()) s->setVisible(true);
-                       resultsHost().server->msgDifferentiator(json{{"msgType", "fr"},
-                                                                    {"msg", "Request"},
-                                                                    {"fromUserName", ownName()},
-                                                                    {"friendUid", r.uid}});
+                       resultsHost().data->msgDifferentiator(json{{"msgType", "fr"},
+                                                                  {"msg", "Request"},
+                                                                  {"fromUserName", ownName()},
+                                                                  {"friendUid", r.uid}});
                      }));
     fr->setScale(0.7, 0.7);
     sent->setScale(0.7, 0.7);
@@ -235,7 +235,7 @@ void inter_scoreBoard::buildRow(const json& entry, std::size_t position, double 
                      Row& r = _AllGroup[slot];
                      if (r.appreciated) return;
                      r.appreciated = true;
-                     resultsHost().server->appreciationsCount(r.uid);
+                     resultsHost().data->appreciationsCount(r.uid);
                      if (auto b = r.appreciaion.lock()) b->setVisible(false);
                      press("gameScene_scoreBoard_appreciate");
                    }));

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "scripts/class/FacadeRequester.hpp"
+#include "scripts/network/AppServerPort.hpp"
 #include "scripts/network/NetworkPorts.hpp"
 
 class ProfileManager;
@@ -32,12 +32,12 @@ struct MenuRun {
   explicit MenuRun(engine::Runtime&) {}
   static MenuRun& current();
 
-  NetRequester& link() { return net ? *net : facade; }
+  ServerPort& link() { return net ? *net : facade; }
 
   std::shared_ptr<backGroundClass> map;
   std::shared_ptr<shopClass> shop;
-  NetRequester* net = nullptr;
-  FacadeRequester facade;
+  ServerPort* net = nullptr;
+  AppServerPort facade;
 };
 
 namespace menu {

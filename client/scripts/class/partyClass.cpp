@@ -259,7 +259,7 @@ void partyClass::migrateToNormal(std::function<void(bool started)> done) {
 
 void partyClass::sendInvite(json relay, const std::optional<std::string>& rid) {
   if (rid) relay["rid"] = *rid;
-  host_.server->msgDifferentiator(relay, nullptr);
+  host_.data->msgDifferentiator(relay, nullptr);
 }
 
 void partyClass::sendPartyInvite(const json& options) {
@@ -334,12 +334,12 @@ void partyClass::showPartyPopUp(const json& event) {
           if (!s2) return;
           const std::string own = s2->ownName();
           auto avatar = s2->host_.profile->getcurrentavatar();
-          s2->host_.server->partyMessage(json{{"msgType", "pm"},
-                                              {"msg", cutBytes(own, 7) + " has joined the party"},
-                                              {"friendsUid", s2->getCurrentPartyUserIDs()},
-                                              {"fromUserName", own},
-                                              {"friendAvatar", avatar ? json(*avatar) : json()},
-                                              {"leftOrJoined", true}});
+          s2->host_.data->partyMessage(json{{"msgType", "pm"},
+                                            {"msg", cutBytes(own, 7) + " has joined the party"},
+                                            {"friendsUid", s2->getCurrentPartyUserIDs()},
+                                            {"fromUserName", own},
+                                            {"friendAvatar", avatar ? json(*avatar) : json()},
+                                            {"leftOrJoined", true}});
         });
       });
     });

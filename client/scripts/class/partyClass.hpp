@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "scripts/DataHandlerPort.hpp"
 #include "scripts/DialogPort.hpp"
 #include "scripts/Module.hpp"
 #include "scripts/ProfilePort.hpp"
+#include "scripts/ServerPort.hpp"
 #include "scripts/class/SocialPorts.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/network/NetworkPorts.hpp"
@@ -39,8 +41,9 @@ struct partyMember {
 // What the party object reaches outside itself; tests swap it. A default-made host has the
 // do-nothing neighbours.
 struct PartyHost {
-  using Reply = SocialReply;
-  std::shared_ptr<SocialServer> server = std::make_shared<NullSocialServer>();
+  using Reply = ServerPort::Callback;
+  std::shared_ptr<ServerPort> server = std::make_shared<NullServerPort>();
+  std::shared_ptr<DataHandlerPort> data = std::make_shared<NullDataHandlerPort>();
   std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
   std::shared_ptr<DialogPort> dialogs = std::make_shared<NullDialogPort>();
   std::shared_ptr<PartyMenu> menu = std::make_shared<NullPartyMenu>();

@@ -5,8 +5,10 @@
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
 #include "scripts/Lookup.hpp"
+#include "scripts/class/AppDataHandlerPort.hpp"
 #include "scripts/class/bottomPanel.hpp"
 #include "scripts/class/partyClass.hpp"
+#include "scripts/network/AppServerPort.hpp"
 
 namespace client {
 
@@ -80,7 +82,8 @@ void AppPartyRuntime::after(double ms, std::function<void()> fn) {
 
 PartyHost defaultPartyHost() {
   PartyHost h;
-  h.server = std::make_shared<AppSocialServer>();
+  h.server = std::make_shared<AppServerPort>();
+  h.data = std::make_shared<AppDataHandlerPort>();
   h.profile = std::make_shared<AppProfilePort>();
   h.dialogs = std::make_shared<AppDialogPort>();
   h.menu = std::make_shared<AppPartyMenu>();

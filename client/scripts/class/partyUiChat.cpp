@@ -151,12 +151,12 @@ void partyUiClass::send() {
   const auto uids = memberUids();
   if (auto text = messageToSend.toSend(); text && uids.size() > 1) {
     auto avatar = h.profile->getcurrentavatar();
-    h.server->partyMessage(json{{"msgType", "pm"},
-                                {"msg", *text},
-                                {"friendsUid", uids},
-                                {"fromUserName", h.profile->getUserName().value_or("")},
-                                {"friendAvatar", avatar ? json(*avatar) : json()},
-                                {"leftOrJoined", false}});
+    h.data->partyMessage(json{{"msgType", "pm"},
+                              {"msg", *text},
+                              {"friendsUid", uids},
+                              {"fromUserName", h.profile->getUserName().value_or("")},
+                              {"friendAvatar", avatar ? json(*avatar) : json()},
+                              {"leftOrJoined", false}});
     messageToSend.sent();
     if (auto hint = hint_.lock()) hint->setVisible(true);
   }

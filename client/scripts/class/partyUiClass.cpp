@@ -290,12 +290,12 @@ void partyUiClass::confirmExit() {
       if (uids.size() > 1) {
         const std::string own = host.profile->getUserName().value_or("");
         auto avatar = host.profile->getcurrentavatar();
-        host.server->partyMessage(json{{"msgType", "pm"},
-                                       {"msg", own + kLeftNotice},
-                                       {"friendsUid", uids},
-                                       {"fromUserName", own},
-                                       {"friendAvatar", avatar ? json(*avatar) : json()},
-                                       {"leftOrJoined", true}});
+        host.data->partyMessage(json{{"msgType", "pm"},
+                                     {"msg", own + kLeftNotice},
+                                     {"friendsUid", uids},
+                                     {"fromUserName", own},
+                                     {"friendAvatar", avatar ? json(*avatar) : json()},
+                                     {"leftOrJoined", true}});
       }
       party->leaveParty();
     }

@@ -10,41 +10,27 @@
 
 #include "CustomConfig.hpp"
 #include "PngLib.hpp"
+#include "scripts/DataHandlerPort.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/ProfilePort.hpp"
+#include "scripts/ServerPort.hpp"
 #include "scripts/Settings.hpp"
 #include "scripts/SoundPort.hpp"
 #include "scripts/SpinnerPort.hpp"
+#include "scripts/UnlocksPort.hpp"
 #include "scripts/class/Admob.hpp"
+#include "scripts/class/AppDataHandlerPort.hpp"
+#include "scripts/class/AppUnlocksPort.hpp"
 #include "scripts/class/adWrapperBase.hpp"
-#include "scripts/class/dbDealer.hpp"
 #include "scripts/class/popupHost.hpp"
-#include "scripts/class/unlockManager.hpp"
-#include "scripts/network/PomeloNetworker.hpp"
+#include "scripts/network/AppServerPort.hpp"
+#include "scripts/network/NetworkPorts.hpp"
 
 namespace client {
 
 using nlohmann::json;
 
 namespace {
-
-class AppServer : public PopupServer {
- public:
-  void request(const std::string& route, const json& msg, PopupReply reply) override {
-    if (auto* net = find<PomeloNetworker>()) net->request(route, msg, std::move(reply));
-  }
-};
-
-class AppData : public PopupData {
- public:
-  void fetchCoinsToSkipLevel(const json& msg, PopupReply reply) override {
-    if (auto* db = find<dbDealer>()) db->fetchCoinsToSkipLevel(msg, std::move(reply));
-  }
-  int getCoinsToSkip(int level) override {
-    auto* unlocks = find<unlockManager>();
-    return unlocks ? unlocks->getCoinsToSkip(level) : 0;
-  }
-};
 
 class AppAds : public PopupAds {
  public:
@@ -109,9 +95,10 @@ PopupHost defaultPopupHost() {
   h.art = std::make_shared<AppArtPort>();
   h.sound = std::make_shared<AppSoundPort>();
   h.analytics = std::make_shared<AppAnalyticsPort>();
-  h.server = std::make_shared<AppServer>();
+  h.server = std::make_shared<AppServerPort>();
   h.profile = std::make_shared<AppProfilePort>();
-  h.data = std::make_shared<AppData>();
+  h.data = std::make_shared<AppDataHandlerPort>();
+  h.unlocks = std::make_shared<AppUnlocksPort>();
   h.ads = std::make_shared<AppAds>();
   h.platform = std::make_shared<AppPlatform>();
   h.spinner = std::make_shared<AppSpinnerPort>();

@@ -4,9 +4,12 @@
 
 #include "scripts/AnalyticsPort.hpp"
 #include "scripts/ArtPort.hpp"
+#include "scripts/DataHandlerPort.hpp"
 #include "scripts/ProfilePort.hpp"
+#include "scripts/ServerPort.hpp"
 #include "scripts/SoundPort.hpp"
 #include "scripts/SpinnerPort.hpp"
+#include "scripts/UnlocksPort.hpp"
 #include "scripts/class/PopupPorts.hpp"
 
 namespace client {
@@ -17,9 +20,10 @@ struct PopupHost {
   std::shared_ptr<ArtPort> art = std::make_shared<NullArtPort>();
   std::shared_ptr<SoundPort> sound = std::make_shared<NullSoundPort>();
   std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
-  std::shared_ptr<PopupServer> server = std::make_shared<NullPopupServer>();
+  std::shared_ptr<ServerPort> server = std::make_shared<NullServerPort>();
   std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
-  std::shared_ptr<PopupData> data = std::make_shared<NullPopupData>();
+  std::shared_ptr<DataHandlerPort> data = std::make_shared<NullDataHandlerPort>();
+  std::shared_ptr<UnlocksPort> unlocks = std::make_shared<NullUnlocksPort>();
   std::shared_ptr<PopupAds> ads = std::make_shared<NullPopupAds>();
   std::shared_ptr<PopupPlatform> platform = std::make_shared<NullPopupPlatform>();
   std::shared_ptr<SpinnerPort> spinner = std::make_shared<NullSpinnerPort>();

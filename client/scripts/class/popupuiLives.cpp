@@ -164,7 +164,7 @@ void popupuiClass::createSkipLevelPopUp(const popUpOptions& o) {
   auto g = group();
   GroupRef own = g;
   int level = host_.profile->getLevel();
-  int price = host_.data->getCoinsToSkip(level);
+  int price = host_.unlocks->getCoinsToSkip(level);
   double top = cy() - kSkipPanelH / 2;
   dimmer(*g);
   swallow(*art(host_, *g, "skiplevel", "skiplvlbase", cx(), cy()));

@@ -221,7 +221,7 @@ void privateChatClass::send() {
                   {"friendUid", friendUid_},
                   {"fromUserName", json(h.profile->getUserName().value_or(""))},
                   {"uid", playerId()}};
-    h.server->msgDifferentiator(relay, [](const json&) {});
+    h.data->msgDifferentiator(relay, [](const json&) {});
     messageToSend.sent();
     if (auto ph = placeholder_.lock()) ph->setVisible(true);
   }

@@ -253,7 +253,7 @@ void reportplayerClass::submit() {
   const std::string reported = *selectedUid_;
   auto alive = life_.watch();
   auto onReported = onReported_;
-  h.server->userReport(msg, [list, spinner, reported, alive, onReported, this](const json&) {
+  h.data->userReport(msg, [list, spinner, reported, alive, onReported, this](const json&) {
     list->push_back(reported);
     if (spinner) spinner();
     // Closes only what is still open of this popup and its score popup.

@@ -6,8 +6,11 @@
 
 #include "CustomConfig.hpp"
 #include "libs/others/JsonFields.hpp"
+#include "scripts/class/AppDataHandlerPort.hpp"
+#include "scripts/class/AppUnlocksPort.hpp"
 #include "scripts/class/uiParts.hpp"
 #include "scripts/class/unlockManager.hpp"
+#include "scripts/network/AppServerPort.hpp"
 
 namespace client {
 
@@ -34,9 +37,10 @@ ResultsHost defaultResultsHost() {
   h.sound = std::make_shared<AppSoundPort>();
   h.spinner = std::make_shared<AppSpinnerPort>();
   h.analytics = std::make_shared<AppAnalyticsPort>();
-  h.server = std::make_shared<AppResultsServer>();
+  h.server = std::make_shared<AppServerPort>();
+  h.data = std::make_shared<AppDataHandlerPort>();
   h.profile = std::make_shared<AppProfilePort>();
-  h.catalogue = std::make_shared<AppResultsCatalogue>();
+  h.unlocks = std::make_shared<AppUnlocksPort>();
   h.ads = std::make_shared<AppResultsAds>();
   h.screens = std::make_shared<AppResultsScreens>();
   h.dialogs = std::make_shared<AppDialogPort>();
@@ -177,7 +181,7 @@ void avatar(const std::shared_ptr<ed::Group>& parent, const json& record, double
     h.art->fethUrl(parent, idOf(uid), url, x, y, size, 1);
     return;
   }
-  std::string frame = h.catalogue->getAvatarFrame(avatarId);
+  std::string frame = h.unlocks->getAvatarFrame(fields::text(avatarId));
   auto img = art(*parent, "avathar", frame, x, y);
   img->setScale(catalogueScale, catalogueScale);
   img->setName("avatar");

@@ -10,12 +10,15 @@
 
 #include "scripts/AnalyticsPort.hpp"
 #include "scripts/ArtPort.hpp"
+#include "scripts/DataHandlerPort.hpp"
 #include "scripts/DialogPort.hpp"
 #include "scripts/Module.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/RandomClock.hpp"
+#include "scripts/ServerPort.hpp"
 #include "scripts/SoundPort.hpp"
 #include "scripts/SpinnerPort.hpp"
+#include "scripts/UnlocksPort.hpp"
 #include "scripts/class/ResultsGame.hpp"
 #include "scripts/class/ResultsPorts.hpp"
 
@@ -28,9 +31,10 @@ struct ResultsHost {
   std::shared_ptr<SoundPort> sound = std::make_shared<NullSoundPort>();
   std::shared_ptr<SpinnerPort> spinner = std::make_shared<NullSpinnerPort>();
   std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
-  std::shared_ptr<ResultsServer> server = std::make_shared<NullResultsServer>();
+  std::shared_ptr<ServerPort> server = std::make_shared<NullServerPort>();
+  std::shared_ptr<DataHandlerPort> data = std::make_shared<NullDataHandlerPort>();
   std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
-  std::shared_ptr<ResultsCatalogue> catalogue = std::make_shared<NullResultsCatalogue>();
+  std::shared_ptr<UnlocksPort> unlocks = std::make_shared<NullUnlocksPort>();
   std::shared_ptr<ResultsAds> ads = std::make_shared<NullResultsAds>();
   std::shared_ptr<ResultsScreens> screens = std::make_shared<NullResultsScreens>();
   std::shared_ptr<DialogPort> dialogs = std::make_shared<NullDialogPort>();

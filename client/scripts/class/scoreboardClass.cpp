@@ -1,6 +1,7 @@
 #include "scripts/class/scoreboardClass.hpp"
 
 #include "CustomConfig.hpp"
+#include "libs/others/JsonFields.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/reportplayerClass.hpp"
 
@@ -146,7 +147,7 @@ void scoreboardClass::CreatePlayerList() {
     art(*rg, kAtlas, "playerframe", 190, 0);
     avatar(rg, record, 190, 0, 130, 0.5);
     art(*rg, kAtlas, "titlebase", 430, -40);
-    label(*rg, resultsHost().catalogue->getTitleText(record.value("currentTitle", json())), 32, 430,
+    label(*rg, resultsHost().unlocks->getTitleText(fields::text(record, "currentTitle")), 32, 430,
           -40, kWhite);
     row.name = label(*rg, cutBytes(nameOf(record), kNameBytes), 44, 430, 30, kDark);
     // A record that has no score yet stands at the starting score.
@@ -216,7 +217,7 @@ void scoreboardClass::friendRequest(std::size_t slot) {
   press("gameScene_scoreBoard_frndRqstBtn");
   if (auto b = row.friendRequest.lock()) b->setVisible(false);
   if (auto m = row.friendrequestsent.lock()) m->setVisible(true);
-  resultsHost().server->msgDifferentiator(json{
+  resultsHost().data->msgDifferentiator(json{
       {"msgType", "fr"}, {"msg", "Request"}, {"fromUserName", ownName()}, {"friendUid", row.uid}});
 }
 

@@ -4,6 +4,9 @@
 #include <optional>
 
 #include "libs/others/JsonFields.hpp"
+#include "scripts/class/AppDataHandlerPort.hpp"
+#include "scripts/class/AppUnlocksPort.hpp"
+#include "scripts/network/AppServerPort.hpp"
 
 namespace client {
 
@@ -29,9 +32,10 @@ SocialHost defaultSocialHost() {
   SocialHost h;
   h.art = std::make_shared<chat_bubbles::AppChatArt>();
   h.analytics = std::make_shared<AppAnalyticsPort>();
-  h.server = std::make_shared<AppSocialServer>();
+  h.server = std::make_shared<AppServerPort>();
+  h.data = std::make_shared<AppDataHandlerPort>();
   h.profile = std::make_shared<AppProfilePort>();
-  h.unlocks = std::make_shared<AppSocialUnlocks>();
+  h.unlocks = std::make_shared<AppUnlocksPort>();
   h.dialogs = std::make_shared<AppDialogPort>();
   h.screens = std::make_shared<AppSocialScreens>();
   h.spinner = std::make_shared<AppSpinnerPort>();

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "scripts/AnalyticsPort.hpp"
+#include "scripts/DataHandlerPort.hpp"
 #include "scripts/DialogPort.hpp"
 #include "scripts/ProfilePort.hpp"
+#include "scripts/ServerPort.hpp"
 #include "scripts/SpinnerPort.hpp"
+#include "scripts/UnlocksPort.hpp"
 #include "scripts/class/SocialPorts.hpp"
 #include "scripts/class/chatBubbles.hpp"
 #include "scripts/class/popupuiClass.hpp"  // popUpOptions, as the dialog calls take them
@@ -20,9 +23,10 @@ namespace client {
 struct SocialHost {
   std::shared_ptr<chat_bubbles::ChatArt> art = std::make_shared<chat_bubbles::NullChatArt>();
   std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
-  std::shared_ptr<SocialServer> server = std::make_shared<NullSocialServer>();
+  std::shared_ptr<ServerPort> server = std::make_shared<NullServerPort>();
+  std::shared_ptr<DataHandlerPort> data = std::make_shared<NullDataHandlerPort>();
   std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
-  std::shared_ptr<SocialUnlocks> unlocks = std::make_shared<NullSocialUnlocks>();
+  std::shared_ptr<UnlocksPort> unlocks = std::make_shared<NullUnlocksPort>();
   std::shared_ptr<DialogPort> dialogs = std::make_shared<NullDialogPort>();
   std::shared_ptr<SocialScreens> screens = std::make_shared<NullSocialScreens>();
   std::shared_ptr<SpinnerPort> spinner = std::make_shared<NullSpinnerPort>();

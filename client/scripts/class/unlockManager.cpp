@@ -10,8 +10,8 @@
 #include "scripts/Lookup.hpp"
 
 #include "libs/others/JsonFields.hpp"
-#include "scripts/class/FacadeRequester.hpp"
 #include "scripts/class/ProfileManager.hpp"
+#include "scripts/network/AppServerPort.hpp"
 
 using nlohmann::json;
 
@@ -63,7 +63,7 @@ struct unlockManager::UnlockKind {
   void (ProfileManager::*store)(const json&);
 };
 
-unlockManager::unlockManager(ProfileManager& profile, NetRequester* net)
+unlockManager::unlockManager(ProfileManager& profile, client::ServerPort* net)
     : profile_(profile),
       net_(net),
       avatars_(unlock_catalogue::kAvatars.begin(), unlock_catalogue::kAvatars.end()),
@@ -380,7 +380,7 @@ std::shared_ptr<client::DialogPort> unlockManager::factoryDialogs() {
 namespace {
 
 struct UnlockService {
-  FacadeRequester net;
+  client::AppServerPort net;
   std::shared_ptr<ProfileManager> profile;
   std::unique_ptr<unlockManager> unlock;
 };

@@ -12,10 +12,10 @@
 
 #include "scripts/DialogPort.hpp"
 #include "scripts/RegistryKey.hpp"
+#include "scripts/ServerPort.hpp"
 #include "scripts/class/unlockCatalogue.hpp"
 
 class ProfileManager;
-class NetRequester;
 
 // The unlock catalogues, the level-task table and the coin unlocks. Prices start from the
 // catalogue's defaults at every start; only updateCost changes them. Nothing of it is stored.
@@ -23,8 +23,8 @@ class unlockManager {
  public:
   static constexpr client::ServiceKey kKey{"UNLOCK_MANAGER"};
   using UnlockCallback = std::function<void(bool unlocked)>;
-  unlockManager(ProfileManager& profile, NetRequester* net);
-  void setNetRequester(NetRequester* net) { net_ = net; }
+  unlockManager(ProfileManager& profile, client::ServerPort* net);
+  void setNetRequester(client::ServerPort* net) { net_ = net; }
   // The dialog factory the coin unlocks use.
   void setDialogs(std::shared_ptr<client::DialogPort> dialogs) { dialogs_ = std::move(dialogs); }
   // The app's dialog factory (POPUPUI_CLASS).
@@ -90,7 +90,7 @@ class unlockManager {
   const levelTask& row(int level) const;
 
   ProfileManager& profile_;
-  NetRequester* net_;
+  client::ServerPort* net_;
   std::shared_ptr<client::DialogPort> dialogs_;
   std::function<void(const std::string&)> log_;
   std::vector<avatarEntry> avatars_;

@@ -9,12 +9,16 @@
 
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
+#include "scripts/DataHandlerPort.hpp"
 #include "scripts/Lookup.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/Settings.hpp"
-#include "scripts/class/dbDealer.hpp"
+#include "scripts/SoundPort.hpp"
+#include "scripts/SpinnerPort.hpp"
+#include "scripts/UnlocksPort.hpp"
+#include "scripts/class/AppDataHandlerPort.hpp"
+#include "scripts/class/AppUnlocksPort.hpp"
 #include "scripts/class/popupuiClass.hpp"
-#include "scripts/class/unlockManager.hpp"
 #include "scripts/network/ReconnectionClass.hpp"
 
 using nlohmann::json;
@@ -29,23 +33,6 @@ class AppSystem : public NetSystem {
  private:
   static engine::system::System& sys() {
     return engine::Runtime::current().service<engine::system::System>();
-  }
-};
-
-class AppData : public NetData {
- public:
-  void fetchDetails(std::function<void(const json&)> done) override {
-    if (auto* db = client::find<dbDealer>()) {
-      db->fetchDetails(std::move(done));
-      return;
-    }
-    engine::print("PomeloNetworker: no data-handler client; details not fetched");
-  }
-  std::optional<bool> didIneedToFetchLevelDetails(int level) override {
-    auto* unlocks = client::find<unlockManager>();
-    // The level-task table has rows 1 to 51 only.
-    if (!unlocks || level < 1 || level > 51) return std::nullopt;
-    return unlocks->didIneedToFetchLevelDetails(level);
   }
 };
 
@@ -91,7 +78,8 @@ NetworkPorts appNetworkPorts() {
   ports.spinner = std::make_shared<client::AppSpinnerPort>();
   ports.system = std::make_shared<AppSystem>();
   ports.sound = std::make_shared<client::AppSoundPort>();
-  ports.data = std::make_shared<AppData>();
+  ports.data = std::make_shared<client::AppDataHandlerPort>();
+  ports.unlocks = std::make_shared<client::AppUnlocksPort>();
   ports.screenRegistry = std::make_shared<AppScreenRegistry>();
   ports.reconnection = std::make_shared<AppReconnection>();
   ports.build = std::make_shared<AppBuild>();

@@ -15,14 +15,20 @@
 #include "scripts/DialogPort.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/RegistryKey.hpp"
-#include "scripts/SoundPort.hpp"
-#include "scripts/SpinnerPort.hpp"
 #include "scripts/network/NetScreenModule.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
 
 namespace engine::display {
 class Group;
 }
+
+// The shared neighbours; a caller includes the header of each it uses.
+namespace client {
+class DataHandlerPort;
+class SoundPort;
+class SpinnerPort;
+class UnlocksPort;
+}  // namespace client
 
 // A display group as the screens take it.
 using DisplayGroupRef = std::shared_ptr<engine::display::Group>;
@@ -66,15 +72,6 @@ class NetSystem {
   virtual ~NetSystem() = default;
   virtual void openURL(const std::string& url) = 0;
   virtual void exitApp() = 0;
-};
-
-// Data-handler client and unlock catalogues.
-class NetData {
- public:
-  virtual ~NetData() = default;
-  virtual void fetchDetails(std::function<void(const nlohmann::json&)> done) = 0;
-  // The level's isFriendReq flag; nothing when the level has no row.
-  virtual std::optional<bool> didIneedToFetchLevelDetails(int level) = 0;
 };
 
 // ---- Screens, as the screen registry yields them (module -> instance getter -> instance).
@@ -396,7 +393,8 @@ struct NetworkPorts {
   std::shared_ptr<NetScenes> scenes;
   std::shared_ptr<NetSystem> system;
   std::shared_ptr<client::SoundPort> sound;
-  std::shared_ptr<NetData> data;
+  std::shared_ptr<client::DataHandlerPort> data;
+  std::shared_ptr<client::UnlocksPort> unlocks;
   // Never null: each starts as its do-nothing version.
   std::shared_ptr<NetScreenRegistry> screenRegistry = std::make_shared<NullNetScreenRegistry>();
   std::shared_ptr<NetReconnection> reconnection = std::make_shared<NullNetReconnection>();

@@ -3,6 +3,7 @@
 #include <engine/core/Console.hpp>
 #include <engine/core/Runtime.hpp>
 
+#include "scripts/SpinnerPort.hpp"
 #include "scripts/network/LinkTimers.hpp"
 #include "scripts/network/ReconnectionClass.hpp"
 

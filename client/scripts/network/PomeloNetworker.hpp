@@ -11,7 +11,7 @@
 
 #include "scripts/Module.hpp"
 #include "scripts/RegistryKey.hpp"
-#include "scripts/class/NetRequester.hpp"
+#include "scripts/ServerPort.hpp"
 #include "scripts/network/ListenerKeys.hpp"
 #include "scripts/network/NetworkPorts.hpp"
 #include "scripts/network/PhotonCallbackHelper.hpp"
@@ -26,7 +26,7 @@
 // drop rule to everything sent, keeps one listener set current, drops and renews the link. Push
 // routing, the reload flow, the waiting room and the update notice are its helpers.
 class PomeloNetworker : public client::Module,
-                        public NetRequester,
+                        public client::ServerPort,
                         public ListenerKeys,
                         public PushKeys,
                         public ReconnectLink,

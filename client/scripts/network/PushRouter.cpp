@@ -11,6 +11,8 @@
 
 #include "libs/others/JsonFields.hpp"
 #include "libs/others/LifeRecord.hpp"
+#include "scripts/SoundPort.hpp"
+#include "scripts/UnlocksPort.hpp"
 #include "scripts/class/chatText.hpp"
 #include "scripts/class/popupText.hpp"
 #include "scripts/network/LinkScreens.hpp"
@@ -269,9 +271,11 @@ struct PushRouter::Dispatch {
       }
     }
     if (live<FriendsScreen>()) refreshFriendsListLater();
-    if (!profile || !ports().data) return;
+    if (!profile || !ports().unlocks) return;
     const int level = profile->getLevel();
-    auto needs = ports().data->didIneedToFetchLevelDetails(level);
+    // The level-task table has rows 1 to 51 only.
+    std::optional<bool> needs;
+    if (level >= 1 && level <= 51) needs = ports().unlocks->didIneedToFetchLevelDetails(level);
     if (!needs) {
       logSkip("level " + std::to_string(level) + " has no task row for the friend check");
       return;

@@ -2,6 +2,8 @@
 
 #include <engine/core/Console.hpp>
 
+#include "scripts/DataHandlerPort.hpp"
+#include "scripts/SpinnerPort.hpp"
 #include "scripts/network/LinkScreens.hpp"
 #include "scripts/network/LinkTimers.hpp"
 #include "scripts/network/ListenerKeys.hpp"

@@ -434,7 +434,9 @@ TEST_F(Dispatcher, AcceptedFriendOnAFriendLevelUpdatesTheMapLater) {
   rt.advance(200);
   EXPECT_EQ(calls(), (Calls{"BACKGROUND_CLASS.updateLevel"}));
 
-  // A level without a task row skips the check; a map closed during the wait is not touched.
+  // A level without a task row skips the check (even where the catalogue would answer the
+  // nearest row); a map closed during the wait is not touched.
+  world.unlocks->friendLevels[99] = true;
   world.profile->level = 99;
   push({{"msgType", "af"}, {"event", {{"uid", "G6"}}}});
   world.profile->level = 19;
