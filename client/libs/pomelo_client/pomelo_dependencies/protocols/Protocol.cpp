@@ -16,7 +16,13 @@ std::size_t Protocol::encodedSize(std::string_view text) {
 }
 
 void Protocol::strencode(std::string_view text, Bytes& out) {
-  out.reserve(out.size() + encodedSize(text));
+  const std::size_t n = encodedSize(text);
+  if (n == text.size()) {
+    // Nothing to widen (the usual JSON body): one copy.
+    out.insert(out.end(), text.begin(), text.end());
+    return;
+  }
+  out.reserve(out.size() + n);
   for (unsigned char b : text) {
     if (b <= 127) {
       out.push_back(b);
