@@ -96,6 +96,22 @@ class AccountLinking : public appflow::AppFlowTest {
     driver->step();
   }
 
+  // Every request the client sent is answered before the test goes on: a request the stand-in
+  // answers after all earlier ones on the link, again until no reply led to another request.
+  void settle() {
+    constexpr const char* kBarrier = "connector.testHandler.barrier";
+    server->routes().add(kBarrier,
+                         [](pictorio::server::Request&) -> std::optional<json> { return json{}; });
+    for (int round = 0; round < 20; ++round) {
+      const std::size_t before = server->received().size();
+      auto answered = std::make_shared<bool>(false);
+      net().request(kBarrier, json::object(), [answered](const json&) { *answered = true; });
+      ASSERT_TRUE(pumpStill([answered] { return *answered; }));
+      if (server->received().size() == before + 1) return;
+    }
+    FAIL() << "the client kept sending requests";
+  }
+
   std::shared_ptr<appflow::HandSignIn> facebook = std::make_shared<appflow::HandSignIn>();
   std::shared_ptr<appflow::HandSignIn> google = std::make_shared<appflow::HandSignIn>();
   std::shared_ptr<ScriptedGoogleIos> googleIos = std::make_shared<ScriptedGoogleIos>();
@@ -460,6 +476,15 @@ TEST_F(AccountLinking, SimulatorSendsTheFixedCodeOnlyWhenTheBuildHasOne) {
 TEST_F(AccountLinking, ReplyCasesAreExclusive) {
   launch();
   json known = knownAccount("gail:0", 3);
+  // The device's level 7 is the guest's level on the server too, so the level map's own refresh
+  // (it asks the server whenever the menu comes back) agrees with it.
+  bool guestKnown = false;
+  server->call([&](pictorio::server::State& s) {
+    json& accounts = s.data["accounts"];
+    guestKnown = accounts.contains(guest);
+    if (guestKnown) accounts[guest]["profile"]["level"] = 7;
+  });
+  ASSERT_TRUE(guestKnown);
   struct Row {
     const char* what;
     json reply;  // "UID"/"KEY": the known account's
@@ -490,7 +515,10 @@ TEST_F(AccountLinking, ReplyCasesAreExclusive) {
       std::lock_guard lock(nextLock);
       next = reply;
     }
+    // The device is the guest again, key included: a row that switched accounts left the other
+    // account's key, and any later request would be refused with it.
     profile().setUserID(guest);
+    profile().setsecretKey(guestKey);
     profile().setloginType(std::nullopt);
     profile().setLevel(7);
     console.clear();
@@ -515,6 +543,9 @@ TEST_F(AccountLinking, ReplyCasesAreExclusive) {
     EXPECT_FALSE(flag());
     if (auto live = loginClassModule::getInstance()) live->removeAll();
     testsupport::pumpFor(rt(), 100);
+    // What this row started (the details fetch after a switch) must not answer into the next.
+    settle();
+    EXPECT_EQ(console.find("rejected the per-user key"), std::string::npos);
   }
 }
 
