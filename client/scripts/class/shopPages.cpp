@@ -23,7 +23,6 @@ namespace ed = engine::display;
 
 namespace {
 
-constexpr ed::Color kBlack{0, 0, 0, 1};
 constexpr ed::Color kWhite{1, 1, 1, 1};
 constexpr double kItemScale = 0.8;
 

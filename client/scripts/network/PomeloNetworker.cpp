@@ -149,7 +149,7 @@ void PomeloNetworker::defaultCallbacks(bool connectNow, std::function<void(const
   };
 
   NetListenerMap set;
-  set[ON_JOIN_LOBBY] = [this, onJoin, slot](const json& reply) {
+  set[ON_JOIN_LOBBY] = [onJoin, slot](const json& reply) {
     if (onJoin) onJoin(reply);
     link_timers::cancel(slot->timer);
     slot->timer = {};
