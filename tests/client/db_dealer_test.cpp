@@ -50,7 +50,7 @@ struct Dealer {
       d.props.emplace_back(n, v);
     }
   };
-  struct Platform : client::NullDealerPlatform {
+  struct Platform : client::NullPlatformPort {
     explicit Platform(Dealer& dealer) : d(dealer) {}
     Dealer& d;
     bool isSimulator() override { return d.simulator; }

@@ -71,7 +71,7 @@ struct Promo : ::testing::Test {
       return json{{"width", 10}, {"height", 20}};
     }
   };
-  struct Platform : client::NullDeciderPlatform {
+  struct Platform : client::NullPlatformPort {
     Promo& t;
     explicit Platform(Promo& owner) : t(owner) {}
     void share(const std::string& service, const std::string& msg, const std::string&,
@@ -259,8 +259,8 @@ TEST_F(Promo, TheAppSharesThroughTheShareSheet) {
   closesLater.delayMs = 500;
   sheet.script().answers["socialPopup"] = closesLater;
   bool closed = false;
-  client::AppDeciderPlatform().share("facebook", "Hi there!", "https://store.example/app",
-                                     [&] { closed = true; });
+  client::AppPlatformPort().share("facebook", "Hi there!", "https://store.example/app",
+                                  [&] { closed = true; });
   ASSERT_EQ(sheet.calls().size(), 1u);
   EXPECT_EQ(sheet.calls()[0], "socialPopup:facebook:Hi there!:https://store.example/app");
   EXPECT_FALSE(closed);

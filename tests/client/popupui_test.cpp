@@ -112,7 +112,7 @@ struct World {
     World& w;
     client::AdWrapperBase* admob() override { return w.ad.get(); }
   };
-  struct Platform : client::NullPopupPlatform {
+  struct Platform : client::NullPlatformPort {
     explicit Platform(World& world) : w(world) {}
     World& w;
     bool isIOS() override { return w.ios; }

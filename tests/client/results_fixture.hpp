@@ -129,10 +129,14 @@ class ResultsTest : public assets_test::AssetsTest {
       return id ? "TITLE " + *id : std::string("NO TITLE");
     }
   };
+  struct Platform : client::NullPlatformPort {
+    ResultsTest& t;
+    explicit Platform(ResultsTest& owner) : t(owner) {}
+    bool isSimulator() override { return t.simulator; }
+  };
   struct Ads : client::NullResultsAds {
     ResultsTest& t;
     explicit Ads(ResultsTest& owner) : t(owner) {}
-    bool isSimulator() override { return t.simulator; }
     void showInterstitial(std::function<void()> done, std::function<void()> failed) override {
       t.ads.push_back({std::move(done), std::move(failed)});
     }
@@ -180,6 +184,7 @@ class ResultsTest : public assets_test::AssetsTest {
     h.profile = std::make_shared<Profile>(*this);
     h.unlocks = std::make_shared<Catalogue>();
     h.ads = std::make_shared<Ads>(*this);
+    h.platform = std::make_shared<Platform>(*this);
     h.screens = std::make_shared<Screens>(*this);
     h.dialogs = std::make_shared<Dialogs>(*this);
     h.chance = std::make_shared<Chance>(*this);

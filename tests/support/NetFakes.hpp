@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scripts/DataHandlerPort.hpp"
+#include "scripts/PlatformPort.hpp"
 #include "scripts/SoundPort.hpp"
 #include "scripts/SpinnerPort.hpp"
 #include "scripts/UnlocksPort.hpp"
@@ -157,7 +158,7 @@ struct FakeScenes : NetScenes {
   DisplayGroupRef newFreeGroup() override;
 };
 
-struct FakeSystem : NetSystem {
+struct FakeSystem : client::NullPlatformPort {
   std::shared_ptr<Recorder> rec;
   void openURL(const std::string& url) override;
   void exitApp() override;

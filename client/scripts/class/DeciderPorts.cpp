@@ -2,11 +2,9 @@
 
 #include <engine/core/Console.hpp>
 #include <engine/core/Runtime.hpp>
-#include <engine/plugins/providers/ShareSheet.hpp>
 
 #include "CustomConfig.hpp"
 #include "scripts/Lookup.hpp"
-#include "scripts/Settings.hpp"
 #include "scripts/class/loginClass.hpp"
 #include "scripts/network/NetworkPorts.hpp"
 
@@ -38,18 +36,6 @@ void AppDeciderScreens::openLogin(const std::string& msg, std::function<void()> 
   login->create(create);
   if (auto popup = loginClassModule::getInstance())
     popup->loginPageFromEndGame(nlohmann::json::object());
-}
-
-void AppDeciderPlatform::share(const std::string& service, const std::string& message,
-                               const std::string& url, std::function<void()> done) {
-  auto& sheet = engine::Runtime::current().service<engine::providers::ShareSheet>();
-  sheet.showSocialPopup(service, message, "", {url}, [done = std::move(done)] {
-    if (done) done();
-  });
-}
-
-std::string AppDeciderPlatform::storeLink() {
-  return settings::storeUrl();
 }
 
 }  // namespace client

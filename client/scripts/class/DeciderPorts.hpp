@@ -28,16 +28,6 @@ class DeciderScreens {
   virtual void openLogin(const std::string& msg, std::function<void()> cb) = 0;
 };
 
-// The platform's share sheet and the store page it links to.
-class DeciderPlatform {
- public:
-  virtual ~DeciderPlatform() = default;
-  // `done` runs when the sheet reports back.
-  virtual void share(const std::string& service, const std::string& message, const std::string& url,
-                     std::function<void()> done) = 0;
-  virtual std::string storeLink() = 0;
-};
-
 // No screens: the menu is never alone, so the sequence falls back to the (absent) level map.
 class NullDeciderScreens : public DeciderScreens {
  public:
@@ -47,27 +37,12 @@ class NullDeciderScreens : public DeciderScreens {
   void openLogin(const std::string&, std::function<void()>) override {}
 };
 
-// No sheet: nothing opens and nothing reports back.
-class NullDeciderPlatform : public DeciderPlatform {
- public:
-  void share(const std::string&, const std::string&, const std::string&,
-             std::function<void()>) override {}
-  std::string storeLink() override { return {}; }
-};
-
 class AppDeciderScreens : public DeciderScreens {
  public:
   bool isOtherSceneExist() override;
   bool levelMapUp() override;
   void showRateUs() override;
   void openLogin(const std::string& msg, std::function<void()> cb) override;
-};
-
-class AppDeciderPlatform : public DeciderPlatform {
- public:
-  void share(const std::string& service, const std::string& message, const std::string& url,
-             std::function<void()> done) override;
-  std::string storeLink() override;
 };
 
 }  // namespace client

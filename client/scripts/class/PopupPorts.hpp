@@ -27,15 +27,6 @@ class PopupAds {
   virtual AdWrapperBase* admob() = 0;  // null when there is none
 };
 
-class PopupPlatform {
- public:
-  virtual ~PopupPlatform() = default;
-  virtual bool isIOS() = 0;
-  virtual void openStorePage() = 0;
-  // The header of a PNG file of the documents folder; nothing when it cannot be read.
-  virtual std::optional<PngLib::PngInfo> getPngInfo(const std::string& file) = 0;
-};
-
 // The other screens the dialogs update; each call is a no-op when that screen is not up.
 class PopupScreens {
  public:
@@ -58,13 +49,6 @@ class PopupScreens {
 class NullPopupAds : public PopupAds {
  public:
   AdWrapperBase* admob() override { return nullptr; }
-};
-
-class NullPopupPlatform : public PopupPlatform {
- public:
-  bool isIOS() override { return false; }
-  void openStorePage() override {}
-  std::optional<PngLib::PngInfo> getPngInfo(const std::string&) override { return std::nullopt; }
 };
 
 class NullPopupScreens : public PopupScreens {

@@ -21,10 +21,6 @@ namespace ed = engine::display;
 
 // ---- Ads
 
-bool AppResultsAds::isSimulator() {
-  return engine::Runtime::current().options().environment == "simulator";
-}
-
 void AppResultsAds::showInterstitial(std::function<void()> done, std::function<void()> failed) {
   auto* ads = static_cast<AdWrapperBase*>(find<Applovin>());
   if (!ads) {

@@ -23,7 +23,6 @@ namespace client {
 class ResultsAds {
  public:
   virtual ~ResultsAds() = default;
-  virtual bool isSimulator() = 0;
   // done / failed of the interstitial, with the fallback flag.
   virtual void showInterstitial(std::function<void()> done, std::function<void()> failed) = 0;
 };
@@ -45,7 +44,6 @@ class ResultsScreens {
 // No ad wrapper: the interstitial fails at once, so the screen goes on without it.
 class NullResultsAds : public ResultsAds {
  public:
-  bool isSimulator() override { return false; }
   void showInterstitial(std::function<void()>, std::function<void()> failed) override {
     if (failed) failed();
   }
@@ -61,7 +59,6 @@ class NullResultsScreens : public ResultsScreens {
 
 class AppResultsAds : public ResultsAds {
  public:
-  bool isSimulator() override;
   void showInterstitial(std::function<void()> done, std::function<void()> failed) override;
 };
 

@@ -570,16 +570,6 @@ class AppScreens : public client::DealerScreens {
   }
 };
 
-class AppPlatform : public client::DealerPlatform {
- public:
-  explicit AppPlatform(engine::Runtime& runtime) : runtime_(runtime) {}
-  bool isSimulator() override { return runtime_.options().environment == "simulator"; }
-  std::string platformName() override { return runtime_.options().platform; }
-
- private:
-  engine::Runtime& runtime_;
-};
-
 const client::RegisterModule kModule("scripts/class/dbDealer", [] {
   engine::Runtime& rt = engine::Runtime::current();
   auto profile = client::findShared<ProfileManager>();
@@ -587,12 +577,11 @@ const client::RegisterModule kModule("scripts/class/dbDealer", [] {
   auto service = std::make_shared<DbDealerService>();
   service->profile = profile;
   service->dealer = std::make_unique<dbDealer>(*profile, &service->net, rt.timers());
-  engine::Runtime* runtime = &rt;
   dbDealer::Ports ports;
   ports.scenes = std::make_shared<AppScenes>();
   ports.screens = std::make_shared<AppScreens>();
   ports.analytics = std::make_shared<client::AppAnalyticsPort>();
-  ports.platform = std::make_shared<AppPlatform>(*runtime);
+  ports.platform = std::make_shared<client::AppPlatformPort>();
   service->dealer->setPorts(std::move(ports));
   // The dealer is what callers look up; the service record keeps what it refers to alive.
   std::shared_ptr<dbDealer> dealer(service, service->dealer.get());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scripts/AnalyticsPort.hpp"
+#include "scripts/PlatformPort.hpp"
 #include "scripts/RegistryKey.hpp"
 #include "scripts/ServerPort.hpp"
 #include "scripts/class/dbDealerPorts.hpp"
@@ -30,8 +31,7 @@ class dbDealer {
     std::shared_ptr<client::DealerScreens> screens = std::make_shared<client::NullDealerScreens>();
     std::shared_ptr<client::AnalyticsPort> analytics =
         std::make_shared<client::NullAnalyticsPort>();
-    std::shared_ptr<client::DealerPlatform> platform =
-        std::make_shared<client::NullDealerPlatform>();
+    std::shared_ptr<client::PlatformPort> platform = std::make_shared<client::NullPlatformPort>();
   };
   using LogSink = std::function<void(const std::string& line)>;
 

@@ -31,13 +31,6 @@ class DealerScreens {
   virtual void showPartyPopUp(const nlohmann::json& invite) = 0;
 };
 
-class DealerPlatform {
- public:
-  virtual ~DealerPlatform() = default;
-  virtual bool isSimulator() = 0;
-  virtual std::string platformName() = 0;
-};
-
 // No loading scene: going back to it only says so on the console.
 class NullDealerScenes : public DealerScenes {
  public:
@@ -51,13 +44,6 @@ class NullDealerScreens : public DealerScreens {
   void mainMenuFriendsCount() override {}
   void friendsChatCountFunc() override {}
   void showPartyPopUp(const nlohmann::json&) override {}
-};
-
-// A device on the default platform.
-class NullDealerPlatform : public DealerPlatform {
- public:
-  bool isSimulator() override { return false; }
-  std::string platformName() override { return "android"; }
 };
 
 }  // namespace client

@@ -415,7 +415,7 @@ void endGameClass::dotsStep() {
 void endGameClass::adDecision() {
   auto& h = resultsHost();
   auto& profile = *h.profile;
-  bool skip = profile.getRemoveAdd() || h.ads->isSimulator();
+  bool skip = profile.getRemoveAdd() || h.platform->isSimulator();
   const double n = profile.getAddsShownGameCount();
   if (n > 1) skip = true;
   profile.setAddsShownGameCount(n > 0 ? n - 1 : 0);

@@ -372,7 +372,7 @@ DeciderHost defaultDeciderHost() {
   h.profile = std::make_shared<AppProfilePort>();
   h.screens = std::make_shared<AppDeciderScreens>();
   h.art = std::make_shared<AppArtPort>();
-  h.platform = std::make_shared<AppDeciderPlatform>();
+  h.platform = std::make_shared<AppPlatformPort>();
   h.chance = std::make_shared<AppRandomClock>();
   return h;
 }

@@ -11,6 +11,7 @@
 #include "Globals.hpp"  // popIsActive: true exactly while a promotional image is on screen
 #include "scripts/AnalyticsPort.hpp"
 #include "scripts/ArtPort.hpp"
+#include "scripts/PlatformPort.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/RandomClock.hpp"
 #include "scripts/class/DeciderPorts.hpp"
@@ -24,7 +25,7 @@ struct DeciderHost {
   std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
   std::shared_ptr<DeciderScreens> screens = std::make_shared<NullDeciderScreens>();
   std::shared_ptr<ArtPort> art = std::make_shared<NullArtPort>();
-  std::shared_ptr<DeciderPlatform> platform = std::make_shared<NullDeciderPlatform>();
+  std::shared_ptr<PlatformPort> platform = std::make_shared<NullPlatformPort>();
   std::shared_ptr<RandomClock> chance = std::make_shared<NullRandomClock>();
 };
 

@@ -12,6 +12,7 @@
 #include "PngLib.hpp"
 #include "scripts/DataHandlerPort.hpp"
 #include "scripts/Lookup.hpp"
+#include "scripts/PlatformPort.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/ServerPort.hpp"
 #include "scripts/Settings.hpp"
@@ -35,22 +36,6 @@ namespace {
 class AppAds : public PopupAds {
  public:
   AdWrapperBase* admob() override { return find<Admob>(); }
-};
-
-class AppPlatform : public PopupPlatform {
- public:
-  bool isIOS() override { return engine::isIOS(); }
-  void openStorePage() override {
-    engine::Runtime::current().service<engine::system::System>().openURL(settings::storeUrl());
-  }
-  std::optional<PngLib::PngInfo> getPngInfo(const std::string& file) override {
-    try {
-      return PngLib::getPngInfo(file);
-    } catch (const std::exception& e) {
-      engine::print(std::string("popupuiClass: ") + e.what());
-      return std::nullopt;
-    }
-  }
 };
 
 class AppScreens : public PopupScreens {
@@ -100,7 +85,7 @@ PopupHost defaultPopupHost() {
   h.data = std::make_shared<AppDataHandlerPort>();
   h.unlocks = std::make_shared<AppUnlocksPort>();
   h.ads = std::make_shared<AppAds>();
-  h.platform = std::make_shared<AppPlatform>();
+  h.platform = std::make_shared<AppPlatformPort>();
   h.spinner = std::make_shared<AppSpinnerPort>();
   h.screens = std::make_shared<AppScreens>();
   return h;

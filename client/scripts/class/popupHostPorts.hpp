@@ -5,6 +5,7 @@
 #include "scripts/AnalyticsPort.hpp"
 #include "scripts/ArtPort.hpp"
 #include "scripts/DataHandlerPort.hpp"
+#include "scripts/PlatformPort.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/ServerPort.hpp"
 #include "scripts/SoundPort.hpp"
@@ -25,7 +26,7 @@ struct PopupHost {
   std::shared_ptr<DataHandlerPort> data = std::make_shared<NullDataHandlerPort>();
   std::shared_ptr<UnlocksPort> unlocks = std::make_shared<NullUnlocksPort>();
   std::shared_ptr<PopupAds> ads = std::make_shared<NullPopupAds>();
-  std::shared_ptr<PopupPlatform> platform = std::make_shared<NullPopupPlatform>();
+  std::shared_ptr<PlatformPort> platform = std::make_shared<NullPlatformPort>();
   std::shared_ptr<SpinnerPort> spinner = std::make_shared<NullSpinnerPort>();
   std::shared_ptr<PopupScreens> screens = std::make_shared<NullPopupScreens>();
 };

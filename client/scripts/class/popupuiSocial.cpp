@@ -5,6 +5,7 @@
 #include <engine/input/Input.hpp>
 #include <engine/storage/Preferences.hpp>
 
+#include "libs/others/JsonFields.hpp"
 #include "scripts/class/popupText.hpp"
 #include "scripts/class/popupuiClass.hpp"
 #include "scripts/class/popupuiParts.hpp"
@@ -332,11 +333,13 @@ void popupuiClass::createPopUpSystem(const popUpOptions&) {
   GroupRef own = g;
   dimmer(*g);
   const std::string file = "register/check-popUp6.png";
-  auto info = host_.platform->getPngInfo(file);
   double w = 0, h = 0;
-  if (info) {
-    w = static_cast<double>(info->width) * 2;
-    h = static_cast<double>(info->height) * 2;
+  try {
+    const nlohmann::json info = host_.art->getPngInfo(file);
+    w = fields::number(info, "width").value_or(0) * 2;
+    h = fields::number(info, "height").value_or(0) * 2;
+  } catch (const std::exception& e) {
+    log(std::string("popupuiClass: ") + e.what());
   }
   if (w > 0 && h > 0) {
     auto path = engine::storage::documentsDir(engine::Runtime::current()) / file;

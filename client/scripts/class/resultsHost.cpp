@@ -42,6 +42,7 @@ ResultsHost defaultResultsHost() {
   h.profile = std::make_shared<AppProfilePort>();
   h.unlocks = std::make_shared<AppUnlocksPort>();
   h.ads = std::make_shared<AppResultsAds>();
+  h.platform = std::make_shared<AppPlatformPort>();
   h.screens = std::make_shared<AppResultsScreens>();
   h.dialogs = std::make_shared<AppDialogPort>();
   h.chance = std::make_shared<AppRandomClock>();

@@ -13,6 +13,7 @@
 #include "scripts/DataHandlerPort.hpp"
 #include "scripts/DialogPort.hpp"
 #include "scripts/Module.hpp"
+#include "scripts/PlatformPort.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/RandomClock.hpp"
 #include "scripts/ServerPort.hpp"
@@ -36,6 +37,7 @@ struct ResultsHost {
   std::shared_ptr<ProfilePort> profile = std::make_shared<NullProfilePort>();
   std::shared_ptr<UnlocksPort> unlocks = std::make_shared<NullUnlocksPort>();
   std::shared_ptr<ResultsAds> ads = std::make_shared<NullResultsAds>();
+  std::shared_ptr<PlatformPort> platform = std::make_shared<NullPlatformPort>();
   std::shared_ptr<ResultsScreens> screens = std::make_shared<NullResultsScreens>();
   std::shared_ptr<DialogPort> dialogs = std::make_shared<NullDialogPort>();
   std::shared_ptr<RandomClock> chance = std::make_shared<NullRandomClock>();

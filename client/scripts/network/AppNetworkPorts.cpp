@@ -11,6 +11,7 @@
 #include "Globals.hpp"
 #include "scripts/DataHandlerPort.hpp"
 #include "scripts/Lookup.hpp"
+#include "scripts/PlatformPort.hpp"
 #include "scripts/SceneModule.hpp"
 #include "scripts/Settings.hpp"
 #include "scripts/SoundPort.hpp"
@@ -24,17 +25,6 @@
 using nlohmann::json;
 
 namespace {
-
-class AppSystem : public NetSystem {
- public:
-  void openURL(const std::string& url) override { sys().openURL(url); }
-  void exitApp() override { sys().exitApp(); }
-
- private:
-  static engine::system::System& sys() {
-    return engine::Runtime::current().service<engine::system::System>();
-  }
-};
 
 class AppScenes : public NetScenes {
  public:
@@ -76,7 +66,7 @@ NetworkPorts appNetworkPorts() {
   ports.dialogs = std::make_shared<client::AppDialogPort>();
   ports.scenes = std::make_shared<AppScenes>();
   ports.spinner = std::make_shared<client::AppSpinnerPort>();
-  ports.system = std::make_shared<AppSystem>();
+  ports.system = std::make_shared<client::AppPlatformPort>();
   ports.sound = std::make_shared<client::AppSoundPort>();
   ports.data = std::make_shared<client::AppDataHandlerPort>();
   ports.unlocks = std::make_shared<client::AppUnlocksPort>();

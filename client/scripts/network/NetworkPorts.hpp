@@ -25,6 +25,7 @@ class Group;
 // The shared neighbours; a caller includes the header of each it uses.
 namespace client {
 class DataHandlerPort;
+class PlatformPort;
 class SoundPort;
 class SpinnerPort;
 class UnlocksPort;
@@ -65,13 +66,6 @@ class NetScenes {
   virtual void removeScene(const std::string& key) = 0;
   virtual DisplayGroupRef sceneView(const std::string& key) = 0;  // null when it does not exist
   virtual DisplayGroupRef newFreeGroup() = 0;                     // belongs to no scene
-};
-
-class NetSystem {
- public:
-  virtual ~NetSystem() = default;
-  virtual void openURL(const std::string& url) = 0;
-  virtual void exitApp() = 0;
 };
 
 // ---- Screens, as the screen registry yields them (module -> instance getter -> instance).
@@ -391,7 +385,7 @@ struct NetworkPorts {
   std::shared_ptr<client::DialogPort> dialogs;
   std::shared_ptr<client::SpinnerPort> spinner;
   std::shared_ptr<NetScenes> scenes;
-  std::shared_ptr<NetSystem> system;
+  std::shared_ptr<client::PlatformPort> system;
   std::shared_ptr<client::SoundPort> sound;
   std::shared_ptr<client::DataHandlerPort> data;
   std::shared_ptr<client::UnlocksPort> unlocks;

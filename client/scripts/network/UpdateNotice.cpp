@@ -4,6 +4,7 @@
 #include <string>
 
 #include "libs/others/JsonFields.hpp"
+#include "scripts/PlatformPort.hpp"
 
 using nlohmann::json;
 
