@@ -306,34 +306,44 @@ class ClientFlow : public LinkFlow {
     json data;
     double at;
   };
+  std::size_t heartbeats() const {
+    return countReceived(
+        [](const Received& r) { return r.packageType == pictorio::server::kHeartbeat; });
+  }
+  // One frame, then a wait with the clock still until the stand-in has read all the client sent
+  // in it: a notify sent last on the same socket is the barrier. Heartbeats are then seen in the
+  // frame that sent them and answered before the clock moves on, however slow the machine.
+  bool frameInStep() {
+    advance(1000.0 / 30, 1);
+    const auto sent = ++barriers;
+    client->notify("test.sync", json::object());
+    return pump([&] {
+      return countReceived([](const Received& r) { return r.route == "test.sync"; }) >= sent;
+    });
+  }
   std::shared_ptr<pomelo::PomeloClient> client;
   std::vector<Heard> events;
+  std::size_t barriers = 0;
 };
 
 TEST_F(ClientFlow, HeartbeatKeepsTheLinkAndSilenceTimesOut) {
   makeClient();
   client->connect();
   ASSERT_TRUE(pump([&] { return count("onc") == 1; }));
-  auto heartbeats = [&] {
-    return countReceived(
-        [](const Received& r) { return r.packageType == pictorio::server::kHeartbeat; });
-  };
-  advance(5000);
+  for (int frame = 0; frame < 150; ++frame)  // 5 s
+    ASSERT_TRUE(frameInStep());
   EXPECT_GE(heartbeats(), 4u);
   EXPECT_EQ(count("odis"), 0u);
 
+  // Every heartbeat sent so far has been answered; the next one goes unanswered.
   pictorio::server::Misbehaviour quiet;
   quiet.heartbeat = false;
   server->setMisbehaviour(quiet);
   server->call([](pictorio::server::State&) {});  // the switch is in force from here
-  // Wait for the next client heartbeat, which now goes unanswered.
   const auto before = heartbeats();
-  ASSERT_TRUE(pump(
-      [&] {
-        advance(1000.0 / 30, 1);
-        return heartbeats() > before;
-      },
-      10000));
+  for (int frame = 0; frame < 90 && heartbeats() == before; ++frame)
+    ASSERT_TRUE(frameInStep());
+  ASSERT_GT(heartbeats(), before);
   const double lastBeat = rt->now();
   advance(4000);
   ASSERT_EQ(count("odis"), 1u);
