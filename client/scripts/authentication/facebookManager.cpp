@@ -52,7 +52,7 @@ void facebookManager::loadPlugin() {
   }
   _facebook = &plugin;
   // Operations do not wait for this event.
-  _facebook->init(liveness_.bind([this](const FacebookEvent& e) {
+  _facebook->init(liveness_.bind([](const FacebookEvent& e) {
     if (e.isError) engine::print("facebookManager: the Facebook plug-in did not initialise");
   }));
 }

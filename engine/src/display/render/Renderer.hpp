@@ -121,7 +121,6 @@ class Renderer {
   SDL_Texture* currentTarget_ = nullptr;
   int offscreenDepth_ = 0;
   std::uint64_t frame_ = 0;          // no flattening while drawing into a picture
-  SDL_Rect targetRect_{0, 0, 0, 0};  // pixel area of the current target (offset for pictures)
   bool budgeted_ = false;
   bool cut_ = false;      // this frame stopped drawing a group's children at its deadline
   bool exposed_ = false;  // the window was shown, uncovered or resized since the last frame
