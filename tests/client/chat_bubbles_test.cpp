@@ -12,13 +12,14 @@ using namespace client::chat_bubbles;
 
 class ChatBubbles : public assets_test::AssetsTest {
  protected:
-  // The game's own art, with the sounds recorded instead of played.
-  struct Art : AppChatArt {
-    explicit Art(std::vector<std::string>& s) : sounds(s) {}
-    void playSound(const std::string& key) override { sounds.push_back(key); }
+  // The sounds recorded instead of played.
+  struct Sound : client::NullSoundPort {
+    explicit Sound(std::vector<std::string>& s) : sounds(s) {}
+    void playSound(const std::string& key, double) override { sounds.push_back(key); }
     std::vector<std::string>& sounds;
   };
-  std::shared_ptr<ChatArt> art() { return std::make_shared<Art>(sounds); }
+  std::shared_ptr<ChatArt> art() { return std::make_shared<AppChatArt>(); }
+  std::shared_ptr<client::SoundPort> sound() { return std::make_shared<Sound>(sounds); }
   ChatLine line(std::string text, bool own) {
     ChatLine l;
     l.msg = std::move(text);
@@ -36,7 +37,7 @@ class ChatBubbles : public assets_test::AssetsTest {
 };
 
 TEST_F(ChatBubbles, SidesAndGeometry) {
-  ChatConversation chat(art(), ChatVariant::privateChat(), *screen, 540, 1280, 1080, 1129);
+  ChatConversation chat(art(), sound(), ChatVariant::privateChat(), *screen, 540, 1280, 1080, 1129);
   ASSERT_TRUE(chat.createMessage(line("hello there", false), true));
   auto group = chat.messageGroup();
   ASSERT_TRUE(group);
@@ -76,7 +77,7 @@ TEST_F(ChatBubbles, SidesAndGeometry) {
 }
 
 TEST_F(ChatBubbles, ThreeMessagesStackNewestOnTopAndLinesStep) {
-  ChatConversation chat(art(), ChatVariant::privateChat(), *screen, 540, 1280, 1080, 1129);
+  ChatConversation chat(art(), sound(), ChatVariant::privateChat(), *screen, 540, 1280, 1080, 1129);
   chat.createMessage(line("first", false), false);
   chat.createMessage(line("one two three four five six seven eight nine ten eleven twelve", true),
                      false);
@@ -108,7 +109,7 @@ TEST_F(ChatBubbles, ThreeMessagesStackNewestOnTopAndLinesStep) {
 }
 
 TEST_F(ChatBubbles, NoticesNamesAndSoundsByVariant) {
-  ChatConversation party(art(), ChatVariant::partyChat(), *screen, 540, 1280, 1080, 1129);
+  ChatConversation party(art(), sound(), ChatVariant::partyChat(), *screen, 540, 1280, 1080, 1129);
   ChatLine notice = line("pal joined", false);
   notice.notice = true;
   const double before = party.cursor();
@@ -129,7 +130,8 @@ TEST_F(ChatBubbles, NoticesNamesAndSoundsByVariant) {
   EXPECT_DOUBLE_EQ(party.messageGroup()->y(), -party.cursor() + 20);
   EXPECT_TRUE(sounds.empty());  // not live
 
-  ChatConversation after(art(), ChatVariant::postGameChat(900), *screen, 540, 1280, 900, 1000);
+  ChatConversation after(art(), sound(), ChatVariant::postGameChat(900), *screen, 540, 1280, 900,
+                         1000);
   after.createMessage(line("gg", false), false);  // always sounds after a game
   EXPECT_EQ(sounds.size(), 1u);
   after.createMessage(line("gg", true), false);
@@ -144,7 +146,8 @@ TEST_F(ChatBubbles, WithoutArtAPlainFrameStandsInAndNothingElseIsDrawn) {
     void fetchPicture(client::fetchProfilePic::Request r) override { asked.push_back(r); }
   };
   auto pictures = std::make_shared<Pictures>();
-  ChatConversation chat(pictures, ChatVariant::privateChat(), *screen, 540, 1280, 1080, 1129);
+  ChatConversation chat(pictures, nullptr, ChatVariant::privateChat(), *screen, 540, 1280, 1080,
+                        1129);
   ChatLine l = line("hi", false);
   l.avatar.url = "";  // the default sign-in picture
   l.avatar.owner = "P1";
@@ -161,7 +164,8 @@ TEST_F(ChatBubbles, WithoutArtAPlainFrameStandsInAndNothingElseIsDrawn) {
   EXPECT_FALSE(pictures->asked[0].url);
 
   // No art at all is the same as none of it.
-  ChatConversation bare(nullptr, ChatVariant::privateChat(), *screen, 540, 1280, 1080, 1129);
+  ChatConversation bare(nullptr, nullptr, ChatVariant::privateChat(), *screen, 540, 1280, 1080,
+                        1129);
   EXPECT_TRUE(bare.createMessage(line("hi", true), true));
 }
 

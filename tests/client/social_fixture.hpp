@@ -78,11 +78,11 @@ class SocialTest : public assets_test::AssetsTest {
     }
     std::optional<bool> didIneedToFetchLevelDetails(int lv) override { return lv == 17; }
   };
-  // The game's own art, with the sounds recorded instead of played.
-  struct Art : client::chat_bubbles::AppChatArt {
+  // The sounds recorded instead of played.
+  struct Sound : client::NullSoundPort {
     SocialTest& t;
-    explicit Art(SocialTest& test) : t(test) {}
-    void playSound(const std::string& k) override { t.sounds.push_back(k); }
+    explicit Sound(SocialTest& test) : t(test) {}
+    void playSound(const std::string& k, double) override { t.sounds.push_back(k); }
   };
   struct Analytics : client::NullAnalyticsPort {
     SocialTest& t;
@@ -138,7 +138,8 @@ class SocialTest : public assets_test::AssetsTest {
     client::config->ui =
         client::ScreenRegistry({client::paths::_UI.begin(), client::paths::_UI.end()});
     client::SocialHost h;
-    h.art = std::make_shared<Art>(*this);
+    h.art = std::make_shared<client::chat_bubbles::AppChatArt>();
+    h.sound = std::make_shared<Sound>(*this);
     h.analytics = std::make_shared<Analytics>(*this);
     h.server = std::make_shared<Server>(*this);
     h.data = std::make_shared<Data>(*this);

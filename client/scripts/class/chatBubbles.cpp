@@ -43,12 +43,20 @@ std::string AppChatArt::fontFile() {
   return ui_parts::extraBoldFont().value_or("data/font/DOSIS-EXTRABOLD.ttf");
 }
 
-void AppChatArt::playSound(const std::string& key) {
+void AppChatArt::fetchPicture(fetchProfilePic::Request request) {
+  if (auto* pics = find<fetchProfilePic>()) pics->fethUrl(std::move(request));
+}
+
+void AppChatSoundPort::playSound(const std::string& key, double /*volume*/) {
   if (auto* audio = find<AudioManager>()) audio->playSound(key, nlohmann::json::object());
 }
 
-void AppChatArt::fetchPicture(fetchProfilePic::Request request) {
-  if (auto* pics = find<fetchProfilePic>()) pics->fethUrl(std::move(request));
+void AppChatSoundPort::muteAll() {
+  if (auto* audio = find<AudioManager>()) audio->muteAll();
+}
+
+void AppChatSoundPort::unMuteAll() {
+  if (auto* audio = find<AudioManager>()) audio->unMuteAll();
 }
 
 ChatVariant ChatVariant::privateChat() {
@@ -83,10 +91,12 @@ ChatVariant ChatVariant::postGameChat(double viewWidth) {
   return v;
 }
 
-ChatConversation::ChatConversation(std::shared_ptr<ChatArt> art, ChatVariant variant,
-                                   ed::Group& parent, double x, double y, double width,
-                                   double height, double topMargin, double bottomMargin)
+ChatConversation::ChatConversation(std::shared_ptr<ChatArt> art, std::shared_ptr<SoundPort> sound,
+                                   ChatVariant variant, ed::Group& parent, double x, double y,
+                                   double width, double height, double topMargin,
+                                   double bottomMargin)
     : art_(art ? std::move(art) : std::make_shared<NullChatArt>()),
+      sound_(sound ? std::move(sound) : std::make_shared<NullSoundPort>()),
       variant_(std::move(variant)),
       width_(width),
       height_(height) {
@@ -167,7 +177,7 @@ bool ChatConversation::createMessage(const ChatLine& line, bool live) {
   } else {
     cursor_ -= h + 70;
     drawBubble(*message, line, wrapped, W, h);
-    if (!line.own && (live || variant_.soundAlways)) art_->playSound("CHAT_RECEIVE");
+    if (!line.own && (live || variant_.soundAlways)) sound_->playSound("CHAT_RECEIVE");
   }
 
   auto group = group_.lock();

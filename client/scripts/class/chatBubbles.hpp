@@ -6,6 +6,7 @@
 
 #include <engine/display/DisplayObject.hpp>
 
+#include "scripts/SoundPort.hpp"
 #include "scripts/class/fetchProfilePic.hpp"
 
 // The chat drawing shared by the private, party and post-game chats: the conversation view,
@@ -14,9 +15,8 @@ namespace client::chat_bubbles {
 
 namespace ed = engine::display;
 
-// Where the drawing gets its art, font and sounds. NullChatArt has none: every image is then
-// skipped (a plain rectangle stands in where one is missing), the system face is used and
-// nothing sounds.
+// Where the drawing gets its art and font. NullChatArt has none: every image is then skipped (a
+// plain rectangle stands in where one is missing) and the system face is used.
 class ChatArt {
  public:
   virtual ~ChatArt() = default;
@@ -24,7 +24,6 @@ class ChatArt {
   virtual std::shared_ptr<ed::DisplayObject> image(ed::Group& parent, const std::string& atlas,
                                                    const std::string& frame) = 0;
   virtual std::string fontFile() = 0;  // empty: the system face
-  virtual void playSound(const std::string& key) = 0;
   virtual void fetchPicture(fetchProfilePic::Request request) = 0;
 };
 
@@ -35,18 +34,25 @@ class NullChatArt : public ChatArt {
     return nullptr;
   }
   std::string fontFile() override { return {}; }
-  void playSound(const std::string&) override {}
   void fetchPicture(fetchProfilePic::Request) override {}
 };
 
-// The art of the running game (texture manager, audio manager, picture loader).
+// The art of the running game (texture manager, picture loader).
 class AppChatArt : public ChatArt {
  public:
   std::shared_ptr<ed::DisplayObject> image(ed::Group& parent, const std::string& atlas,
                                            const std::string& frame) override;
   std::string fontFile() override;
-  void playSound(const std::string& key) override;
   void fetchPicture(fetchProfilePic::Request request) override;
+};
+
+// The chats' sounds in the running game: the key goes to the audio manager as given, with no
+// options, so the channel keeps its volume (the volume argument is not used).
+class AppChatSoundPort : public SoundPort {
+ public:
+  void playSound(const std::string& key, double volume) override;
+  void muteAll() override;
+  void unMuteAll() override;
 };
 
 // The choices each chat makes. The avatar x of the player's own messages is worked out by the
@@ -96,9 +102,9 @@ class ChatConversation {
  public:
   // Builds the view in `parent`, centred at (x, y), `width` x `height`, with margins above and
   // below the content.
-  ChatConversation(std::shared_ptr<ChatArt> art, ChatVariant variant, ed::Group& parent, double x,
-                   double y, double width, double height, double topMargin = 40,
-                   double bottomMargin = 10);
+  ChatConversation(std::shared_ptr<ChatArt> art, std::shared_ptr<SoundPort> sound,
+                   ChatVariant variant, ed::Group& parent, double x, double y, double width,
+                   double height, double topMargin = 40, double bottomMargin = 10);
 
   // Draws one message (nothing without a text); answers whether something was drawn.
   bool createMessage(const ChatLine& line, bool live);
@@ -130,6 +136,7 @@ class ChatConversation {
   };
 
   std::shared_ptr<ChatArt> art_;
+  std::shared_ptr<SoundPort> sound_;
   ChatVariant variant_;
   ed::Ref<ed::Container> view_;
   ed::Ref<ed::Group> content_;

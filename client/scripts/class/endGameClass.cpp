@@ -34,7 +34,7 @@ double scoreOf(const json& e) {
   return fields::number(e, "score").value_or(0);
 }
 
-// The post-game chat draws with the result screens' art and sounds.
+// The post-game chat draws with the result screens' art and plays through their sounds.
 class ResultsChatArt : public chat_bubbles::ChatArt {
  public:
   std::shared_ptr<ed::DisplayObject> image(ed::Group& parent, const std::string& atlas,
@@ -42,11 +42,16 @@ class ResultsChatArt : public chat_bubbles::ChatArt {
     return resultsHost().art->image(parent, atlas, frame);
   }
   std::string fontFile() override { return resultsHost().art->fontFile(); }
-  void playSound(const std::string& key) override { sound(key); }
   void fetchPicture(fetchProfilePic::Request r) override {
     resultsHost().art->fethUrl(r.group, r.name, r.url ? json(*r.url) : json(), r.x, r.y, r.width,
                                r.maskScale);
   }
+};
+class ResultsChatSound : public SoundPort {
+ public:
+  void playSound(const std::string& key, double /*volume*/) override { sound(key); }
+  void muteAll() override { resultsHost().sound->muteAll(); }
+  void unMuteAll() override { resultsHost().sound->unMuteAll(); }
 };
 
 }  // namespace
@@ -252,8 +257,8 @@ void endGameClass::buildChat(ed::Group& g) {
   art(g, "finalRound", "chatboxframe", W / 2, kChatY);
   const double viewW = 1000, viewH = kChatFrameH * 0.95;
   chat_ = std::make_unique<chat_bubbles::ChatConversation>(
-      std::make_shared<ResultsChatArt>(), chat_bubbles::ChatVariant::postGameChat(viewW), g, W / 2,
-      kChatY, viewW, viewH, 40, 10);
+      std::make_shared<ResultsChatArt>(), std::make_shared<ResultsChatSound>(),
+      chat_bubbles::ChatVariant::postGameChat(viewW), g, W / 2, kChatY, viewW, viewH, 40, 10);
   auto input = ed::newGroup(g);
   input->setName("chatInput");
   inputGroup_ = input;

@@ -573,7 +573,7 @@ void friendsClass::openChat(const json& record) {
     }
   }
   transitiontoRight(record);
-  h.art->playSound("ALL_BUTTON");
+  h.sound->playSound("ALL_BUTTON");
 }
 
 void friendsClass::backFromChat() {

@@ -119,7 +119,7 @@ void partyUiClass::onField(const engine::input::TextFieldEvent& e) {
     if (auto hint = hint_.lock()) hint->setVisible(messageToSend.placeholderVisible());
   } else if (e.phase == "submitted") {
     send();
-    socialHost().art->playSound("CHAT_SEND");
+    socialHost().sound->playSound("CHAT_SEND");
   }
 }
 

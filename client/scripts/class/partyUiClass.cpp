@@ -96,8 +96,8 @@ void partyUiClass::build(const PanelGroup& parent) {
 
   // The chat: 1 / 1.7 of the screen tall, centred at 1 / 1.5 of it.
   conversation_ = std::make_unique<chat_bubbles::ChatConversation>(
-      h.art, chat_bubbles::ChatVariant::partyChat(), *inner, screenW() / 2, screenH() / 1.5,
-      screenW(), screenH() / 1.7, 40, 10);
+      h.art, h.sound, chat_bubbles::ChatVariant::partyChat(), *inner, screenW() / 2,
+      screenH() / 1.5, screenW(), screenH() / 1.7, 40, 10);
 
   // The invite button with its prompt, in the lower part of the screen.
   const double inviteY = screenH() * 0.82;
@@ -283,7 +283,7 @@ void partyUiClass::confirmExit() {
   popUpOptions o(json{{"fromParty", true}, {"msg", kLeaveMsg}});
   o.yesFun = DialogFn([weak] {
     auto& host = socialHost();
-    host.art->playSound("ALL_BUTTON");
+    host.sound->playSound("ALL_BUTTON");
     auto party = partyClass::getInstance();
     if (party && party->isInParty()) {
       const auto uids = party->getCurrentPartyUserIDs();

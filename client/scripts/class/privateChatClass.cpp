@@ -78,8 +78,8 @@ void privateChatClass::build(ed::Group& parent) {
   // The conversation: 1 / 1.7 of the screen tall, centred at two thirds of it.
   const double viewH = screenH() / 1.7;
   conversation_ = std::make_unique<chat_bubbles::ChatConversation>(
-      h.art, chat_bubbles::ChatVariant::privateChat(), *g, screenW() / 2, screenH() * 2 / 3,
-      screenW(), viewH, 40, 10);
+      h.art, h.sound, chat_bubbles::ChatVariant::privateChat(), *g, screenW() / 2,
+      screenH() * 2 / 3, screenW(), viewH, 40, 10);
   buildMessageBox(*g);
 }
 
@@ -183,7 +183,7 @@ void privateChatClass::onField(const engine::input::TextFieldEvent& e) {
     if (auto ph = placeholder_.lock()) ph->setVisible(messageToSend.placeholderVisible());
   } else if (e.phase == "submitted") {
     send();
-    socialHost().art->playSound("CHAT_SEND");
+    socialHost().sound->playSound("CHAT_SEND");
   } else if (e.phase == "ended") {
     removeFocusAreas();
   }

@@ -31,6 +31,7 @@ std::optional<SocialHost>& installed() {
 SocialHost defaultSocialHost() {
   SocialHost h;
   h.art = std::make_shared<chat_bubbles::AppChatArt>();
+  h.sound = std::make_shared<chat_bubbles::AppChatSoundPort>();
   h.analytics = std::make_shared<AppAnalyticsPort>();
   h.server = std::make_shared<AppServerPort>();
   h.data = std::make_shared<AppDataHandlerPort>();

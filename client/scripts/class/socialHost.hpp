@@ -9,6 +9,7 @@
 #include "scripts/DialogPort.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/ServerPort.hpp"
+#include "scripts/SoundPort.hpp"
 #include "scripts/SpinnerPort.hpp"
 #include "scripts/UnlocksPort.hpp"
 #include "scripts/class/SocialPorts.hpp"
@@ -22,6 +23,7 @@ namespace client {
 
 struct SocialHost {
   std::shared_ptr<chat_bubbles::ChatArt> art = std::make_shared<chat_bubbles::NullChatArt>();
+  std::shared_ptr<SoundPort> sound = std::make_shared<NullSoundPort>();
   std::shared_ptr<AnalyticsPort> analytics = std::make_shared<NullAnalyticsPort>();
   std::shared_ptr<ServerPort> server = std::make_shared<NullServerPort>();
   std::shared_ptr<DataHandlerPort> data = std::make_shared<NullDataHandlerPort>();

@@ -88,13 +88,13 @@ std::shared_ptr<ed::Group> button(const SocialHost& host, ed::Group& parent,
   auto upImg = art(host, *g, atlas, up, 0, 0);
   auto downImg = art(host, *g, atlas, down, 0, 0);
   downImg->setVisible(false);
-  std::shared_ptr<chat_bubbles::ChatArt> art = host.art;
+  std::shared_ptr<SoundPort> sounds = host.sound;
   for (auto& img : {upImg, downImg})
     img->setHitTestable(true);
   ui_parts::makePressable(
       *g, *upImg, *downImg,
-      {[art, sound] {
-         if (!sound.empty()) art->playSound(sound);
+      {[sounds, sound] {
+         if (!sound.empty()) sounds->playSound(sound);
        },
        std::move(onRelease), [](const ed::Group& self) { return self.id() != kDisabled; }});
   for (auto& img : {upImg, downImg})
