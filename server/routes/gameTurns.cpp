@@ -21,6 +21,13 @@ namespace {
 constexpr int kNoDrawerSeconds = 10;
 constexpr int kWordPrices[] = {20, 40, 60};
 
+bool everyoneGuessed(const Room& room) {
+  for (const auto& p : room.players) {
+    if (p.uid != room.turn.drawer && !p.left && !p.guessed) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void Rooms::tick(int id) {
@@ -29,8 +36,12 @@ void Rooms::tick(int id) {
   std::shared_ptr<Room> keep = it->second;
   Room& room = *keep;
   const Settings& s = room.settings;
+  // A held clock keeps the waiting room open and a turn's time from running down; the rest
+  // (countdown, choosing, a bot's drawing, a turn everyone has guessed) goes on.
+  const bool held = clockHeld();
   switch (room.phase) {
     case Phase::Waiting: {
+      if (held) break;
       ++room.clock;
       const int wait = std::max(1, s.waitSeconds);
       while (room.botsJoined < s.bots && static_cast<int>(room.players.size()) < s.maxPlayers &&
@@ -71,6 +82,11 @@ void Rooms::tick(int id) {
     }
     case Phase::Drawing: {
       Turn& t = room.turn;
+      if (held) {
+        botsDraw(room);
+        if (everyoneGuessed(room)) endTurn(room);
+        break;
+      }
       --t.seconds;
       ++t.elapsed;
       Player* drawer = room.player(t.drawer);
@@ -80,11 +96,7 @@ void Rooms::tick(int id) {
       if (t.absent > 0) tick["noDrawerTime"] = std::max(0, kNoDrawerSeconds - t.absent);
       pushRoom(room, tick);
       botsAct(room);
-      bool everyone = true;
-      for (const auto& p : room.players) {
-        if (p.uid != t.drawer && !p.left && !p.guessed) everyone = false;
-      }
-      if (t.seconds <= 0 || everyone || t.absent >= kNoDrawerSeconds) endTurn(room);
+      if (t.seconds <= 0 || everyoneGuessed(room) || t.absent >= kNoDrawerSeconds) endTurn(room);
       break;
     }
     case Phase::Result:
@@ -326,18 +338,27 @@ void Rooms::shareRoom(Room& room, bool open) {
   rooms[name] = std::move(members);
 }
 
+bool Rooms::clockHeld() const {
+  const auto it = state_.data.find("clockHeld");
+  return it != state_.data.end() && *it == true;
+}
+
+// A bot drawer finishes its drawing within the first two thirds of the turn.
+void Rooms::botsDraw(Room& room) {
+  Turn& t = room.turn;
+  if (t.botSent >= t.botItems.size()) return;
+  const int span = std::max(1, room.settings.turnSeconds * 2 / 3);
+  const std::size_t per = (t.botItems.size() + span - 1) / span;
+  std::vector<std::string> batch;
+  for (std::size_t i = 0; i < per && t.botSent < t.botItems.size(); ++i)
+    batch.push_back(t.botItems[t.botSent++]);
+  sendDraw(room, batch, "");
+}
+
 void Rooms::botsAct(Room& room) {
   Turn& t = room.turn;
   const Settings& s = room.settings;
-  // A bot drawer finishes its drawing within the first two thirds of the turn.
-  if (t.botSent < t.botItems.size()) {
-    const int span = std::max(1, s.turnSeconds * 2 / 3);
-    const std::size_t per = (t.botItems.size() + span - 1) / span;
-    std::vector<std::string> batch;
-    for (std::size_t i = 0; i < per && t.botSent < t.botItems.size(); ++i)
-      batch.push_back(t.botItems[t.botSent++]);
-    sendDraw(room, batch, "");
-  }
+  botsDraw(room);
   const auto& words = s.wordList();
   const Player* correct = nullptr;
   for (const auto& p : room.players) {

@@ -70,6 +70,11 @@ class GameFlowTest : public appflow::AppFlowTest {
   void settings(const json& s) {
     server->call([s](pictorio::server::State& state) { state.data["gameSettings"] = s; });
   }
+  // Holds the stand-in's room clocks (the waiting room stays open, a turn's time stands still)
+  // so a step that a loaded machine takes slowly cannot race them.
+  void holdClock(bool held) {
+    server->call([held](pictorio::server::State& state) { state.data["clockHeld"] = held; });
+  }
   void launchGuest() {
     appflow::Launch how;
     // The stand-in menu: the real one's polls and level check race these real-time pumps.

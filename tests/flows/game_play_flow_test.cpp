@@ -54,6 +54,8 @@ TEST_F(GamePlay, AGuesserSeesTheBotsDrawGuessesRightAndReachesTheEnd) {
          {"tickMs", 30},
          {"turnSeconds", 80},
          {"botCorrectAtPercent", 95}});
+  // The bot's turn keeps its time until the app has guessed.
+  holdClock(true);
   ASSERT_TRUE(until([&] { return guessing(); }));
   auto g = game();
   const std::string word = serverWord();
@@ -85,6 +87,7 @@ TEST_F(GamePlay, AGuesserSeesTheBotsDrawGuessesRightAndReachesTheEnd) {
   auto rows = g->feedRows();
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0]->text(), "You have guessed!!");
+  holdClock(false);
 
   // The game runs to its end push: the screen is gone.
   ASSERT_TRUE(until([&] { return game() == nullptr; }, 15000));
@@ -241,12 +244,15 @@ TEST_F(GamePlay, TwoPlayersInOneRoomDrawAndGuessEachOther) {
                                {"turnSeconds", 400}}));
   launchGuest();
   join();
+  // A full room starts at once: held, it stays open while the app's room is looked at.
+  holdClock(true);
   testsupport::RawPlayer other(port, "G-rae");
   ASSERT_TRUE(other.ready());
   other.request("connector.roomHandler.joinRoom",
                 json{{"options", {{"username", "Rae"}, {"VCode", 1023}}}});
   // The app's room sees the second player join.
   ASSERT_TRUE(until([&] { return lobby() && lobby()->players().size() == 2; }));
+  holdClock(false);
 
   // Turn 1: the app draws, the other player's link gets the strokes and guesses the word.
   ASSERT_TRUE(until([&] { return game() && game()->toolbar() && game()->picSave(); }));

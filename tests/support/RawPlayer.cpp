@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "pictorio_server/Codec.hpp"
@@ -57,8 +58,13 @@ RawPlayer::RawPlayer(std::uint16_t port, std::string uid) : uid_(std::move(uid))
   send(writeClientPackage(kHandshake, Bytes(hs.begin(), hs.end())));
   send(writeClientPackage(kHandshakeAck, {}));
   reader_ = std::thread([this] { readLoop(); });
+  const std::uint32_t entry = nextId_;
   request("connector.entryHandler.entry", json{{"uid", uid_}, {"VCode", 1023}});
-  ready_ = true;
+  // Real time only as a ceiling for a stuck server: a loaded machine answers late, not never.
+  std::unique_lock lock(mutex_);
+  ready_ = changed_.wait_for(lock, std::chrono::seconds(30), [&] {
+    return std::find(answered_.begin(), answered_.end(), entry) != answered_.end();
+  });
 }
 
 RawPlayer::~RawPlayer() {
@@ -117,6 +123,19 @@ void RawPlayer::readLoop() {
         const std::uint8_t* body = payload.data() + at + 4;
         at += 4 + size;
         if (type == kHeartbeat) send(writeClientPackage(kHeartbeat, {}));
+        if (type == kData && size >= 1 && (body[0] >> 1) == kResponse) {
+          std::uint32_t id = 0;
+          for (std::size_t i = 1, shift = 0; i < size && shift < 32; ++i, shift += 7) {
+            id |= static_cast<std::uint32_t>(body[i] & 0x7F) << shift;
+            if (!(body[i] & 0x80)) break;
+          }
+          {
+            std::lock_guard lock(mutex_);
+            answered_.push_back(id);
+          }
+          changed_.notify_all();
+          continue;
+        }
         if (type != kData || size < 2 || (body[0] >> 1) != kPush) continue;
         const std::size_t routeLen = body[1];
         if (2 + routeLen > size) continue;

@@ -17,7 +17,7 @@ namespace testsupport {
 
 class RawPlayer {
  public:
-  // Connects, completes the handshake and enters as uid.
+  // Connects, completes the handshake and enters as uid: ready once the entry is answered.
   RawPlayer(std::uint16_t port, std::string uid);
   ~RawPlayer();
   RawPlayer(const RawPlayer&) = delete;
@@ -52,6 +52,7 @@ class RawPlayer {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<Push> pushes_;
+  std::vector<std::uint32_t> answered_;  // ids of the replies so far
   std::vector<std::uint8_t> buf_;
 };
 

@@ -138,6 +138,9 @@ class Rooms {
   void afterResult(Room& room);
   void finish(Room& room);
   void botsAct(Room& room);
+  void botsDraw(Room& room);
+  // state.data["clockHeld"]: tests hold every room's clock while they look at a phase.
+  bool clockHeld() const;
   void correctGuess(Room& room, Player& p);
   void sendDraw(Room& room, const std::vector<std::string>& items, const std::string& except,
                 bool push = true);
