@@ -36,8 +36,8 @@ void Rooms::tick(int id) {
   std::shared_ptr<Room> keep = it->second;
   Room& room = *keep;
   const Settings& s = room.settings;
-  // A held clock keeps the waiting room open and a turn's time from running down; the rest
-  // (countdown, choosing, a bot's drawing, a turn everyone has guessed) goes on.
+  // A held clock keeps the waiting room open and a turn running (a bot drawer still draws);
+  // the countdown, the word choice and the results go on.
   const bool held = clockHeld();
   switch (room.phase) {
     case Phase::Waiting: {
@@ -84,7 +84,6 @@ void Rooms::tick(int id) {
       Turn& t = room.turn;
       if (held) {
         botsDraw(room);
-        if (everyoneGuessed(room)) endTurn(room);
         break;
       }
       --t.seconds;

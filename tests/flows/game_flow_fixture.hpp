@@ -70,8 +70,8 @@ class GameFlowTest : public appflow::AppFlowTest {
   void settings(const json& s) {
     server->call([s](pictorio::server::State& state) { state.data["gameSettings"] = s; });
   }
-  // Holds the stand-in's room clocks (the waiting room stays open, a turn's time stands still)
-  // so a step that a loaded machine takes slowly cannot race them.
+  // Holds the stand-in's room clocks (the waiting room stays open, a turn goes on even once
+  // guessed) so a passing state cannot go by inside one slow step of a loaded machine.
   void holdClock(bool held) {
     server->call([held](pictorio::server::State& state) { state.data["clockHeld"] = held; });
   }

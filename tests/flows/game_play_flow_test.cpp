@@ -54,7 +54,7 @@ TEST_F(GamePlay, AGuesserSeesTheBotsDrawGuessesRightAndReachesTheEnd) {
          {"tickMs", 30},
          {"turnSeconds", 80},
          {"botCorrectAtPercent", 95}});
-  // The bot's turn keeps its time until the app has guessed.
+  // The bot's turn stays until the app has seen its own right guess.
   holdClock(true);
   ASSERT_TRUE(until([&] { return guessing(); }));
   auto g = game();
@@ -276,11 +276,15 @@ TEST_F(GamePlay, TwoPlayersInOneRoomDrawAndGuessEachOther) {
         return items >= 3;
       },
       30000));
+  // A guessed turn ends at once: held, it stays while its feed is looked at.
+  holdClock(true);
   other.notify("connector.gameHandler.patternGuessCheck", json{{"t", word}});
   ASSERT_TRUE(until([&] { return feedHas("Rae have guessed!!"); }));
+  holdClock(false);
 
   // Turn 2: the other player draws; the app sees the strokes form and guesses.
   ASSERT_TRUE(until([&] { return guessing() && serverWord() != word; }));
+  holdClock(true);
   const std::string second = serverWord();
   const std::string packed[] = {"10000000-010000050", "010000000000000060", "010000000010000070",
                                 "001000000020000080"};
@@ -294,6 +298,7 @@ TEST_F(GamePlay, TwoPlayersInOneRoomDrawAndGuessEachOther) {
   EXPECT_EQ(game()->canvas()->fields().strokes.size(), 1u);
   type(second);
   ASSERT_TRUE(until([&] { return feedHas("You have guessed!!"); }));
+  holdClock(false);
   ASSERT_TRUE(until([&] { return game() == nullptr; }, 10000));
   EXPECT_FALSE(other.chat("e").empty());
 }
