@@ -104,12 +104,12 @@ TEST(SocialHost, AppWiringWithNoNeighboursAnswersTheDefaults) {
 
 // The party object's version code is the app's, 1023 before the start-up has set it; its delays
 // run on the run's clock.
-TEST(SocialHost, PartyRuntimeReadsTheVersionAndTheClock) {
+TEST(SocialHost, PartyReadsTheBuildVersionAndTheRunClock) {
   QuietRun run;
   const auto party = client::defaultPartyHost();
-  EXPECT_EQ(party.runtime->versionCode(), 1023);
+  EXPECT_EQ(party.build->versionCode(), 1023);
   client::run().APP_VERSION_CODE = 1031;
-  EXPECT_EQ(party.runtime->versionCode(), 1031);
+  EXPECT_EQ(party.build->versionCode(), 1031);
   int fired = 0;
   party.runtime->after(100, [&] { ++fired; });
   run.advance(99);

@@ -51,11 +51,10 @@ class PartyMenu {
   virtual void redrawPartyScreen() = 0;
 };
 
-// The app's version and clock, as the party object uses them.
+// The app's clock, as the party object uses it.
 class PartyRuntime {
  public:
   virtual ~PartyRuntime() = default;
-  virtual int versionCode() = 0;
   virtual void after(double ms, std::function<void()> fn) = 0;
 };
 
@@ -83,10 +82,9 @@ class NullPartyMenu : public PartyMenu {
   void redrawPartyScreen() override {}
 };
 
-// The default version code, and a clock that never fires.
+// A clock that never fires.
 class NullPartyRuntime : public PartyRuntime {
  public:
-  int versionCode() override { return 1023; }
   void after(double, std::function<void()>) override {}
 };
 
@@ -117,7 +115,6 @@ class AppPartyMenu : public PartyMenu {
 
 class AppPartyRuntime : public PartyRuntime {
  public:
-  int versionCode() override;
   void after(double ms, std::function<void()> fn) override;
 };
 

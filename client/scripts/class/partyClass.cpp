@@ -197,7 +197,7 @@ std::string partyClass::ownName() const {
 }
 
 void partyClass::createParty(PartyHost::Reply callBack) {
-  const int vcode = host_.runtime->versionCode();
+  const int vcode = host_.build->versionCode();
   host_.server->request("connector.roomHandler.createParty",
                         json{{"username", ownName()}, {"options", {{"VCode", vcode}}}},
                         std::move(callBack));
@@ -206,7 +206,7 @@ void partyClass::createParty(PartyHost::Reply callBack) {
 void partyClass::joinParty(const json& rid, const std::string& fromName,
                            PartyHost::Reply callBack) {
   if (!ridOf(rid)) return;
-  const int vcode = host_.runtime->versionCode();
+  const int vcode = host_.build->versionCode();
   std::weak_ptr<partyClass> weak = weak_from_this();
   host_.server->request(
       "connector.roomHandler.joinParty", json{{"rid", rid}, {"options", {{"VCode", vcode}}}},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scripts/BuildPort.hpp"
 #include "scripts/DataHandlerPort.hpp"
 #include "scripts/DialogPort.hpp"
 #include "scripts/Module.hpp"
@@ -48,6 +49,7 @@ struct PartyHost {
   std::shared_ptr<DialogPort> dialogs = std::make_shared<NullDialogPort>();
   std::shared_ptr<PartyMenu> menu = std::make_shared<NullPartyMenu>();
   std::shared_ptr<PartyRuntime> runtime = std::make_shared<NullPartyRuntime>();
+  std::shared_ptr<BuildPort> build = std::make_shared<NullBuildPort>();
 };
 PartyHost defaultPartyHost();
 

@@ -71,10 +71,6 @@ void AppPartyMenu::redrawPartyScreen() {
   if (auto open = module->getInstace()) open->addFriendsBtn(group);
 }
 
-int AppPartyRuntime::versionCode() {
-  return run().APP_VERSION_CODE != 0 ? run().APP_VERSION_CODE : NullPartyRuntime().versionCode();
-}
-
 void AppPartyRuntime::after(double ms, std::function<void()> fn) {
   engine::Runtime::current().timers().performWithDelay(
       ms, [fn = std::move(fn)](const engine::TimerEvent&) { fn(); });
@@ -88,6 +84,7 @@ PartyHost defaultPartyHost() {
   h.dialogs = std::make_shared<AppDialogPort>();
   h.menu = std::make_shared<AppPartyMenu>();
   h.runtime = std::make_shared<AppPartyRuntime>();
+  h.build = std::make_shared<AppBuildPort>();
   return h;
 }
 

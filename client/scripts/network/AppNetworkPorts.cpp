@@ -53,11 +53,6 @@ class AppReconnection : public NetReconnection {
   ReconnectionClass* loop() override { return client::find<ReconnectionClass>(); }
 };
 
-class AppBuild : public NetBuild {
- public:
-  int versionCode() override { return client::run().APP_VERSION_CODE; }
-};
-
 }  // namespace
 
 NetworkPorts appNetworkPorts() {
@@ -72,7 +67,7 @@ NetworkPorts appNetworkPorts() {
   ports.unlocks = std::make_shared<client::AppUnlocksPort>();
   ports.screenRegistry = std::make_shared<AppScreenRegistry>();
   ports.reconnection = std::make_shared<AppReconnection>();
-  ports.build = std::make_shared<AppBuild>();
+  ports.build = std::make_shared<client::AppBuildPort>();
   ports.isIOS = engine::isIOS();
   ports.androidStoreUrl = client::settings::androidStoreUrl();
   ports.iosStoreUrl = client::settings::iosStoreUrl();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scripts/BuildPort.hpp"
 #include "scripts/DialogPort.hpp"
 #include "scripts/ProfilePort.hpp"
 #include "scripts/RegistryKey.hpp"
@@ -356,13 +357,6 @@ class NetReconnection {
   virtual ReconnectionClass* loop() = 0;  // null when there is none
 };
 
-// What the facade reads of the build.
-class NetBuild {
- public:
-  virtual ~NetBuild() = default;
-  virtual int versionCode() = 0;  // APP_VERSION_CODE, read when a request is built
-};
-
 class NullNetScreenRegistry : public NetScreenRegistry {
  public:
   std::shared_ptr<NetScreenModule> screenModule(const std::string&) override { return nullptr; }
@@ -371,11 +365,6 @@ class NullNetScreenRegistry : public NetScreenRegistry {
 class NullNetReconnection : public NetReconnection {
  public:
   ReconnectionClass* loop() override { return nullptr; }
-};
-
-class NullNetBuild : public NetBuild {
- public:
-  int versionCode() override { return 1023; }
 };
 
 // Everything the facade reaches outside the link.
@@ -392,7 +381,7 @@ struct NetworkPorts {
   // Never null: each starts as its do-nothing version.
   std::shared_ptr<NetScreenRegistry> screenRegistry = std::make_shared<NullNetScreenRegistry>();
   std::shared_ptr<NetReconnection> reconnection = std::make_shared<NullNetReconnection>();
-  std::shared_ptr<NetBuild> build = std::make_shared<NullNetBuild>();
+  std::shared_ptr<client::BuildPort> build = std::make_shared<client::NullBuildPort>();
   std::string androidStoreUrl;
   std::string iosStoreUrl;
   bool isIOS = false;
