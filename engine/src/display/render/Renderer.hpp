@@ -120,7 +120,7 @@ class Renderer {
   bool videoInit_ = false;
   SDL_Texture* currentTarget_ = nullptr;
   int offscreenDepth_ = 0;
-  std::uint64_t frame_ = 0;          // no flattening while drawing into a picture
+  std::uint64_t frame_ = 0;  // no flattening while drawing into a picture
   bool budgeted_ = false;
   bool cut_ = false;      // this frame stopped drawing a group's children at its deadline
   bool exposed_ = false;  // the window was shown, uncovered or resized since the last frame
