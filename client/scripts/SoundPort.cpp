@@ -7,11 +7,14 @@
 
 namespace client {
 
+std::string audioKey(const std::string& name) {
+  return name == "CLOSE_BTN" ? AudioManager::CLOSE_BTN : name;
+}
+
 void AppSoundPort::playSound(const std::string& key, double volume) {
   auto* audio = find<AudioManager>();
   if (!audio) return;
-  audio->playSound(key == "CLOSE_BTN" ? AudioManager::CLOSE_BTN : key,
-                   nlohmann::json{{"volume", volume}});
+  audio->playSound(audioKey(key), nlohmann::json{{"volume", volume}});
 }
 
 void AppSoundPort::muteAll() {

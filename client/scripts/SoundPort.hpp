@@ -25,6 +25,10 @@ class NullSoundPort : public SoundPort {
   void unMuteAll() override {}
 };
 
+// The audio manager's key for a sound named by its constant: "CLOSE_BTN" holds "CLOSE"; other
+// constants hold their own names.
+std::string audioKey(const std::string& name);
+
 class AppSoundPort : public SoundPort {
  public:
   // "CLOSE_BTN" plays the close sound (whose key is "CLOSE"); other keys are their own names.

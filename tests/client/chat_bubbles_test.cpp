@@ -169,4 +169,15 @@ TEST_F(ChatBubbles, WithoutArtAPlainFrameStandsInAndNothingElseIsDrawn) {
   EXPECT_TRUE(bare.createMessage(line("hi", true), true));
 }
 
+// The social panels' close buttons name their sound by its constant, whose key is "CLOSE".
+TEST_F(ChatBubbles, TheAppsChatSoundsPlayTheCloseButtonUnderItsKey) {
+  AppChatSoundPort sound;
+  sound.playSound("CLOSE_BTN", 1);
+  sound.playSound("CHAT_SEND", 1);
+  const auto played = audio->records();
+  EXPECT_EQ(played.count("CLOSE"), 1u);
+  EXPECT_EQ(played.count("CHAT_SEND"), 1u);
+  EXPECT_EQ(played.count("CLOSE_BTN"), 0u);
+}
+
 }  // namespace

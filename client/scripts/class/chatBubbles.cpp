@@ -48,7 +48,7 @@ void AppChatArt::fetchPicture(fetchProfilePic::Request request) {
 }
 
 void AppChatSoundPort::playSound(const std::string& key, double /*volume*/) {
-  if (auto* audio = find<AudioManager>()) audio->playSound(key, nlohmann::json::object());
+  if (auto* audio = find<AudioManager>()) audio->playSound(audioKey(key), nlohmann::json::object());
 }
 
 void AppChatSoundPort::muteAll() {

@@ -46,8 +46,9 @@ class AppChatArt : public ChatArt {
   void fetchPicture(fetchProfilePic::Request request) override;
 };
 
-// The chats' sounds in the running game: the key goes to the audio manager as given, with no
-// options, so the channel keeps its volume (the volume argument is not used).
+// The chats' and social panels' sounds in the running game: the key goes to the audio manager
+// ("CLOSE_BTN" as its key "CLOSE") with no options, so the channel keeps its volume (the volume
+// argument is not used).
 class AppChatSoundPort : public SoundPort {
  public:
   void playSound(const std::string& key, double volume) override;
