@@ -32,6 +32,15 @@ TEST(PomeloCallbackHandler, IdsRunFromOneTo126AndWrap) {
   registry.callback("1", json());
   registry.callback("1", json());
   EXPECT_EQ(ran, (std::vector<int>{127, 127}));
+  EXPECT_EQ(registry.size(), 124u);
+  // Only the ids as issued name an entry.
+  for (const char* other : {"", "0", "02", "2 ", "+2", "127", "1000", "abc"})
+    EXPECT_FALSE(registry.getCallback(other)) << other;
+  EXPECT_FALSE(registry.take(std::uint64_t{127}));
+  EXPECT_FALSE(registry.getCallback(0));
+  EXPECT_TRUE(registry.take(std::uint64_t{2}));
+  EXPECT_FALSE(registry.take("2"));
+  EXPECT_EQ(registry.size(), 123u);
 }
 
 TEST(PomeloEvents, OneListenerPerNameAndRemovalByName) {

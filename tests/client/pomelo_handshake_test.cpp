@@ -4,10 +4,13 @@
 
 #include "libs/others/CallbackHandler.hpp"
 #include "libs/others/EventEmitter.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/SafeJson.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/DataHandler.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/Dictionary.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/HandShakeHandler.hpp"
 #include "libs/pomelo_client/pomelo_dependencies/classes/MessageHandler.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/protocols/Message.hpp"
+#include "libs/pomelo_client/pomelo_dependencies/protocols/Package.hpp"
 
 namespace {
 
@@ -126,6 +129,39 @@ TEST_F(PomeloHandshake, PacketBuilderCompressesKnownRoutes) {
   EXPECT_EQ(Bytes(notify->begin() + 4, notify->end()),
             (Bytes{0x02, 0x03, 'c', '.', 'd', '{', '"', 't', '"', ':', '"', 0xC3, 0x83, 0xC2, 0xA9,
                    '"', '}'}));
+}
+
+// The packet is built in one buffer; it must be byte for byte what the layers build one by one.
+TEST_F(PomeloHandshake, PacketBuilderMatchesTheLayersOneByOne) {
+  pomelo::MessageHandler mh([](const Bytes&) {});
+  struct Case {
+    int type;
+    json msg;
+    std::string route;
+  };
+  const Case cases[] = {
+      {0, {{"uid", "G1"}, {"n", 42}, {"f", 1.5}, {"l", {1, "two", nullptr}}}, "room.join"},
+      {1, {{"t", "caf\xC3\xA9 \xE2\x82\xAC"}}, "chat.say"},  // widened bytes
+      {1, {{"t", "bad \xFF\xC3 bytes"}}, "chat.say"},        // not UTF-8: dropped
+      {0, json::object(), ""},
+      {1, "text", std::string(255, 'r')},
+      {0, json::array(), std::string(256, 'r')},  // route too long: refused
+      {1, {{"big", std::string(pomelo::Package::kMaxOutgoingBody, 'x')}}, "a"},  // too long
+  };
+  auto& registry = pomelo::CallbackHandler::instance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route.substr(0, 12));
+    auto built = mh.createPacket(c.type, c.msg, c.route, [](const json&) {});
+    const Bytes body = pomelo::Protocol::strencode(pomelo::dumpJson(c.msg));
+    const std::uint32_t id = c.type == 0 ? static_cast<std::uint32_t>(registry.count()) : 0;
+    auto message = pomelo::Message::encode(id, c.type, 0, c.route, &body);
+    std::optional<Bytes> expected;
+    if (message) expected = pomelo::Package::encode(pomelo::Package::TYPE_DATA, *message);
+    ASSERT_EQ(built.has_value(), expected.has_value());
+    if (built) {
+      EXPECT_EQ(*built, *expected);
+    }
+  }
 }
 
 }  // namespace

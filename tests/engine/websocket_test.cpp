@@ -91,6 +91,24 @@ TEST_F(Fixture, SendsTextPayloadBytesExactlyEvenWhenNotUtf8) {
   EXPECT_EQ(empty->payload, "");
 }
 
+// Sent buffers are reused: a message never carries bytes of an earlier, longer one.
+TEST_F(Fixture, MessagesOfChangingSizeEachArriveExact) {
+  open();
+  const std::vector<std::string> payloads = {
+      std::string(100000, 'L'), "short", std::string(1000, 'm'), "x", std::string(70, 'n'), ""};
+  for (std::size_t i = 0; i < payloads.size(); ++i) {
+    ASSERT_TRUE(ws.send(payloads[i]));
+    if (i % 2 == 1) {
+      // Two at a time: the second is queued behind the first.
+      auto a = nextFrame();
+      auto b = nextFrame();
+      ASSERT_TRUE(a && b);
+      EXPECT_EQ(a->payload, payloads[i - 1]);
+      EXPECT_EQ(b->payload, payloads[i]);
+    }
+  }
+}
+
 TEST_F(Fixture, DeliversTextBinaryAndFragmentedMessagesWhole) {
   open();
   // Two packages in one binary message, as the server sends them.

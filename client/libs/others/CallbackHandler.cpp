@@ -7,25 +7,53 @@ CallbackHandler& CallbackHandler::instance() {
   return handler;
 }
 
+std::optional<int> CallbackHandler::slotOf(std::string_view id) {
+  if (id.empty() || id.size() > 3 || id.front() == '0') return std::nullopt;
+  int value = 0;
+  for (char c : id) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > kMaxId) return std::nullopt;
+  return value;
+}
+
 std::optional<std::string> CallbackHandler::register_(Callback callback) {
   if (!callback) return std::nullopt;
   if (++_count > kMaxId) _count = 1;
-  std::string id = std::to_string(_count);
-  _callbacks[id] = std::move(callback);
-  return id;
+  auto& slot = _callbacks[static_cast<std::size_t>(_count)];
+  if (!slot) ++_live;
+  slot = std::move(callback);
+  return std::to_string(_count);
 }
 
 CallbackHandler::Callback CallbackHandler::getCallback(const std::string& id) const {
-  auto it = _callbacks.find(id);
-  return it == _callbacks.end() ? Callback{} : it->second;
+  const auto slot = slotOf(id);
+  return slot ? _callbacks[static_cast<std::size_t>(*slot)] : Callback{};
+}
+
+CallbackHandler::Callback CallbackHandler::getCallback(long long id) const {
+  if (id < 1 || id > kMaxId) return {};
+  return _callbacks[static_cast<std::size_t>(id)];
+}
+
+CallbackHandler::Callback CallbackHandler::takeSlot(std::optional<int> slot) {
+  if (!slot) return {};
+  auto& entry = _callbacks[static_cast<std::size_t>(*slot)];
+  if (!entry) return {};
+  Callback cb = std::move(entry);
+  entry = nullptr;
+  --_live;
+  return cb;
 }
 
 CallbackHandler::Callback CallbackHandler::take(const std::string& id) {
-  auto it = _callbacks.find(id);
-  if (it == _callbacks.end()) return {};
-  Callback cb = std::move(it->second);
-  _callbacks.erase(it);
-  return cb;
+  return takeSlot(slotOf(id));
+}
+
+CallbackHandler::Callback CallbackHandler::take(std::uint64_t id) {
+  if (id < 1 || id > kMaxId) return {};
+  return takeSlot(static_cast<int>(id));
 }
 
 void CallbackHandler::callback(const std::string& id, const nlohmann::json& data) {
@@ -35,7 +63,11 @@ void CallbackHandler::callback(const std::string& id, const nlohmann::json& data
 }
 
 void CallbackHandler::unregister(const std::string& id) {
-  _callbacks.erase(id);
+  (void)takeSlot(slotOf(id));
+}
+
+void CallbackHandler::unregister(long long id) {
+  if (id >= 1 && id <= kMaxId) (void)takeSlot(static_cast<int>(id));
 }
 
 }  // namespace pomelo

@@ -35,6 +35,8 @@ constexpr auto kConnectTimeout = 10s;
 constexpr auto kHandshakeTimeout = 10s;
 // Game packages are small; a huge message is a broken or hostile peer.
 constexpr std::size_t kReadMessageMax = 4 * 1024 * 1024;
+// A sent message's buffer larger than this is freed rather than kept for the next.
+constexpr std::size_t kSpareMax = 64 * 1024;
 
 struct ParsedUrl {
   bool secure = false;
@@ -118,7 +120,7 @@ std::shared_ptr<ssl::context> makeTlsContext(Runtime& runtime, const TlsParams& 
 struct ConnectionBase {
   virtual ~ConnectionBase() = default;
   virtual void start() = 0;
-  virtual void send(std::string payload) = 0;
+  virtual void send(std::string_view payload) = 0;
   virtual void requestClose(int code, const std::string& reason) = 0;
   virtual void abort() = 0;
   virtual void finishError(int code, std::string reason, std::string detail) = 0;
@@ -174,6 +176,7 @@ struct WebSocketConnection : ConnectionBase,
   beast::flat_buffer buffer;
   WebSocketEvent message;  // reused for every message, so its text keeps its capacity
   std::deque<Outgoing> queue;
+  std::string spare;  // the last sent message's buffer, reused by the next send
   ParsedUrl url;
   bool writing = false;
   bool closeRequested = false;
@@ -426,8 +429,11 @@ struct WebSocketConnection : ConnectionBase,
     abort();
   }
 
-  void send(std::string payload) override {
-    queue.push_back({false, std::move(payload)});
+  void send(std::string_view payload) override {
+    Outgoing out{false, std::move(spare)};
+    spare.clear();
+    out.data.assign(payload);
+    queue.push_back(std::move(out));
     if (opened && !writing) doWrite();
   }
 
@@ -477,7 +483,11 @@ struct WebSocketConnection : ConnectionBase,
     ws.async_write(asio::buffer(queue.front().data),
                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
                      self->writing = false;
-                     if (!self->queue.empty()) self->queue.pop_front();
+                     if (!self->queue.empty()) {
+                       auto& sent = self->queue.front().data;
+                       if (sent.capacity() <= kSpareMax) self->spare = std::move(sent);
+                       self->queue.pop_front();
+                     }
                      if (self->terminal) return;
                      if (ec) {
                        self->finishError(3000, "Network Error", ec.message());
@@ -570,7 +580,7 @@ bool WebSocketClient::send(std::string_view payload) {
     impl_->runtime.console().print("WebSocket: send refused, the socket is not open");
     return false;
   }
-  impl_->current->send(std::string(payload));
+  impl_->current->send(payload);
   return true;
 }
 

@@ -51,7 +51,7 @@ void DataHandler::handle(const std::uint8_t* body, std::size_t size) {
   }
   if (message->type == Message::TYPE_RESPONSE) {
     // Freed before the call so a throwing callback cannot run twice.
-    auto callback = CallbackHandler::instance().take(std::to_string(message->id));
+    auto callback = CallbackHandler::instance().take(std::uint64_t{message->id});
     if (!callback) return;
     callback(decodeBody(route, message->body, message->bodySize));
   }

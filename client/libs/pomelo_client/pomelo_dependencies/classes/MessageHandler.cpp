@@ -55,12 +55,11 @@ std::optional<Bytes> MessageHandler::createPacket(int type, const json& msg,
                                                   const std::string& route, Callback callback) {
   auto id = CallbackHandler::instance().register_(std::move(callback));
   auto& dictionary = Dictionary::instance();
-  std::optional<Bytes> body;
-  if (dictionary.hasProtos() && dictionary.getProtoBuf().canEncode(route)) {
-    body = dictionary.getProtoBuf().encode(route, msg);
-    if (!body) body = Bytes{};
-  } else {
-    body = Protocol::strencode(dumpJson(msg));
+  std::optional<Bytes> protoBody;
+  const bool proto = dictionary.hasProtos() && dictionary.getProtoBuf().canEncode(route);
+  if (proto) {
+    protoBody = dictionary.getProtoBuf().encode(route, msg);
+    if (!protoBody) protoBody = Bytes{};
   }
   Route wireRoute = route;
   int compress = 0;
@@ -68,9 +67,20 @@ std::optional<Bytes> MessageHandler::createPacket(int type, const json& msg,
     wireRoute = *code;
     compress = 1;
   }
-  auto message = Message::encode(id.value_or("0"), type, compress, wireRoute, &*body);
-  if (!message) return std::nullopt;
-  return Package::encode(Package::TYPE_DATA, *message);
+  const auto idNumber = Message::idValue(id.value_or("0"), type);
+  if (!idNumber) return std::nullopt;
+  // The package is built in one buffer: head, message head, then the body in place.
+  Bytes out;
+  out.reserve(Package::kHeadSize + 8 + route.size() + (proto ? protoBody->size() : 64));
+  out.resize(Package::kHeadSize);
+  if (!Message::encodeHead(*idNumber, type, compress, wireRoute, out)) return std::nullopt;
+  if (proto) {
+    out.insert(out.end(), protoBody->begin(), protoBody->end());
+  } else {
+    appendJsonBytes(msg, out);
+  }
+  if (!Package::writeHead(Package::TYPE_DATA, out)) return std::nullopt;
+  return out;
 }
 
 void MessageHandler::onOpen() {

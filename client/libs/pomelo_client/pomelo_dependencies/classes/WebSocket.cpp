@@ -115,8 +115,24 @@ void WebSocket::onOpen() {
 }
 
 void WebSocket::onMessage(const engine::net::WebSocketEvent& event) {
-  auto report = SocketReport::of(PomeloNames::ON::MESSAGE, event);
-  fire(PomeloNames::ON::MESSAGE, report);
+  auto self = weak_from_this().lock();  // the report is a member: keep it through the call
+  if (!self || _inMessage) {
+    fire(PomeloNames::ON::MESSAGE, SocketReport::of(PomeloNames::ON::MESSAGE, event));
+    return;
+  }
+  // One report reused for every message, so its payload keeps its capacity.
+  _messageReport.state = PomeloNames::ON::MESSAGE;
+  _messageReport.event.type = event.type;
+  _messageReport.event.binary = event.binary;
+  _messageReport.event.data.assign(event.data);
+  struct Busy {
+    bool& flag;
+    explicit Busy(bool& f) : flag(f) { flag = true; }
+    ~Busy() { flag = false; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+  } busy(_inMessage);
+  fire(PomeloNames::ON::MESSAGE, _messageReport);
 }
 
 void WebSocket::onClose(const engine::net::WebSocketEvent& event) {

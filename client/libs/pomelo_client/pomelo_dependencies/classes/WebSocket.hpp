@@ -71,6 +71,8 @@ class WebSocket : public client::ObjectBase, public std::enable_shared_from_this
   std::unique_ptr<engine::net::WebSocketClient> _socket;
   std::uint64_t _generation = 0;
   std::string _currState = "sc";
+  SocketReport _messageReport;  // see onMessage
+  bool _inMessage = false;
 };
 
 }  // namespace pomelo

@@ -55,33 +55,37 @@ void Message::_encodeMsgBody(const Bytes* body, Bytes& out) {
   if (body) out.insert(out.end(), body->begin(), body->end());
 }
 
-std::optional<Bytes> Message::encode(std::uint32_t id, int type, int compressRoute,
-                                     const Route& route, const Bytes* body) {
+bool Message::encodeHead(std::uint32_t id, int type, int compressRoute, const Route& route,
+                         Bytes& out) {
   if (_msgHasRoute(type)) {
     if (compressRoute) {
       if (!std::holds_alternative<std::int64_t>(route)) {
         errorLine("error flag for number route!");
-        return std::nullopt;
+        return false;
       }
     } else if (const auto* text = std::get_if<std::string>(&route)) {
       if (Protocol::encodedSize(*text) > 255) {
         errorLine("route maxlength is overflow");
-        return std::nullopt;
+        return false;
       }
     }
   }
+  _encodeMsgFlag(type, compressRoute, out);
+  if (_msgHasId(type)) _encodeMsgId(id, out);
+  return !_msgHasRoute(type) || _encodeMsgRoute(compressRoute, route, out);
+}
+
+std::optional<Bytes> Message::encode(std::uint32_t id, int type, int compressRoute,
+                                     const Route& route, const Bytes* body) {
   const auto* routeText = std::get_if<std::string>(&route);
   Bytes out;
   out.reserve(8 + (routeText ? Protocol::encodedSize(*routeText) : 0) + (body ? body->size() : 0));
-  _encodeMsgFlag(type, compressRoute, out);
-  if (_msgHasId(type)) _encodeMsgId(id, out);
-  if (_msgHasRoute(type) && !_encodeMsgRoute(compressRoute, route, out)) return std::nullopt;
+  if (!encodeHead(id, type, compressRoute, route, out)) return std::nullopt;
   _encodeMsgBody(body, out);
   return out;
 }
 
-std::optional<Bytes> Message::encode(const std::string& id, int type, int compressRoute,
-                                     const Route& route, const Bytes* body) {
+std::optional<std::uint32_t> Message::idValue(const std::string& id, int type) {
   std::uint32_t value = 0;
   if (_msgHasId(type)) {
     auto [ptr, ec] = std::from_chars(id.data(), id.data() + id.size(), value);
@@ -90,7 +94,14 @@ std::optional<Bytes> Message::encode(const std::string& id, int type, int compre
       return std::nullopt;
     }
   }
-  return encode(value, type, compressRoute, route, body);
+  return value;
+}
+
+std::optional<Bytes> Message::encode(const std::string& id, int type, int compressRoute,
+                                     const Route& route, const Bytes* body) {
+  const auto value = idValue(id, type);
+  if (!value) return std::nullopt;
+  return encode(*value, type, compressRoute, route, body);
 }
 
 std::optional<Message::Record> Message::decode(const std::uint8_t* data, std::size_t size) {

@@ -42,6 +42,10 @@ struct Message {
   // No value (with an error line) when the encoder refuses.
   static std::optional<Bytes> encode(std::uint32_t id, int type, int compressRoute,
                                      const Route& route, const Bytes* body);
+  // encode's flag, id and route appended to `out` (the body is the caller's to append); false
+  // (with encode's error line) when the encoder refuses.
+  static bool encodeHead(std::uint32_t id, int type, int compressRoute, const Route& route,
+                         Bytes& out);
   // The id as the request-id registry issues it (decimal text).
   static std::optional<Bytes> encode(const std::string& id, int type, int compressRoute,
                                      const Route& route, const Bytes* body);
@@ -53,6 +57,10 @@ struct Message {
   }
   // decode without copying the body: the view points into `data`.
   static std::optional<View> decodeView(const std::uint8_t* data, std::size_t size);
+
+  // The number of a decimal id as the registry issues it (0 for a type without an id); no value
+  // (with an error line) for any other text.
+  static std::optional<std::uint32_t> idValue(const std::string& id, int type);
 
   static bool _msgHasId(int type) { return type == TYPE_REQUEST || type == TYPE_RESPONSE; }
   static bool _msgHasRoute(int type) {

@@ -7,19 +7,27 @@ namespace pomelo {
 
 std::optional<Bytes> Package::encode(int type, const Bytes* body) {
   const std::size_t n = body ? body->size() : 0;
+  Bytes out;
+  out.reserve(kHeadSize + n);
+  out.resize(kHeadSize);
+  if (body) out.insert(out.end(), body->begin(), body->end());
+  if (!writeHead(type, out)) return std::nullopt;
+  return out;
+}
+
+bool Package::writeHead(int type, Bytes& out) {
+  const std::size_t n = out.size() < kHeadSize ? 0 : out.size() - kHeadSize;
   if (n > kMaxOutgoingBody) {
     errorLine("package body of " + std::to_string(n) +
               " bytes is too long to send, package dropped");
-    return std::nullopt;
+    return false;
   }
-  Bytes out;
-  out.reserve(4 + n);
-  out.push_back(static_cast<std::uint8_t>(type & 0x7F));
-  out.push_back(static_cast<std::uint8_t>((n >> 14) & 0x7F));
-  out.push_back(static_cast<std::uint8_t>((n >> 7) & 0x7F));
-  out.push_back(static_cast<std::uint8_t>(n & 0x7F));
-  if (body) out.insert(out.end(), body->begin(), body->end());
-  return out;
+  if (out.size() < kHeadSize) out.resize(kHeadSize);
+  out[0] = static_cast<std::uint8_t>(type & 0x7F);
+  out[1] = static_cast<std::uint8_t>((n >> 14) & 0x7F);
+  out[2] = static_cast<std::uint8_t>((n >> 7) & 0x7F);
+  out[3] = static_cast<std::uint8_t>(n & 0x7F);
+  return true;
 }
 
 std::optional<Package::Head> Package::decodeHead(const std::uint8_t* data, std::size_t size) {

@@ -37,6 +37,10 @@ struct Package {
   // The outgoing package; no value (with an error line) for a body the length cannot announce.
   static std::optional<Bytes> encode(int type, const Bytes* body = nullptr);
   static std::optional<Bytes> encode(int type, const Bytes& body) { return encode(type, &body); }
+  // For a package built in place: `out` starts with kHeadSize reserved bytes, the body follows;
+  // writes the head there. False (with encode's error line) when the length cannot be announced.
+  static constexpr std::size_t kHeadSize = 4;
+  static bool writeHead(int type, Bytes& out);
   static std::optional<Head> decodeHead(const std::uint8_t* data, std::size_t size);
   static std::optional<Head> decodeHead(const Bytes& bytes) {
     return decodeHead(bytes.data(), bytes.size());
