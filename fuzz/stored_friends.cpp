@@ -21,10 +21,7 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kMostElements = 32;
-// A start reads every number of the head's range; a longer range than the elements an input
-// can hold only repeats the same lookup, so such inputs are not run (the bound check itself is
-// still reached by ranges past the store's own limit, which are refused before any lookup).
-constexpr long long kLongestRange = 256;
+// The store's bound on a head's range; a start reads the elements stored in it, however long.
 constexpr long long kStoreRangeLimit = 1LL << 22;
 
 std::shared_ptr<MemoryProfileStorage>& storage() {
@@ -79,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parts.resize(std::max<std::size_t>(parts.size(), 3));
   const std::string headText(parts[1]);
   const auto range = readableHead(headText);
-  if (range && range->second - range->first > kLongestRange) return 0;
 
   auto& entries = storage()->entries;
   entries.clear();
@@ -106,9 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every element the head reaches and that reads as one is in its list, in its order.
   if (range) {
     std::map<std::string, std::vector<json>> elements;
-    for (long long seq = range->first; seq < range->second; ++seq) {
-      const std::size_t at = static_cast<std::size_t>(seq) + 3;
-      if (at >= parts.size() || parts[at].empty()) continue;
+    for (std::size_t at = 3; at < parts.size(); ++at) {
+      const auto seq = static_cast<long long>(at - 3);
+      if (seq < range->first || seq >= range->second || parts[at].empty()) continue;
       auto element = engine::parseJson(parts[at], "a fuzzed friend entry");
       if (!element || !element->is_object()) continue;
       auto list = element->find("list");

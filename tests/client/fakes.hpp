@@ -17,8 +17,11 @@ class MemoryProfileStorage : public ProfileStorage {
   std::vector<std::string> writes;  // "entry:<name>" / "secret:<name>" / "remove:<name>"
   std::size_t bytesWritten = 0;     // names and texts of every entry written
   bool failEntries = false;
+  bool listsEntries = true;  // false: a store that can only look names up
+  std::size_t lookups = 0;   // entry reads, a listing counting as one
 
   std::optional<std::string> getEntry(const std::string& name) override {
+    ++lookups;
     auto it = entries.find(name);
     if (it == entries.end()) return std::nullopt;
     return it->second;
@@ -34,6 +37,16 @@ class MemoryProfileStorage : public ProfileStorage {
     if (failEntries) return false;
     writes.push_back("remove:" + name);
     return entries.erase(name) > 0;
+  }
+  std::optional<std::vector<std::pair<std::string, std::string>>> entriesWithPrefix(
+      const std::string& prefix) override {
+    if (!listsEntries) return std::nullopt;
+    ++lookups;
+    std::vector<std::pair<std::string, std::string>> found;
+    for (auto it = entries.lower_bound(prefix);
+         it != entries.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+      found.emplace_back(*it);
+    return found;
   }
   std::optional<std::string> getSecret(const std::string& name) override {
     auto it = secrets.find(name);

@@ -229,3 +229,44 @@ TEST(ProfileFriends, AStartRenumbersWhenRemovedElementsOutnumberTheLiveOnes) {
   EXPECT_EQ(s.friendEntries(), 5u);
   EXPECT_EQ(s.start().getfriends(), before);
 }
+
+// A damaged head may name millions of numbers: a start reads the elements that are stored, in
+// their order, in one listing; a store that cannot list gets the same store by looking each
+// number up. Names past the head or not written as a number are never read.
+TEST(ProfileFriends, AHeadNamingMillionsOfNumbersCostsOnlyTheStoredElements) {
+  struct Case {
+    bool lists;
+    long long next;
+  };
+  for (const Case c : {Case{true, 4000000}, Case{false, 3001}}) {
+    SCOPED_TRACE(c.lists ? "listing store" : "lookup store");
+    Store s;
+    s.storage->listsEntries = c.lists;
+    auto element = [](const char* list, const std::string& uid) {
+      return json{{"list", list}, {"entry", person(uid)}}.dump();
+    };
+    auto& entries = s.storage->entries;
+    entries[profile_record::kEntryName] = R"({"userID":"G12"})";
+    entries[profile_record::kFriendsHeadEntry] = json{{"first", 0}, {"next", c.next}}.dump();
+    entries[profile_record::kFriendsShapeEntry] = R"({"friends":[],"pending":[]})";
+    entries[profile_record::friendEntryName(c.next - 1)] = element("friends", "LAST");
+    entries[profile_record::friendEntryName(0)] = element("friends", "FIRST");
+    entries[profile_record::friendEntryName(5)] = element("pending", "ASKED");
+    entries[profile_record::friendEntryName(10)] = element("friends", "MIDDLE");
+    entries[profile_record::friendEntryName(c.next)] = element("friends", "PAST");
+    entries[std::string(profile_record::kFriendEntryPrefix) + "07"] = element("friends", "ODD");
+
+    const json want = {{"friends", {person("FIRST"), person("MIDDLE"), person("LAST")}},
+                       {"pending", {person("ASKED")}}};
+    EXPECT_EQ(s.start().getfriends(), want);
+    if (c.lists) {
+      EXPECT_LT(s.storage->lookups, 20u);
+    }
+    // The start renumbered the four live elements; the next one reads them alone.
+    const json head = json::parse(entries[profile_record::kFriendsHeadEntry]);
+    EXPECT_EQ(head["next"].get<long long>() - head["first"].get<long long>(), 4);
+    s.storage->lookups = 0;
+    EXPECT_EQ(s.start().getfriends(), want);
+    EXPECT_LT(s.storage->lookups, 20u);
+  }
+}

@@ -135,6 +135,40 @@ TEST(Preferences, AFullDiskNeverMovesAHealthyStoreAsideAndSavingResumes) {
   EXPECT_EQ(reopened.get("later"), "x");
 }
 
+// A prefix reads its keys in one range, with what a full disk keeps in memory over the file.
+TEST(Preferences, KeysOfAPrefixReadInOneRangeWithWhatMemoryKeeps) {
+  testsupport::TempDir tmp("prefs-prefix");
+  const auto file = tmp.path() / "preferences.db";
+  using Listed = std::vector<std::pair<std::string, std::string>>;
+  KeyValueStore store(file);
+  for (const char* key : {"f.", "f.1", "f.10", "f.2", "f", "f/", "e.9", "g.1"})
+    ASSERT_TRUE(store.set(key, std::string("v") + key));
+  ASSERT_TRUE(store.set("\xff\xff", "high"));
+  ASSERT_TRUE(store.set("\xff\xff\x01", "higher"));
+  EXPECT_EQ(store.withPrefix("f."),
+            (Listed{{"f.", "vf."}, {"f.1", "vf.1"}, {"f.10", "vf.10"}, {"f.2", "vf.2"}}));
+  EXPECT_EQ(store.withPrefix("\xff"), (Listed{{"\xff\xff", "high"}, {"\xff\xff\x01", "higher"}}));
+  EXPECT_EQ(store.withPrefix("none."), Listed{});
+  {
+    FileSizeLimit full(0);
+    EXPECT_TRUE(store.set("f.3", std::string(200 * 1024, 'b')));
+    EXPECT_TRUE(store.remove("f.1"));
+    EXPECT_TRUE(store.set("f.2", "new"));
+    auto listed = store.withPrefix("f.");
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 4u);
+    EXPECT_EQ((*listed)[1], (std::pair<std::string, std::string>{"f.10", "vf.10"}));
+    EXPECT_EQ((*listed)[2], (std::pair<std::string, std::string>{"f.2", "new"}));
+    EXPECT_EQ((*listed)[3].first, "f.3");
+  }
+  // Nothing but memory: a store whose file cannot be made.
+  std::filesystem::create_directories(tmp.path() / "in-the-way.db");
+  KeyValueStore memory(tmp.path() / "in-the-way.db");
+  EXPECT_TRUE(memory.set("f.1", "a"));
+  EXPECT_TRUE(memory.set("g", "b"));
+  EXPECT_EQ(memory.withPrefix("f."), (Listed{{"f.1", "a"}}));
+}
+
 // A file whose header is sound but whose later pages are garbage opens; SQLite's integrity
 // check tells it is damaged, so it is kept aside instead of failing every read and write.
 TEST(Preferences, DamagedPagesAreFoundByTheIntegrityCheckAndKeptAside) {

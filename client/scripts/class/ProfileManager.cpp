@@ -231,17 +231,19 @@ std::string serialise(const json& record) {
   return record.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string serialiseWithout(const json& record, const std::string& key) {
-  if (!record.is_object() || !record.contains(key)) return serialise(record);
-  std::string text = "{";
-  for (auto it = record.begin(); it != record.end(); ++it) {
-    if (it.key() == key) continue;
-    if (text.size() > 1) text += ',';
-    text += serialise(json(it.key()));
-    text += ':';
-    text += serialise(*it);
-  }
-  return text + "}";
+std::string serialiseWithout(json& record, const std::string& key) {
+  if (!record.is_object()) return serialise(record);
+  // The member is taken out for the write and put back: nothing of the record is copied, and
+  // the text comes from one write of the rest.
+  auto& members = record.get_ref<json::object_t&>();
+  struct PutBack {
+    json::object_t& members;
+    json::object_t::node_type node;
+    ~PutBack() {
+      if (node) members.insert(std::move(node));
+    }
+  } taken{members, members.extract(key)};
+  return serialise(record);
 }
 
 bool isSet(const json& value) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include "scripts/RegistryKey.hpp"
 
@@ -30,6 +31,13 @@ class ProfileStorage {
     (void)name;
     return false;
   }
+  // Every entry whose name starts with `prefix`, in name order; nullopt when the store cannot
+  // list its entries (each name is then looked up).
+  virtual std::optional<std::vector<std::pair<std::string, std::string>>> entriesWithPrefix(
+      const std::string& prefix) {
+    (void)prefix;
+    return std::nullopt;
+  }
   virtual std::optional<std::string> getSecret(const std::string& name) = 0;
   virtual bool setSecret(const std::string& name, const std::string& value) = 0;
   virtual bool removeSecret(const std::string& name) = 0;
@@ -47,6 +55,8 @@ class EngineProfileStorage : public ProfileStorage {
   std::optional<std::string> getEntry(const std::string& name) override;
   bool setEntry(const std::string& name, const std::string& text) override;
   bool removeEntry(const std::string& name) override;
+  std::optional<std::vector<std::pair<std::string, std::string>>> entriesWithPrefix(
+      const std::string& prefix) override;
   std::optional<std::string> getSecret(const std::string& name) override;
   bool setSecret(const std::string& name, const std::string& value) override;
   bool removeSecret(const std::string& name) override;
@@ -94,8 +104,8 @@ std::vector<std::string> fillIn(nlohmann::json& record);
 std::optional<nlohmann::json> parse(const std::string& text);
 // The stored text of the record (the key is never part of it).
 std::string serialise(const nlohmann::json& record);
-// The same text without one of the record's keys.
-std::string serialiseWithout(const nlohmann::json& record, const std::string& key);
+// The same text without one of the record's keys (the record is left as it was).
+std::string serialiseWithout(nlohmann::json& record, const std::string& key);
 // Lua-style truth: anything but null (absent) and false.
 bool isSet(const nlohmann::json& value);
 }  // namespace profile_record

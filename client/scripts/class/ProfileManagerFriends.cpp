@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <engine/core/JsonText.hpp>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scripts/class/ProfileManager.hpp"
@@ -41,6 +43,41 @@ json shapeOf(const json& store) {
 std::optional<long long> wholeNumber(const json& v) {
   if (!v.is_number_integer()) return std::nullopt;
   return v.get<long long>();
+}
+
+// The number an element entry's name ends in, written as friendEntryName writes it.
+std::optional<long long> entryNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 18 || (digits[0] == '0' && digits.size() > 1))
+    return std::nullopt;
+  long long seq = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seq = seq * 10 + (c - '0');
+  }
+  return seq;
+}
+
+// The stored elements numbered first to next - 1, in number order. A store that lists its
+// entries is read once: a damaged head naming millions of numbers costs what is stored.
+std::vector<std::pair<long long, std::string>> storedElements(ProfileStorage& storage,
+                                                              long long first, long long next) {
+  std::vector<std::pair<long long, std::string>> found;
+  const std::string_view prefix = profile_record::kFriendEntryPrefix;
+  if (auto listed = storage.entriesWithPrefix(std::string(prefix))) {
+    for (auto& [name, text] : *listed) {
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      const auto seq = entryNumber(std::string_view(name).substr(prefix.size()));
+      if (seq && *seq >= first && *seq < next) found.emplace_back(*seq, std::move(text));
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return found;
+  }
+  for (long long seq = first; seq < next; ++seq) {
+    if (auto text = storage.getEntry(profile_record::friendEntryName(seq)))
+      found.emplace_back(seq, std::move(*text));  // absent: removed
+  }
+  return found;
 }
 
 }  // namespace
@@ -101,10 +138,8 @@ void ProfileManager::loadFriends(json& record) {
       friendHead_ = std::make_pair(*first, *next);
       friendsNext_ = *next;
       bool damaged = false;
-      for (long long seq = *first; seq < *next; ++seq) {
-        auto text = storage_->getEntry(profile_record::friendEntryName(seq));
-        if (!text) continue;  // removed
-        auto element = engine::parseJson(*text, "a stored friend entry");
+      for (auto& [seq, text] : storedElements(*storage_, *first, *next)) {
+        auto element = engine::parseJson(text, "a stored friend entry");
         if (element && element->is_null()) continue;  // removed where a removal failed
         if (!element || !element->is_object() || !element->contains("entry") ||
             !(*element)["list"].is_string()) {

@@ -19,6 +19,10 @@ bool EngineProfileStorage::setEntry(const std::string& name, const std::string& 
 bool EngineProfileStorage::removeEntry(const std::string& name) {
   return prefs_.remove(name);
 }
+std::optional<std::vector<std::pair<std::string, std::string>>>
+EngineProfileStorage::entriesWithPrefix(const std::string& prefix) {
+  return prefs_.withPrefix(prefix);
+}
 std::optional<std::string> EngineProfileStorage::getSecret(const std::string& name) {
   return protected_.get(name);
 }

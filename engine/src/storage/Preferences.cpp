@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -28,6 +29,15 @@ void prepareOwnerOnly(const std::filesystem::path& file) {
     side += suffix;
     ::chmod(side.c_str(), 0600);  // fails harmlessly when absent
   }
+}
+
+// The least key past every key that starts with `prefix`; nullopt when there is none.
+std::optional<std::string> pastPrefix(std::string prefix) {
+  while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xff)
+    prefix.pop_back();
+  if (prefix.empty()) return std::nullopt;
+  prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
+  return prefix;
 }
 
 }  // namespace
@@ -306,6 +316,51 @@ std::optional<std::string> KeyValueStore::get(const std::string& key) const {
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   return out;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> KeyValueStore::withPrefix(
+    const std::string& prefix) const {
+  impl_->ready();
+  std::map<std::string, std::string> found;
+  if (impl_->db) {
+    const auto past = pastPrefix(prefix);
+    const char* sql =
+        past ? "SELECT k, v FROM kv WHERE k >= ?1 AND k < ?2" : "SELECT k, v FROM kv WHERE k >= ?1";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(impl_->db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+      impl_->report("cannot read");
+      sqlite3_finalize(stmt);
+      return std::nullopt;
+    }
+    sqlite3_bind_text(stmt, 1, prefix.data(), static_cast<int>(prefix.size()), SQLITE_TRANSIENT);
+    if (past)
+      sqlite3_bind_text(stmt, 2, past->data(), static_cast<int>(past->size()), SQLITE_TRANSIENT);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      const auto keySize = static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0));
+      const void* data = sqlite3_column_blob(stmt, 1);
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1));
+      found.emplace(std::string(key ? key : "", keySize),
+                    std::string(static_cast<const char*>(data ? data : ""), size));
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+      impl_->report("cannot read");
+      return std::nullopt;
+    }
+  }
+  // What the run keeps in memory is newer than the file.
+  for (auto it = impl_->pending.lower_bound(prefix);
+       it != impl_->pending.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+    if (it->second) {
+      found[it->first] = *it->second;
+    } else {
+      found.erase(it->first);
+    }
+  }
+  return std::vector<std::pair<std::string, std::string>>(std::make_move_iterator(found.begin()),
+                                                          std::make_move_iterator(found.end()));
 }
 
 bool KeyValueStore::set(const std::string& key, const std::string& value) {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 class Runtime;
@@ -24,6 +26,10 @@ class KeyValueStore {
   std::optional<std::string> get(const std::string& key) const;
   bool set(const std::string& key, const std::string& value);
   bool remove(const std::string& key);
+  // Every key that starts with `prefix`, with its value, in key order (one range read, however
+  // the keys are numbered); nullopt when the file fails to answer.
+  std::optional<std::vector<std::pair<std::string, std::string>>> withPrefix(
+      const std::string& prefix) const;
   bool ok() const;
 
  private:
