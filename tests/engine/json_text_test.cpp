@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <engine/core/JsonText.hpp>
 #include <engine/core/Runtime.hpp>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "support/TempDir.hpp"
@@ -68,6 +70,117 @@ TEST(JsonText, ProvidersFileNestedTooDeepLeavesTheDefaults) {
   std::ofstream(dir.path() / "providers.json") << nested(200000);
   engine::Runtime rt(testsupport::runtimeOptions(dir.path()));
   EXPECT_FALSE(rt.options().settings.contains("providers"));
+}
+
+// The same value and the same number types, all the way down.
+bool sameTyped(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.type() != b.type() || a != b) return false;
+  if (a.is_object()) {
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      if (!sameTyped(it.value(), b.at(it.key()))) return false;
+    }
+  } else if (a.is_array()) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!sameTyped(a[i], b[i])) return false;
+    }
+  }
+  return true;
+}
+
+std::optional<nlohmann::json> generalParse(const std::string& text) {
+  try {
+    auto v = nlohmann::json::parse(text, nullptr, false);
+    if (v.is_discarded()) return std::nullopt;
+    return v;
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Ordinary bodies take a shortcut; whatever the text, the result is the general parser's.
+TEST(JsonText, ReadsExactlyWhatTheGeneralParserReads) {
+  const std::string cases[] = {
+      R"({"uid":"G12345","msg":"a guess of ordinary length","n":42})",
+      R"( { "a" : [ 1 , -2 , 0 , -0 , 3.25 , -1e3 , 2E+2 , 5e-1 ] , "b" : { } , "c" : [ ] } )",
+      R"({"k":1,"k":2,"k":{"x":null}})",  // a repeated key: the last one
+      R"([true,false,null,"",""])",
+      "\"\x7F\"",
+      "123456789012345678",
+      "-123456789012345678",
+      "12345678901234567890",  // beyond 18 digits
+      "-9223372036854775809",  // below int64
+      "18446744073709551616",  // beyond uint64
+      "1e400",
+      "-1e400",
+      "1e-400",
+      "4.9e-324",
+      "0.1",
+      "1.7976931348623157e308",
+      R"({"a":"caf\u00e9","b":"\"","c":"\\"})",  // escapes
+      "{\"a\":\"caf\xC3\xA9\"}",
+      "{\"a\":\"\xFF\"}",
+      "\xEF\xBB\xBF{}",         // non-ASCII, BOM
+      "{\"a\":\"tab\there\"}",  // a control character inside a string
+      "01",
+      "-",
+      "1.",
+      ".5",
+      "1e",
+      "+1",
+      "--1",
+      "1.e5",
+      "0x10",
+      "Infinity",
+      "NaN",
+      "tru",
+      "truex",
+      "nul",
+      "[1,]",
+      "{\"a\":1,}",
+      "{,}",
+      "[,1]",
+      "{\"a\"}",
+      "{\"a\" 1}",
+      "{1:2}",
+      "[1 2]",
+      "[",
+      "]",
+      "{",
+      "\"open",
+      "",
+      " ",
+      "1 2",
+      "[]x",
+      "{}{}",
+      "\"a\"\"b\"",
+      nested(32),
+      nested(33),
+      nested(64),
+      nested(33, "{\"k\":[1,2]}"),
+  };
+  for (const auto& text : cases) {
+    const auto ours = engine::parseJson(text, "test");
+    const auto theirs = generalParse(text);
+    ASSERT_EQ(ours.has_value(), theirs.has_value()) << text.substr(0, 60);
+    if (ours) {
+      EXPECT_TRUE(sameTyped(*ours, *theirs)) << text.substr(0, 60);
+    }
+  }
+  // Short texts of the grammar's characters in random order: accepted or refused alike.
+  const std::string alphabet = "{}[]\",:0123-.eE+ tfnrulsa\\\x7F\xC3\t";
+  std::mt19937 random(20261228);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const auto length = random() % 10;
+    for (std::uint32_t j = 0; j < length; ++j)
+      text.push_back(alphabet[random() % alphabet.size()]);
+    const auto ours = engine::parseJson(text, "test");
+    const auto theirs = generalParse(text);
+    ASSERT_EQ(ours.has_value(), theirs.has_value()) << text;
+    if (ours) {
+      ASSERT_TRUE(sameTyped(*ours, *theirs)) << text;
+    }
+  }
 }
 
 }  // namespace

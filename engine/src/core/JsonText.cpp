@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/PlainJson.hpp"
 #include "engine/core/Console.hpp"
 
 namespace engine {
@@ -55,6 +56,8 @@ std::optional<nlohmann::json> parseJson(std::string_view text, std::string_view 
           " bytes, more than " + std::to_string(limits.maxBytes));
     return std::nullopt;
   }
+  // Most socket bodies are plain and shallow: read without the general parser's bookkeeping.
+  if (auto plain = readPlainJson(text, limits.maxDepth)) return plain;
   if (!mayBeTooDeep(text, limits.maxDepth)) {
     // The common case, shallow text: the plain parser, without a call per value.
     try {
