@@ -28,6 +28,27 @@ engine::Runtime& runtime() {
   return rt;
 }
 
+// One set of stand-ins for every input, put back as a fresh world has them after each input:
+// what one input stored never reaches the next, and what an input holds at its end is always
+// the same fresh state (libFuzzer checks for leaks after an input that allocates more than it
+// frees).
+netfakes::World& world() {
+  static netfakes::World kept;
+  return kept;
+}
+
+using Children = std::vector<std::shared_ptr<engine::display::DisplayObject>>;
+
+// What the stage holds between inputs.
+Children& stageAtRest() {
+  static Children kept;
+  return kept;
+}
+
+bool atRest(const std::shared_ptr<engine::display::DisplayObject>& child) {
+  return std::find(stageAtRest().begin(), stageAtRest().end(), child) != stageAtRest().end();
+}
+
 constexpr const char* kScreens[] = {"MAINMENU_UI_CLASS", "BACKGROUND_CLASS",   "FRIENDS_CLASS",
                                     "CHAT_CLASS",        "PARTY_DEALER_CLASS", "PARTY_UI_CLASS",
                                     "LOBBY_CLASS",       "SWAP_WORD_CLASS",    "INTER_SCORE_BOARD",
@@ -40,45 +61,47 @@ constexpr const char* kPushKeys[] = {ListenerKeys::ON_MESSAGE, ListenerKeys::ON_
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   runtime().console().setSink([](const std::string&) {});
+  world().reset();
+  stageAtRest() = engine::display::current().stage().children();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   auto& rt = runtime();
-  auto& stage = engine::display::current().stage();
-  const std::vector<std::shared_ptr<engine::display::DisplayObject>> before = stage.children();
+  netfakes::World& w = world();
   {
-    // A fresh world per input: what one input stored never reaches the next.
-    netfakes::World world;
     const unsigned mask = data[0] | (data[1] << 8);
     for (std::size_t k = 0; k < std::size(kScreens); ++k) {
-      if (mask & (1u << k)) world.setOpen(kScreens[k], true);
+      if (mask & (1u << k)) w.setOpen(kScreens[k], true);
     }
-    world.setChatPartner("G7");
-    PomeloNetworker net(world.ports());
+    w.setChatPartner("G7");
+    PomeloNetworker net(w.ports());
     net.setGameCallBack();
     const auto bodies = fuzzing::inputParts(data + 2, size - 2, 17);
-    for (const auto& text : bodies) {
-      if (text.empty()) continue;
-      const char* key = kPushKeys[static_cast<unsigned char>(text[0]) % std::size(kPushKeys)];
-      auto body = engine::parseJson(text.substr(1), "a fuzzed push");
+    for (const auto& part : bodies) {
+      if (part.empty()) continue;
+      const char* key = kPushKeys[static_cast<unsigned char>(part[0]) % std::size(kPushKeys)];
+      const std::string_view text = part.substr(1);
+      // What is not JSON the reader refuses anyway; checked first, it builds no partial value.
+      if (!nlohmann::json::accept(text)) continue;
+      auto body = engine::parseJson(text, "a fuzzed push");
       if (!body) continue;
-      world.bindings.current().fire(key, *body);
+      w.bindings.current().fire(key, *body);
     }
     rt.timers().fireDue(rt.now() + 10000);
-    world.rec->take();
   }
   rt.timers().cancelAll();
   rt.console().clearLines();
+  w.reset();
   // The stand-ins' scene views sit on the stage; what an input put there goes with it (removed
   // objects are released at the end of a pass), or every later input would carry it.
-  bool removed = false;
-  for (const auto& child : std::vector(stage.children())) {
-    if (std::find(before.begin(), before.end(), child) != before.end()) continue;
-    child->removeSelf();
-    removed = true;
+  const auto& stage = engine::display::current().stage();
+  if (!std::all_of(stage.children().begin(), stage.children().end(), atRest)) {
+    for (const auto& child : Children(stage.children())) {
+      if (!atRest(child)) child->removeSelf();
+    }
+    rt.runPass();
   }
-  if (removed) rt.runPass();
   return 0;
 }

@@ -428,6 +428,7 @@ struct GameFake : ScreenBase, GameScreen, GameModule, std::enable_shared_from_th
   std::optional<std::size_t> drawTableSize() override { return drawTable; }
 };
 
+// World::reset() renews every screen listed here.
 struct Screens {
   std::shared_ptr<MainMenuFake> menu = std::make_shared<MainMenuFake>();
   std::shared_ptr<LevelMapFake> map = std::make_shared<LevelMapFake>();
@@ -469,10 +470,7 @@ World::World() {
   data->rec = rec;
   unlocks = std::make_shared<FakeUnlocks>();
   screens = std::make_shared<Screens>();
-  for (auto& [key, s] : screens->byKey()) {
-    s->rec = rec;
-    s->key = key;
-  }
+  nameScreens();
   registry["MAINMENU_UI_CLASS"] = screens->menu;
   registry["BACKGROUND_CLASS"] = screens->map;
   registry["FRIENDS_CLASS"] = screens->friends;
@@ -484,6 +482,46 @@ World::World() {
   registry["INTER_SCORE_BOARD"] = screens->board;
   registry["END_GAME_CLASS"] = screens->endGame;
   registry["GAME_CLASS"] = screens->game;
+}
+
+void World::nameScreens() {
+  for (auto& [key, s] : screens->byKey()) {
+    s->rec = rec;
+    s->key = key;
+  }
+}
+
+// Each stand-in takes the value of a fresh one, then its recorder again.
+template <class Fake>
+void renew(Fake& fake, const std::shared_ptr<Recorder>& rec) {
+  fake = Fake{};
+  fake.rec = rec;
+}
+
+void World::reset() {
+  *rec = Recorder{};
+  bindings = Bindings{rec, {}};
+  renew(*profile, rec);
+  renew(*dialogs, rec);
+  renew(*spinner, rec);
+  renew(*scenes, rec);
+  renew(*system, rec);
+  renew(*sound, rec);
+  renew(*data, rec);
+  *unlocks = FakeUnlocks{};
+  Screens& s = *screens;
+  renew(*s.menu, rec);
+  renew(*s.map, rec);
+  renew(*s.friends, rec);
+  renew(*s.chat, rec);
+  renew(*s.party, rec);
+  renew(*s.partyUi, rec);
+  renew(*s.lobby, rec);
+  renew(*s.swapWord, rec);
+  renew(*s.board, rec);
+  renew(*s.endGame, rec);
+  renew(*s.game, rec);
+  nameScreens();
 }
 
 namespace {

@@ -218,6 +218,9 @@ struct World {
 
   World();
   NetworkPorts ports();
+  // Every stand-in as a fresh world has it, each kept at its address (ports made before still
+  // reach them); the bindings made so far are forgotten.
+  void reset();
   // Opens or closes the stand-in screen registered under `key`.
   void setOpen(const std::string& key, bool open);
   bool isOpen(const std::string& key) const;
@@ -225,6 +228,9 @@ struct World {
   void setDrawTable(std::optional<std::size_t> n);
   void setChatPartner(const json& uid);
   void setEndGameChat(bool canSend);
+
+ private:
+  void nameScreens();
 };
 
 }  // namespace netfakes

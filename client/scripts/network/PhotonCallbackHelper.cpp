@@ -7,10 +7,10 @@ const client::RegisterModule kModule(PhotonCallbackHelperClass::kPath,
 
 void PhotonCallbackHelper::call(const std::string& key, const nlohmann::json& data) const {
   if (key.empty()) return;
-  // Hold the set and the function: a listener may install another set while it runs.
-  NetListenerSet set = current_;
+  // Hold the set: a listener may install another set while it runs, and a set never changes, so
+  // its function stays as long as the set is held.
+  const NetListenerSet set = current_;
   auto it = set->find(key);
   if (it == set->end() || !it->second) return;
-  NetListener fn = it->second;
-  fn(data);
+  it->second(data);
 }

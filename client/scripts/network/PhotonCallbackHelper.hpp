@@ -9,11 +9,11 @@
 #include "scripts/Module.hpp"
 #include "scripts/RegistryKey.hpp"
 
-// A listener set: listener key -> function of one argument. Sets are shared, never copied, so
-// re-installing a set brings back that very map.
+// A listener set: listener key -> function of one argument. Sets are shared, never copied nor
+// changed once made, so re-installing a set brings back that very map.
 using NetListener = std::function<void(const nlohmann::json&)>;
 using NetListenerMap = std::map<std::string, NetListener>;
-using NetListenerSet = std::shared_ptr<NetListenerMap>;
+using NetListenerSet = std::shared_ptr<const NetListenerMap>;
 
 inline NetListenerSet makeListenerSet(NetListenerMap entries = {}) {
   return std::make_shared<NetListenerMap>(std::move(entries));

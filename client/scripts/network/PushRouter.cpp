@@ -28,10 +28,12 @@ constexpr std::size_t kChatKeep = 100;
 constexpr double kHoldForGameSceneMs = 5000;
 constexpr std::size_t kHoldForGameSceneMax = 4096;
 
-json field(const json& body, const char* key) {
-  if (!body.is_object()) return nullptr;
+// Read in place: a body's fields are only looked at, and a text may be long.
+const json& field(const json& body, const char* key) {
+  static const json kAbsent;
+  if (!body.is_object()) return kAbsent;
   auto it = body.find(key);
-  return it == body.end() ? json() : *it;
+  return it == body.end() ? kAbsent : *it;
 }
 
 using client::fields::present;
@@ -143,8 +145,8 @@ struct PushRouter::Dispatch {
 
   void privateMessage(const json& body) {
     client::ProfilePort* profile = ports().profile.get();
-    const json uid = field(body, "uid");
-    const json friendUid = field(body, "friendUid");
+    const json& uid = field(body, "uid");
+    const json& friendUid = field(body, "friendUid");
     json partner;
     if (player && uid.is_string() && uid == *player) {
       partner = friendUid;
@@ -154,7 +156,7 @@ struct PushRouter::Dispatch {
       logSkip("chat message names no conversation of this player");
       return;
     }
-    const json msg = field(body, "msg");
+    const json& msg = field(body, "msg");
     if (!msg.is_string()) {
       logSkip("chat message whose text is not text");
       return;
@@ -196,8 +198,8 @@ struct PushRouter::Dispatch {
   }
 
   void unfriended(const json& body) {
-    const json event = field(body, "ufEvent");
-    const json gone = field(event, "f_UID");
+    const json& event = field(body, "ufEvent");
+    const json& gone = field(event, "f_UID");
     if (gone.is_null()) return;
     if (client::ProfilePort* profile = ports().profile.get()) {
       json store = profile->getfriends();
@@ -231,7 +233,7 @@ struct PushRouter::Dispatch {
   }
 
   void friendRequest(const json& body) {
-    const json raw = field(body, "event");
+    const json& raw = field(body, "event");
     if (!raw.is_object()) return;
     const json event = plainEvent(raw);
     if (!event.contains("uid")) return;
@@ -251,7 +253,7 @@ struct PushRouter::Dispatch {
 
   void friendAccepted(const json& body) {
     if (!present(body, "event")) return;
-    const json raw = field(body, "event");
+    const json& raw = field(body, "event");
     const json event = raw.is_object() ? plainEvent(raw) : raw;
     client::ProfilePort* profile = ports().profile.get();
     if (profile && event.is_object() && event.contains("uid")) {
@@ -388,7 +390,7 @@ struct PushRouter::Dispatch {
   void guess(const json& body) {
     auto g = live<GameScreen>();
     if (!g) return;
-    const json uid = field(body, "Uid");
+    const json& uid = field(body, "Uid");
     auto number = client::fields::number(field(body, "g"));
     const bool correct = number && *number == 1;
     if (correct) {
@@ -402,7 +404,7 @@ struct PushRouter::Dispatch {
     if (!uid.is_null()) record["Uid"] = uid;
     if (body.contains("pt")) record["pt"] = body["pt"];
     record["name"] = name;
-    const json hOrNot = field(body, "hOrNot");
+    const json& hOrNot = field(body, "hOrNot");
     if (hOrNot.is_number() && hOrNot.get<double>() == 0) record["extendTime"] = true;
     if (hOrNot.is_number() && hOrNot.get<double>() == 1) record["hint"] = true;
     record["bool"] = correct;
@@ -508,7 +510,7 @@ struct PushRouter::Dispatch {
       hold(body);
       return;
     }
-    const json msgType = field(body, "msgType");
+    const json& msgType = field(body, "msgType");
     for (const Relay& relay : kRelays) {
       if (msgType == relay.msgType) {
         (this->*relay.step)(body);
