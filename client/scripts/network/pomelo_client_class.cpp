@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <engine/core/Runtime.hpp>
+#include <engine/storage/StoreWriter.hpp>
 
 #include "CustomConfig.hpp"
 #include "Globals.hpp"
@@ -129,6 +130,9 @@ void pomelo_client_class::raise(const char* key, const json& data) const {
 }
 
 void pomelo_client_class::onConnect() {
+  // The server learns of an id only once the stores hold it on disk (start-up writes return
+  // before their commit).
+  if (auto* rt = engine::Runtime::currentOrNull()) engine::storage::syncWrites(*rt);
   json body = {{"uid", userId()}, {"VCode", versionCode()}};
   std::weak_ptr<pomelo_client_class> weak = weak_from_this();
   _client->request(ENTRY_ROUTE, body, [weak](const json& reply) {

@@ -10,6 +10,7 @@
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
 #include <engine/net/Http.hpp>
+#include <engine/storage/StoreWriter.hpp>
 #include <engine/system/System.hpp>
 #include <limits>
 #include <random>
@@ -187,6 +188,10 @@ void LoadingScene::decodeAtlasesAhead() {
 void LoadingScene::create(const engine::scene::SceneEvent&) {
   gLive = this;
   liveness_.renew();
+  // The scene's first frame must not wait on the disk: the profile's first writes return once
+  // queued and reach the disk on the stores' thread, in order, before the entry request goes
+  // out (or the scene is left, the app suspended or the run ended).
+  engine::storage::deferWrites(rt());
   clearBadgeAndHiddenScenes();
   startAnalyticsAndSignIn();
   auto* profile = find<ProfileManager>();
@@ -425,6 +430,7 @@ void LoadingScene::hide(const engine::scene::SceneEvent& event) {
   cancel(retry_);
   cancel(watchdog_);
   cancel(late_);
+  syncStores();
   removeScene(kKey);
 }
 
@@ -436,7 +442,12 @@ void LoadingScene::destroy(const engine::scene::SceneEvent&) {
   cancel(watchdog_);
   cancel(late_);
   spinner_.reset();
+  syncStores();
   if (gLive == this) gLive = nullptr;
+}
+
+void LoadingScene::syncStores() {
+  if (auto* runtime = engine::Runtime::currentOrNull()) engine::storage::syncWrites(*runtime);
 }
 
 void LoadingScene::connectStep() {

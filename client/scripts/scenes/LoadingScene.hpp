@@ -98,6 +98,8 @@ class LoadingScene : public engine::scene::Scene {
   engine::TimerHandle later(double ms, std::function<void(LoadingScene&)> fn);
   void arm(engine::TimerHandle& slot, double ms, std::function<void(LoadingScene&)> fn);
   void cancel(engine::TimerHandle& slot);
+  // Every write the scene's start deferred is on disk.
+  static void syncStores();
   void onJoin(const nlohmann::json& reply);
   void onLoss();
   void onStatus(const std::string& text);

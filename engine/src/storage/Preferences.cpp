@@ -6,14 +6,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <system_error>
-#include <thread>
-#include <vector>
 
 #include "engine/core/Console.hpp"
 #include "engine/core/Runtime.hpp"
+#include "engine/storage/StoreWriter.hpp"
 
 namespace engine::storage {
 namespace {
@@ -43,43 +44,52 @@ std::optional<std::string> pastPrefix(std::string prefix) {
 }  // namespace
 
 struct KeyValueStore::Impl {
+  // A write not on disk yet (no value stands for a removed key), numbered so that the commit of
+  // an older value of a key does not hide a newer one. The value is shared, not copied, between
+  // the queue, the job and a read.
+  struct Queued {
+    std::shared_ptr<const std::string> value;
+    std::uint64_t number = 0;
+  };
+
   std::filesystem::path file;
   bool ownerOnly = false;
+  std::shared_ptr<StoreWriter> writer;
+  StoreWriter::Ticket opened = 0;
+  bool ready_ = false;
+
+  // The connection: the writer's jobs use it, and so does a read of a key with nothing queued.
+  std::mutex dbMutex;
   sqlite3* db = nullptr;
   sqlite3_stmt* getStmt = nullptr;
   sqlite3_stmt* setStmt = nullptr;
   sqlite3_stmt* removeStmt = nullptr;
   // While the file cannot be written (a full disk, a busy or read-only file) the run goes on
-  // with the values here; nullopt stands for a removed key. Saving is retried.
-  std::map<std::string, std::optional<std::string>> pending;
+  // with the values in `queued`; the writer keeps them here too and retries with each write.
+  std::map<std::string, Queued> unsaved;
   bool inMemory = false;
-  // The file is opened (made, checked, set aside when unreadable) on a thread of its own, so
-  // making the store never waits on the disk; the first use waits for it. What the opening has
-  // to say is printed then, on the caller's thread.
-  std::thread opening;
-  bool quiet = false;
-  mutable std::vector<std::string> notes;
+
+  // The newest write of each key that is not on disk yet: what a read answers.
+  std::mutex queuedMutex;
+  std::map<std::string, Queued> queued;
+  std::uint64_t written = 0;
 
   ~Impl() {
-    if (opening.joinable()) opening.join();
+    // Every write of this store is on disk (or has failed for good) before it closes.
+    writer->sync();
+    writer->printNotes();
+    std::lock_guard<std::mutex> lock(dbMutex);
     closeDb();
   }
 
-  void say(const std::string& line) const {
-    if (quiet) {
-      notes.push_back(line);
-    } else {
-      engine::print(line);
-    }
-  }
+  void say(const std::string& line) const { writer->say(line); }
 
   void ready() {
-    if (!opening.joinable()) return;
-    opening.join();
-    quiet = false;
-    for (const auto& line : notes)
-      engine::print(line);
-    notes.clear();
+    if (!ready_) {
+      writer->waitFor(opened);
+      ready_ = true;
+    }
+    writer->printNotes();
   }
 
   void closeDb() {
@@ -118,8 +128,8 @@ struct KeyValueStore::Impl {
       return false;
     }
     sqlite3_busy_timeout(db, 2000);
-    // WAL with full sync: a commit is durable once set() returns, and a kill at any moment
-    // leaves the last committed value.
+    // WAL with full sync: a commit is durable once it returns, and a kill at any moment leaves
+    // the last committed value.
     if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL") ||
         !exec("CREATE TABLE IF NOT EXISTS kv(k TEXT PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID")) {
       report("cannot prepare");
@@ -204,7 +214,9 @@ struct KeyValueStore::Impl {
     }
   }
 
+  // The writer's first job for this store.
   void open() {
+    std::lock_guard<std::mutex> lock(dbMutex);
     if (tryOpen()) {
       if (!isCorrupt()) return;
       closeDb();
@@ -218,6 +230,13 @@ struct KeyValueStore::Impl {
     if (!tryOpen()) goInMemory();
   }
 
+  // That write of the key is on disk: a read goes to the file again, unless a newer one waits.
+  void onDisk(const std::string& key, std::uint64_t number) {
+    std::lock_guard<std::mutex> lock(queuedMutex);
+    auto it = queued.find(key);
+    if (it != queued.end() && it->second.number == number) queued.erase(it);
+  }
+
   // Writes what the run kept in memory, in one transaction; false while the file still fails.
   bool flush() {
     if (!setStmt) {
@@ -228,11 +247,11 @@ struct KeyValueStore::Impl {
       }
     }
     if (!exec("BEGIN IMMEDIATE")) return false;
-    for (const auto& [key, value] : pending) {
-      auto* stmt = value ? setStmt : removeStmt;
+    for (const auto& [key, write] : unsaved) {
+      auto* stmt = write.value ? setStmt : removeStmt;
       sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-      if (value)
-        sqlite3_bind_blob(stmt, 2, value->data(), static_cast<int>(value->size()),
+      if (write.value)
+        sqlite3_bind_blob(stmt, 2, write.value->data(), static_cast<int>(write.value->size()),
                           SQLITE_TRANSIENT);
       if (!step(stmt)) {
         exec("ROLLBACK");
@@ -243,7 +262,9 @@ struct KeyValueStore::Impl {
       exec("ROLLBACK");
       return false;
     }
-    pending.clear();
+    for (const auto& [key, write] : unsaved)
+      onDisk(key, write.number);
+    unsaved.clear();
     if (inMemory) {
       inMemory = false;
       say("store " + name() + ": saved again; the values kept in memory are written");
@@ -251,10 +272,9 @@ struct KeyValueStore::Impl {
     return true;
   }
 
-  bool keep(const std::string& key, const std::string* value) {
-    pending[key] = value ? std::optional<std::string>(*value) : std::nullopt;
+  void keep(const std::string& key, const Queued& write) {
+    unsaved[key] = write;
     if (!flush()) goInMemory();
-    return true;
   }
 
   bool step(sqlite3_stmt* stmt) {
@@ -264,43 +284,75 @@ struct KeyValueStore::Impl {
     return rc == SQLITE_DONE;
   }
 
-  bool write(sqlite3_stmt* stmt, const std::string& key, const std::string* value) {
-    if (inMemory || !stmt) return keep(key, value);
+  // The writer's job for one write: its own transaction, synced to disk.
+  void commit(const std::string& key, const Queued& write) {
+    std::lock_guard<std::mutex> lock(dbMutex);
+    sqlite3_stmt* stmt = write.value ? setStmt : removeStmt;
+    if (inMemory || !stmt) {
+      keep(key, write);
+      return;
+    }
     if (!exec("BEGIN IMMEDIATE")) {
       report("cannot begin a write");
-      return keep(key, value);
+      keep(key, write);
+      return;
     }
     sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (value) {
-      sqlite3_bind_blob(stmt, 2, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+    if (write.value) {
+      sqlite3_bind_blob(stmt, 2, write.value->data(), static_cast<int>(write.value->size()),
+                        SQLITE_TRANSIENT);
     }
     if (!step(stmt)) {
       report("cannot write");
       exec("ROLLBACK");
-      return keep(key, value);
+      keep(key, write);
+      return;
     }
     if (!exec("COMMIT")) {
       report("cannot commit");
       exec("ROLLBACK");
-      return keep(key, value);
+      keep(key, write);
+      return;
     }
+    onDisk(key, write.number);
+  }
+
+  // Queues the write; it waits for the commit unless the writer defers writes.
+  bool write(const std::string& key, std::shared_ptr<const std::string> value) {
+    Queued q{std::move(value), 0};
+    {
+      std::lock_guard<std::mutex> lock(queuedMutex);
+      q.number = ++written;
+      queued[key] = q;
+    }
+    auto ticket = writer->post([this, key, q = std::move(q)] { commit(key, q); });
+    if (!writer->deferring()) writer->waitFor(ticket);
+    writer->printNotes();
     return true;
   }
 };
 
-KeyValueStore::KeyValueStore(const std::filesystem::path& file, bool ownerOnly)
+KeyValueStore::KeyValueStore(const std::filesystem::path& file, bool ownerOnly,
+                             std::shared_ptr<StoreWriter> writer)
     : impl_(std::make_unique<Impl>()) {
   impl_->file = file;
   impl_->ownerOnly = ownerOnly;
-  impl_->quiet = true;
-  impl_->opening = std::thread([impl = impl_.get()] { impl->open(); });
+  impl_->writer = writer ? std::move(writer) : std::make_shared<StoreWriter>();
+  impl_->opened = impl_->writer->post([impl = impl_.get()] { impl->open(); });
 }
 
 KeyValueStore::~KeyValueStore() = default;
 
 std::optional<std::string> KeyValueStore::get(const std::string& key) const {
   impl_->ready();
-  if (auto it = impl_->pending.find(key); it != impl_->pending.end()) return it->second;
+  {
+    std::lock_guard<std::mutex> lock(impl_->queuedMutex);
+    if (auto it = impl_->queued.find(key); it != impl_->queued.end()) {
+      if (!it->second.value) return std::nullopt;
+      return *it->second.value;
+    }
+  }
+  std::lock_guard<std::mutex> lock(impl_->dbMutex);
   if (!impl_->db || !impl_->getStmt) return std::nullopt;
   auto* stmt = impl_->getStmt;
   sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -321,7 +373,17 @@ std::optional<std::string> KeyValueStore::get(const std::string& key) const {
 std::optional<std::vector<std::pair<std::string, std::string>>> KeyValueStore::withPrefix(
     const std::string& prefix) const {
   impl_->ready();
+  // The writes not on disk yet are taken first: one that reaches the disk meanwhile is then
+  // read from the file or from here, never from neither.
+  std::map<std::string, Impl::Queued> queued;
+  {
+    std::lock_guard<std::mutex> lock(impl_->queuedMutex);
+    for (auto it = impl_->queued.lower_bound(prefix);
+         it != impl_->queued.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+      queued.insert(*it);
+  }
   std::map<std::string, std::string> found;
+  std::unique_lock<std::mutex> dbLock(impl_->dbMutex);
   if (impl_->db) {
     const auto past = pastPrefix(prefix);
     const char* sql =
@@ -350,13 +412,13 @@ std::optional<std::vector<std::pair<std::string, std::string>>> KeyValueStore::w
       return std::nullopt;
     }
   }
+  dbLock.unlock();
   // What the run keeps in memory is newer than the file.
-  for (auto it = impl_->pending.lower_bound(prefix);
-       it != impl_->pending.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
-    if (it->second) {
-      found[it->first] = *it->second;
+  for (const auto& [key, write] : queued) {
+    if (write.value) {
+      found[key] = *write.value;
     } else {
-      found.erase(it->first);
+      found.erase(key);
     }
   }
   return std::vector<std::pair<std::string, std::string>>(std::make_move_iterator(found.begin()),
@@ -365,23 +427,25 @@ std::optional<std::vector<std::pair<std::string, std::string>>> KeyValueStore::w
 
 bool KeyValueStore::set(const std::string& key, const std::string& value) {
   impl_->ready();
-  return impl_->write(impl_->setStmt, key, &value);
+  return impl_->write(key, std::make_shared<const std::string>(value));
 }
 
 bool KeyValueStore::remove(const std::string& key) {
   impl_->ready();
-  return impl_->write(impl_->removeStmt, key, nullptr);
+  return impl_->write(key, nullptr);
 }
 
 bool KeyValueStore::ok() const {
   impl_->ready();
+  std::lock_guard<std::mutex> lock(impl_->dbMutex);
   return impl_->db != nullptr;
 }
 
-Preferences::Preferences(Runtime& runtime) : KeyValueStore(runtime.dataDir() / "preferences.db") {}
+Preferences::Preferences(Runtime& runtime)
+    : KeyValueStore(runtime.dataDir() / "preferences.db", false, storeWriter(runtime)) {}
 
 ProtectedStore::ProtectedStore(Runtime& runtime)
-    : KeyValueStore(runtime.dataDir() / "protected.db", /*ownerOnly=*/true) {}
+    : KeyValueStore(runtime.dataDir() / "protected.db", /*ownerOnly=*/true, storeWriter(runtime)) {}
 
 std::filesystem::path documentsDir(Runtime& runtime) {
   auto dir = runtime.dataDir() / "documents";

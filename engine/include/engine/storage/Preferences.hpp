@@ -13,12 +13,17 @@ class Runtime;
 
 namespace engine::storage {
 
+class StoreWriter;
+
 // A durable key-value store (SQLite, one transaction per write): a process killed at any moment
-// leaves the old or the new value of a key, never a torn or empty one. Its file is opened on a
-// thread of its own; the first read, write or ok() waits for that.
+// leaves the old or the new value of a key, never a torn or empty one. Its file is opened and
+// its writes committed on the writer's thread (its own, or one shared with other stores); the
+// first read, write or ok() waits for the opening. A write returns once its commit is on disk,
+// or at once while the writer defers writes; reads see it either way.
 class KeyValueStore {
  public:
-  explicit KeyValueStore(const std::filesystem::path& file, bool ownerOnly = false);
+  explicit KeyValueStore(const std::filesystem::path& file, bool ownerOnly = false,
+                         std::shared_ptr<StoreWriter> writer = nullptr);
   ~KeyValueStore();
   KeyValueStore(const KeyValueStore&) = delete;
   KeyValueStore& operator=(const KeyValueStore&) = delete;
@@ -37,7 +42,8 @@ class KeyValueStore {
   std::unique_ptr<Impl> impl_;
 };
 
-// The app's preference store: <data dir>/preferences.db.
+// The app's preference store: <data dir>/preferences.db. It shares the runtime's writer with the
+// protected store (storeWriter()).
 class Preferences : public KeyValueStore {
  public:
   explicit Preferences(Runtime& runtime);
