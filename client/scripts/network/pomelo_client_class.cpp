@@ -131,7 +131,23 @@ void pomelo_client_class::raise(const char* key, const json& data) const {
 
 void pomelo_client_class::onConnect() {
   // The server learns of an id only once the stores hold it on disk (start-up writes return
-  // before their commit).
+  // before their commit); the loop goes on meanwhile.
+  const std::uint64_t link = ++_connects;
+  std::weak_ptr<pomelo_client_class> weak = weak_from_this();
+  auto send = [weak, link] {
+    auto self = weak.lock();
+    // A link that dropped (or was made again) while the writes went to disk has its own entry.
+    if (self && self->_connects == link && self->_client && self->_client->isConnected())
+      self->sendEntry();
+  };
+  if (auto* rt = engine::Runtime::currentOrNull()) {
+    engine::storage::whenOnDisk(*rt, send);
+  } else {
+    send();
+  }
+}
+
+void pomelo_client_class::sendEntry() {
   if (auto* rt = engine::Runtime::currentOrNull()) engine::storage::syncWrites(*rt);
   json body = {{"uid", userId()}, {"VCode", versionCode()}};
   std::weak_ptr<pomelo_client_class> weak = weak_from_this();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,11 +84,13 @@ class pomelo_client_class : public std::enable_shared_from_this<pomelo_client_cl
   pomelo_client_class() = default;
   void raise(const char* key, const nlohmann::json& data) const;
   void onConnect();
+  void sendEntry();
 
   Listeners _listeners;
   std::shared_ptr<pomelo::PomeloClient> _client;
   bool _isInLobby = false;
   bool _isInRoom = false;
+  std::uint64_t _connects = 0;  // links opened, so a late entry knows whether its link stands
 };
 
 // What loading "scripts/network/pomelo_client_class" yields: the class itself (loading seeds the

@@ -42,6 +42,16 @@ void StoreWriter::sync() {
   waitFor(last);
 }
 
+StoreWriter::Ticket StoreWriter::lastPosted() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return posted_;
+}
+
+bool StoreWriter::hasRun(Ticket ticket) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return finished_ >= ticket;
+}
+
 void StoreWriter::setDeferring(bool on) {
   std::lock_guard<std::mutex> lock(mutex_);
   deferring_ = on;
@@ -120,6 +130,25 @@ void syncWrites(Runtime& runtime) {
       system->removeEventListener(run->listener);
     run->listener = 0;
   }
+}
+
+void whenOnDisk(Runtime& runtime, std::function<void()> fn) {
+  auto* run = runtime.findService<RunWriter>();
+  const StoreWriter::Ticket ticket = run ? run->writer->lastPosted() : 0;
+  if (!run || run->writer->hasRun(ticket)) {
+    if (run) run->writer->printNotes();
+    fn();
+    return;
+  }
+  auto writer = run->writer;
+  auto hook = std::make_shared<Runtime::HookId>(0);
+  *hook = runtime.addHook(Runtime::Stage::Network,
+                          [&runtime, writer, ticket, hook, fn = std::move(fn)] {
+                            if (!writer->hasRun(ticket)) return;
+                            runtime.removeHook(*hook);
+                            writer->printNotes();
+                            fn();
+                          });
 }
 
 }  // namespace engine::storage

@@ -33,6 +33,9 @@ class StoreWriter {
   void waitFor(Ticket ticket);
   // Waits until every job posted so far has run.
   void sync();
+  // The ticket of the last job posted, and whether the job of a ticket has run.
+  Ticket lastPosted() const;
+  bool hasRun(Ticket ticket) const;
 
   // While deferring, a store's write returns once it is queued (its reads see it at once);
   // otherwise a write returns once its commit is on disk.
@@ -68,5 +71,8 @@ void deferWrites(Runtime& runtime);
 // Every write made so far is on disk when this returns; later writes wait for their own commit
 // again.
 void syncWrites(Runtime& runtime);
+// Runs fn on the loop, without blocking it, once every write made so far is on disk: at once
+// when none is waiting, else in the network stage of a later pass.
+void whenOnDisk(Runtime& runtime, std::function<void()> fn);
 
 }  // namespace engine::storage
