@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "engine/core/Console.hpp"
 #include "engine/core/Runtime.hpp"
@@ -55,8 +56,9 @@ struct KeyValueStore::Impl {
   std::filesystem::path file;
   bool ownerOnly = false;
   std::shared_ptr<StoreWriter> writer;
-  StoreWriter::Ticket opened = 0;
-  bool ready_ = false;
+  // The file is opened (made, checked, set aside when unreadable) on a thread of its own, beside
+  // the other stores' openings; the first use waits for it, and only then are writes posted.
+  std::thread opening;
 
   // The connection: the writer's jobs use it, and so does a read of a key with nothing queued.
   std::mutex dbMutex;
@@ -75,6 +77,7 @@ struct KeyValueStore::Impl {
   std::uint64_t written = 0;
 
   ~Impl() {
+    if (opening.joinable()) opening.join();
     // Every write of this store is on disk (or has failed for good) before it closes.
     writer->sync();
     writer->printNotes();
@@ -85,10 +88,7 @@ struct KeyValueStore::Impl {
   void say(const std::string& line) const { writer->say(line); }
 
   void ready() {
-    if (!ready_) {
-      writer->waitFor(opened);
-      ready_ = true;
-    }
+    if (opening.joinable()) opening.join();
     writer->printNotes();
   }
 
@@ -214,7 +214,6 @@ struct KeyValueStore::Impl {
     }
   }
 
-  // The writer's first job for this store.
   void open() {
     std::lock_guard<std::mutex> lock(dbMutex);
     if (tryOpen()) {
@@ -338,7 +337,7 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& file, bool ownerOnly,
   impl_->file = file;
   impl_->ownerOnly = ownerOnly;
   impl_->writer = writer ? std::move(writer) : std::make_shared<StoreWriter>();
-  impl_->opened = impl_->writer->post([impl = impl_.get()] { impl->open(); });
+  impl_->opening = std::thread([impl = impl_.get()] { impl->open(); });
 }
 
 KeyValueStore::~KeyValueStore() = default;

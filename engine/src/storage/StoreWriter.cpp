@@ -110,13 +110,13 @@ std::shared_ptr<StoreWriter> storeWriter(Runtime& runtime) {
 void deferWrites(Runtime& runtime) {
   auto& run = runtime.service<RunWriter>();
   run.writer->setDeferring(true);
-  auto* system = runtime.findService<system::System>();
-  if (!system || run.listener) return;
+  if (run.listener) return;
   // A suspended app may be ended without a word, and an exiting one is about to be.
-  run.listener = system->addEventListener([&runtime](const system::SystemEvent& e) {
-    using Type = system::SystemEvent::Type;
-    if (e.type == Type::Suspend || e.type == Type::Exit) syncWrites(runtime);
-  });
+  run.listener =
+      runtime.service<system::System>().addEventListener([&runtime](const system::SystemEvent& e) {
+        using Type = system::SystemEvent::Type;
+        if (e.type == Type::Suspend || e.type == Type::Exit) syncWrites(runtime);
+      });
 }
 
 void syncWrites(Runtime& runtime) {

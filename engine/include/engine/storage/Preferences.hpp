@@ -16,10 +16,10 @@ namespace engine::storage {
 class StoreWriter;
 
 // A durable key-value store (SQLite, one transaction per write): a process killed at any moment
-// leaves the old or the new value of a key, never a torn or empty one. Its file is opened and
-// its writes committed on the writer's thread (its own, or one shared with other stores); the
-// first read, write or ok() waits for the opening. A write returns once its commit is on disk,
-// or at once while the writer defers writes; reads see it either way.
+// leaves the old or the new value of a key, never a torn or empty one. Its file is opened on a
+// thread of its own (the first read, write or ok() waits for that) and its writes are committed
+// on the writer's thread (its own, or one shared with other stores). A write returns once its
+// commit is on disk, or at once while the writer defers writes; reads see it either way.
 class KeyValueStore {
  public:
   explicit KeyValueStore(const std::filesystem::path& file, bool ownerOnly = false,

@@ -16,9 +16,9 @@ class Runtime;
 
 namespace engine::storage {
 
-// The one thread on which a run's stores open their files and commit their writes: jobs run one
-// at a time in the order they were posted, whichever store posted them, so a key written before
-// the record that names it is on disk first.
+// The one thread on which a run's stores commit their writes: jobs run one at a time in the
+// order they were posted, whichever store posted them, so a key written before the record that
+// names it is on disk first.
 class StoreWriter {
  public:
   using Ticket = std::uint64_t;
