@@ -4,6 +4,8 @@
 #include <engine/core/JsonText.hpp>
 #include <engine/core/Runtime.hpp>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -180,6 +182,54 @@ TEST(JsonText, ReadsExactlyWhatTheGeneralParserReads) {
     if (ours) {
       ASSERT_TRUE(sameTyped(*ours, *theirs)) << text;
     }
+  }
+  // Whole documents of every kind of value, numbers of every form, repeated keys.
+  const char* const numbers[] = {"0",
+                                 "-0",
+                                 "7",
+                                 "-7",
+                                 "0.5",
+                                 "-0.0",
+                                 "1e3",
+                                 "1E-3",
+                                 "2.5e+2",
+                                 "123456789012345678",
+                                 "-1e-7",
+                                 "6.02e23",
+                                 "3.14159265358979323846"};
+  std::function<std::string(int)> document = [&](int depth) -> std::string {
+    switch (random() % (depth < 4 ? 7 : 4)) {
+      case 0:
+        return numbers[random() % std::size(numbers)];
+      case 1:
+        return random() % 2 ? "true" : (random() % 2 ? "false" : "null");
+      case 2:
+      case 3:
+        return "\"" + std::string(random() % 20, static_cast<char>('a' + random() % 26)) + "\"";
+      case 4:
+      case 5: {
+        std::string out = "{";
+        const auto n = random() % 4;
+        for (std::uint32_t i = 0; i < n; ++i)
+          out += (i ? ", \"" : "\"") + std::string(1, static_cast<char>('a' + random() % 3)) +
+                 "\" : " + document(depth + 1);
+        return out + "}";
+      }
+      default: {
+        std::string out = "[ ";
+        const auto n = random() % 4;
+        for (std::uint32_t i = 0; i < n; ++i)
+          out += (i ? "," : "") + document(depth + 1);
+        return out + "]";
+      }
+    }
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = document(0);
+    const auto ours = engine::parseJson(text, "test");
+    const auto theirs = generalParse(text);
+    ASSERT_TRUE(ours && theirs) << text;
+    ASSERT_TRUE(sameTyped(*ours, *theirs)) << text;
   }
 }
 
