@@ -48,21 +48,24 @@ struct App {
     cfg.class_.put("UNLOCK_MANAGER", state.modules.require("scripts/class/unlockManager"));
     cfg.class_.put("REMOTE_CONFIG", state.modules.require("scripts/authentication/RemoteConfig"));
   }
-  // Back to the starting record, key by key: a whole copy per input would cost more than the
-  // input itself.
+  // Back to the starting record in one walk of both (their keys are in the same order), each
+  // value compared once: a whole copy, or a lookup per key, would cost more than the input.
   void restoreRecord() {
-    auto& record = profile->record();
-    for (auto it = record.begin(); it != record.end();) {
-      it = baseline.contains(it.key()) ? std::next(it) : record.erase(it);
-    }
-    for (const auto& [key, value] : baseline.items()) {
-      auto it = record.find(key);
-      if (it == record.end()) {
-        record[key] = value;
-      } else if (*it != value) {
-        *it = value;
+    auto& record = profile->record().get_ref<nlohmann::json::object_t&>();
+    const auto& want = baseline.get_ref<const nlohmann::json::object_t&>();
+    auto it = record.begin();
+    for (auto w = want.begin(); w != want.end(); ++w) {
+      int order = 1;  // the record's next key is past this one, or there is none
+      while (it != record.end() && (order = it->first.compare(w->first)) < 0)
+        it = record.erase(it);  // a key the start had not
+      if (it == record.end() || order > 0) {
+        record.emplace_hint(it, w->first, w->second);  // a key an input removed
+        continue;
       }
+      if (it->second != w->second) it->second = w->second;
+      ++it;
     }
+    record.erase(it, record.end());
   }
 };
 
