@@ -43,9 +43,7 @@ ProfileManager& store() {
 }
 
 nlohmann::json reply(std::string_view part) {
-  // The decoder hands on JSON when the body is JSON, else the text itself. What is not JSON the
-  // reader refuses anyway; checked first, it builds no partial value.
-  if (!nlohmann::json::accept(part)) return nlohmann::json(std::string(part));
+  // The decoder hands on JSON when the body is JSON, else the text itself.
   if (auto v = engine::parseJson(part, "a fuzzed reply")) return std::move(*v);
   return nlohmann::json(std::string(part));
 }

@@ -83,8 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (part.empty()) continue;
       const char* key = kPushKeys[static_cast<unsigned char>(part[0]) % std::size(kPushKeys)];
       const std::string_view text = part.substr(1);
-      // What is not JSON the reader refuses anyway; checked first, it builds no partial value.
-      if (!nlohmann::json::accept(text)) continue;
       auto body = engine::parseJson(text, "a fuzzed push");
       if (!body) continue;
       w.bindings.current().fire(key, *body);

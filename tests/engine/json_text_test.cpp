@@ -99,6 +99,29 @@ std::optional<nlohmann::json> generalParse(const std::string& text) {
   }
 }
 
+// Text refused for its nesting says so once; text the parser refuses before it gets that deep
+// is simply not JSON, as many callers expect of plain text.
+TEST(JsonText, ALineOnlyWhenTheNestingComesBeforeTheFault) {
+  testsupport::TempDir dir{"json-lines"};
+  engine::Runtime rt(testsupport::runtimeOptions(dir.path()));
+  const struct {
+    std::string text;
+    bool line;
+  } cases[] = {
+      {nested(70), true},
+      {nested(70, "x"), true},
+      {"x" + nested(70), false},
+      {"[}" + nested(70), false},
+      {"[\"\x01\"," + nested(70) + "]", false},
+      {"{\"a\":1]" + nested(70), false},
+  };
+  for (const auto& c : cases) {
+    rt.console().clearLines();
+    EXPECT_FALSE(engine::parseJson(c.text, "test"));
+    EXPECT_EQ(rt.console().contains("nested deeper than"), c.line) << c.text.substr(0, 20);
+  }
+}
+
 // Ordinary bodies take a shortcut; whatever the text, the result is the general parser's.
 TEST(JsonText, ReadsExactlyWhatTheGeneralParserReads) {
   const std::string cases[] = {
@@ -159,6 +182,28 @@ TEST(JsonText, ReadsExactlyWhatTheGeneralParserReads) {
       nested(33),
       nested(64),
       nested(33, "{\"k\":[1,2]}"),
+      // Refused in one pass, before anything is built.
+      "[}",
+      "{]",
+      "[1,{\"a\":2]}",
+      "[1]]",
+      "}",
+      "\x01",
+      std::string("[0\0]", 4),
+      std::string("0\0]", 3),  // the parser ends the text at a NUL
+      std::string("\0", 1),
+      "[\"a\x01\"]",
+      "[\"a\\\"]",  // the escape takes the closing quote
+      "[\"a\\",
+      "\xEF{}",
+      "\xEF\xBB{}",
+      "{}\xEF\xBB\xBF",
+      "[x]",
+      "[1]/",
+      "#",
+      ",",
+      ":",
+      nested(40, "1]"),
   };
   for (const auto& text : cases) {
     const auto ours = engine::parseJson(text, "test");

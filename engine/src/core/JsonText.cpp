@@ -1,5 +1,6 @@
 #include "engine/core/JsonText.hpp"
 
+#include <bitset>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,28 +11,75 @@
 namespace engine {
 namespace {
 
-// Whether a value or key may stand inside more than maxDepth open containers, counted at the
-// start of each token as the parser counts it (strings skipped with their escapes). False is
-// certain for text the parser reads; true sends the text to the parser that checks every value.
-bool mayBeTooDeep(std::string_view text, int maxDepth) {
+enum class Shape { Shallow, MayBeTooDeep, NotJson };
+
+// Characters a number or a literal can hold.
+bool scalarChar(char c) {
+  switch (c) {
+    case '-':
+    case '+':
+    case '.':
+    case 'e':
+    case 'E':
+    case 't':
+    case 'r':
+    case 'u':
+    case 'f':
+    case 'a':
+    case 'l':
+    case 's':
+    case 'n':
+      return true;
+    default:
+      return c >= '0' && c <= '9';
+  }
+}
+
+// One pass over the text without building anything. MayBeTooDeep: a value or key may stand
+// inside more than maxDepth open containers, counted at the start of each token as the parser
+// counts it (strings skipped with their escapes); Shallow is certain for text the parser reads.
+// NotJson: the text up to some point can start no JSON text (a stray character, an unmatched
+// bracket, a control character in a string, an end inside a string or container, no value at
+// all), found before any token stood too deep, so the parser would refuse it there or sooner,
+// without a line. Anything it cannot rule out is left to the parser.
+Shape scanShape(std::string_view text, int maxDepth) {
+  // Which open containers are objects, as deep as they are followed (no allocation).
+  constexpr int kFollowed = 256;
+  std::bitset<kFollowed> isObject;
   int open = 0;
+  bool value = false;
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    switch (text[i]) {
+  std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;  // the parser skips a BOM
+  for (; i < n; ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '\0':
+        // Outside a string the parser takes a NUL for the end of the text.
+        return open != 0 || !value ? Shape::NotJson : Shape::Shallow;
       case '"':
-        if (open > maxDepth) return true;
-        for (++i; i < n && text[i] != '"'; ++i) {
-          if (text[i] == '\\') ++i;
+        if (open > maxDepth) return Shape::MayBeTooDeep;
+        value = true;
+        for (++i;; ++i) {
+          if (i >= n) return Shape::NotJson;
+          const auto u = static_cast<unsigned char>(text[i]);
+          if (u == '"') break;
+          if (u < 0x20) return Shape::NotJson;
+          if (u == '\\' && ++i >= n) return Shape::NotJson;
         }
         break;
       case '[':
       case '{':
-        if (open > maxDepth) return true;
+        if (open > maxDepth) return Shape::MayBeTooDeep;
+        if (open < kFollowed) isObject[static_cast<std::size_t>(open)] = c == '{';
         ++open;
+        value = true;
         break;
       case ']':
       case '}':
-        --open;  // below zero only in text the parser refuses anyway
+        if (open == 0) return Shape::NotJson;
+        --open;
+        if (open < kFollowed && isObject[static_cast<std::size_t>(open)] != (c == '}'))
+          return Shape::NotJson;
         break;
       case ' ':
       case '\t':
@@ -41,10 +89,12 @@ bool mayBeTooDeep(std::string_view text, int maxDepth) {
       case ':':
         break;
       default:
-        if (open > maxDepth) return true;
+        if (open > maxDepth) return Shape::MayBeTooDeep;
+        if (!scalarChar(c)) return Shape::NotJson;
+        value = true;
     }
   }
-  return false;
+  return open != 0 || !value ? Shape::NotJson : Shape::Shallow;
 }
 
 }  // namespace
@@ -56,9 +106,12 @@ std::optional<nlohmann::json> parseJson(std::string_view text, std::string_view 
           " bytes, more than " + std::to_string(limits.maxBytes));
     return std::nullopt;
   }
-  // Most socket bodies are plain and shallow: read without the general parser's bookkeeping.
-  if (auto plain = readPlainJson(text, limits.maxDepth)) return plain;
-  if (!mayBeTooDeep(text, limits.maxDepth)) {
+  const Shape shape = scanShape(text, limits.maxDepth);
+  // Refused before anything is built: no partial value, and no parser's error text.
+  if (shape == Shape::NotJson) return std::nullopt;
+  if (shape == Shape::Shallow) {
+    // Most socket bodies are plain and shallow: read without the general parser's bookkeeping.
+    if (auto plain = readPlainJson(text, limits.maxDepth)) return plain;
     // The common case, shallow text: the plain parser, without a call per value.
     try {
       nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
