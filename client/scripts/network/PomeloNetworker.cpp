@@ -94,8 +94,9 @@ void PomeloNetworker::clean() {
 void PomeloNetworker::reset() {
   NetListenerMap forwarders;
   for (const char* key : kListenerKeys) {
-    std::string k = key;
-    forwarders[k] = [this, k](const json& data) { table_.call(k, data); };
+    // The key's literal, not a copy: a forwarder of a pointer and a literal is held without an
+    // allocation of its own.
+    forwarders[key] = [this, key](const json& data) { table_.call(key, data); };
   }
   auto fresh = ports_.makeBinding ? ports_.makeBinding(std::move(forwarders)) : nullptr;
   if (!fresh) throw std::logic_error("PomeloNetworker: no client binding to make");

@@ -17,12 +17,14 @@ HandShakeHandler::HandShakeHandler(Sender sender)
 }
 
 json HandShakeHandler::openingRecord() {
-  return {{"sys",
-           {{"type", "js-websocket"},
-            {"version", "0.0.1"},
-            {"protoVersion", PomeloNames::PROTO_VERSION},
-            {"rsa", json::object()}}},
-          {"user", json::object()}};
+  // Built once: each handler copies it, and onOpen adds the stored versions to its copy.
+  static const json kOpening = {{"sys",
+                                 {{"type", "js-websocket"},
+                                  {"version", "0.0.1"},
+                                  {"protoVersion", PomeloNames::PROTO_VERSION},
+                                  {"rsa", json::object()}}},
+                                {"user", json::object()}};
+  return kOpening;
 }
 
 void HandShakeHandler::onOpen() {
