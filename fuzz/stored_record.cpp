@@ -88,17 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The keys fill-in added hold the defaults, whose round trip is checked once: only the
     // stored keys go through the text.
     if (engine::readableBack(*record)) {
+      // The members move between the records as they are (no key or value is copied).
+      auto& members = record->get_ref<nlohmann::json::object_t&>();
       nlohmann::json own = nlohmann::json::object();
       for (const auto& key : stored) {
-        auto it = record->find(key);
-        if (it == record->end()) continue;  // removed by fill-in
-        own[key] = std::move(*it);
-        record->erase(it);
+        auto member = members.extract(key);
+        if (member) own.get_ref<nlohmann::json::object_t&>().insert(std::move(member));
       }
       auto again = profile_record::parse(profile_record::serialise(own));
       if (!again) std::abort();
-      for (auto it = record->begin(); it != record->end(); ++it)
-        (*again)[it.key()] = std::move(*it);
+      again->get_ref<nlohmann::json::object_t&>().merge(members);
       LentTable table{*again};
       table.lend();
       if (!profile_record::fillIn(*again).empty()) std::abort();
