@@ -4,8 +4,11 @@
 // the first pass that presents the loading scene (goal <= 50 ms), passes paced as the loop paces
 // them, beside the splash's own passes
 // in the same run (a still full-screen image drawn every pass: the reference), and the worst
-// pass while the loading scene shows.
+// pass while the loading scene shows. A second run holds the preference file's write lock from
+// another connection until that frame is drawn, as a disk too busy to commit would: the frame
+// must not wait for any commit.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "FrameTimes.hpp"
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <engine/core/Runtime.hpp>
 #include <engine/display/Display.hpp>
+#include <engine/storage/Preferences.hpp>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,9 +47,30 @@ double residentMiB() {
   in >> pages >> resident;
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
-Figures gFigures;
+Figures gFigures[2];  // [busy disk]
+
+// The write lock of a store's file, held by a connection of its own until release().
+struct WriteLock {
+  sqlite3* db = nullptr;
+  explicit WriteLock(const std::filesystem::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+      release();
+  }
+  ~WriteLock() { release(); }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+  void release() {
+    if (!db) return;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    db = nullptr;
+  }
+};
 
 void BM_SplashToFirstLoadingFrame(benchmark::State& state) {
+  const bool busyDisk = state.range(0) != 0;
+  Figures& figures = gFigures[busyDisk ? 1 : 0];
   pictorio::server::ServerOptions so;
   so.heartbeat = 0;
   pictorio::server::Server server(so);
@@ -86,6 +111,15 @@ void BM_SplashToFirstLoadingFrame(benchmark::State& state) {
       std::string drawing;
       rt.addHook(engine::Runtime::Stage::Frame, [&] { drawing = client::currentSceneKey(); });
       client::runEntryModule(rt);
+      std::unique_ptr<WriteLock> lock;
+      if (busyDisk) {
+        rt.service<engine::storage::Preferences>().ok();  // the file exists
+        lock = std::make_unique<WriteLock>(dataDir / "preferences.db");
+        if (!lock->db) {
+          state.SkipWithError("the preference file could not be locked");
+          return;
+        }
+      }
       const double frame = 1000.0 / o.fps;
       // Passes at the loop's own pace: the splash lasts as long as a player sees it.
       auto due = bench::Clock::now();
@@ -94,15 +128,17 @@ void BM_SplashToFirstLoadingFrame(benchmark::State& state) {
         sceneAfter.push_back(client::currentSceneKey());
         sceneDrawn.push_back(drawing);
         framesAfter.push_back(display.framesRendered());
+        const bool drew = framesAfter.size() < 2 || framesAfter.back() > framesAfter.end()[-2];
+        if (lock && drawing == "LOADING_SCENE" && drew) lock.reset();
         due += std::chrono::microseconds(static_cast<long>(frame * 1000));
         std::this_thread::sleep_until(due);
       }
       // What the main menu holds: the atlases' decoded pixels, and the rest of the process.
       rt.advance(frame);
       if (auto* textures = client::find<client::textureManager>()) {
-        gFigures.textureMiB.push_back(static_cast<double>(textures->textureMemoryBytes()) /
-                                      1048576.0);
-        gFigures.residentMiB.push_back(residentMiB());
+        figures.textureMiB.push_back(static_cast<double>(textures->textureMemoryBytes()) /
+                                     1048576.0);
+        figures.residentMiB.push_back(residentMiB());
       }
     }
     std::filesystem::remove_all(dataDir, ec);
@@ -123,26 +159,31 @@ void BM_SplashToFirstLoadingFrame(benchmark::State& state) {
     std::vector<double> loading;
     for (std::size_t k = first; k < passMs.size(); ++k)
       if (sceneDrawn[k] == "LOADING_SCENE") loading.push_back(passMs[k]);
-    gFigures.toFirstFrame.push_back(toFirst);
-    gFigures.splash.push_back(percentile(splash, 0.5));
-    gFigures.worstSplash.push_back(percentile(splash, 1.0));
-    gFigures.loading.push_back(percentile(loading, 0.99));
-    gFigures.worstLoading.push_back(percentile(loading, 1.0));
-    gFigures.passesToMenu.push_back(static_cast<double>(passMs.size()));
+    figures.toFirstFrame.push_back(toFirst);
+    figures.splash.push_back(percentile(splash, 0.5));
+    figures.worstSplash.push_back(percentile(splash, 1.0));
+    figures.loading.push_back(percentile(loading, 0.99));
+    figures.worstLoading.push_back(percentile(loading, 1.0));
+    figures.passesToMenu.push_back(static_cast<double>(passMs.size()));
   }
   storage.stop();
   server.stop();
-  state.counters["to_first_frame_ms"] = percentile(gFigures.toFirstFrame, 0.5);
-  state.counters["splash_pass_ms"] = percentile(gFigures.splash, 0.5);
+  state.counters["to_first_frame_ms"] = percentile(figures.toFirstFrame, 0.5);
+  state.counters["splash_pass_ms"] = percentile(figures.splash, 0.5);
 }
 
-BENCHMARK(BM_SplashToFirstLoadingFrame)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplashToFirstLoadingFrame)
+    ->ArgName("busy_disk")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::runBenchmarks(argc, argv);
-  const auto& f = gFigures;
+  const auto& f = gFigures[0];
   if (!f.toFirstFrame.empty()) {
     std::printf(
         "splash end -> first loading-scene frame: median %.1f ms, worst %.1f ms of %zu runs (goal "
@@ -153,6 +194,13 @@ int main(int argc, char** argv) {
         percentile(f.passesToMenu, 0.5));
     std::printf("worst splash pass %.1f ms (pixels arriving from the decoder)\n",
                 percentile(f.worstSplash, 1.0));
+  }
+  if (const auto& busy = gFigures[1]; !busy.toFirstFrame.empty()) {
+    std::printf(
+        "with the preference file's write lock held elsewhere until that frame (no commit can "
+        "finish): median %.1f ms, worst %.1f ms of %zu runs\n",
+        percentile(busy.toFirstFrame, 0.5), percentile(busy.toFirstFrame, 1.0),
+        busy.toFirstFrame.size());
   }
   if (!f.residentMiB.empty()) {
     const double resident = percentile(f.residentMiB, 0.5), pixels = percentile(f.textureMiB, 0.5);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/LoopbackPeers.hpp"
 #include "support/StoreFiles.hpp"
@@ -37,7 +39,11 @@ TEST(DeferredWrites, ReturnAtOnceReadBackAndReachTheDiskInTheOrderMadeAcrossStor
   EXPECT_TRUE(prefs.set("record", "new"));
   EXPECT_TRUE(secrets.set("key", "new"));
   EXPECT_TRUE(prefs.remove("gone"));
+  EXPECT_TRUE(prefs.set("record.part", "p"));
   EXPECT_EQ(prefs.get("record"), "new");
+  const auto parts = prefs.withPrefix("record.");
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(*parts, (std::vector<std::pair<std::string, std::string>>{{"record.part", "p"}}));
   EXPECT_EQ(secrets.get("key"), "new");
   EXPECT_FALSE(prefs.get("gone"));
   EXPECT_EQ(valueOnDisk(prefsFile, "record"), "old");
