@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -57,8 +58,14 @@ struct KeyValueStore::Impl {
   bool ownerOnly = false;
   std::shared_ptr<StoreWriter> writer;
   // The file is opened (made, checked, set aside when unreadable) on a thread of its own, beside
-  // the other stores' openings; the first use waits for it, and only then are writes posted.
+  // the other stores' openings. A commit waits for it on the writer's thread, a read on the
+  // caller's; a store whose file did not exist yet holds nothing it was not given, so its reads
+  // wait for nothing (a new player's file is made with syncs to disk).
   std::thread opening;
+  bool fresh = false;
+  std::mutex openMutex;
+  std::condition_variable openDone;
+  bool opened = false;
 
   // The connection: the writer's jobs use it, and so does a read of a key with nothing queued.
   std::mutex dbMutex;
@@ -87,9 +94,31 @@ struct KeyValueStore::Impl {
 
   void say(const std::string& line) const { writer->say(line); }
 
+  void waitOpened() {
+    std::unique_lock<std::mutex> lock(openMutex);
+    openDone.wait(lock, [this] { return opened; });
+  }
+
+  bool isOpened() {
+    std::lock_guard<std::mutex> lock(openMutex);
+    return opened;
+  }
+
+  // Before a read: the file can answer, or answers nothing this store was not given.
+  bool fileReadable() { return !fresh || isOpened(); }
+
   void ready() {
-    if (opening.joinable()) opening.join();
+    if (!fresh) waitOpened();
     writer->printNotes();
+  }
+
+  void openAside() {
+    open();
+    {
+      std::lock_guard<std::mutex> lock(openMutex);
+      opened = true;
+    }
+    openDone.notify_all();
   }
 
   void closeDb() {
@@ -285,6 +314,7 @@ struct KeyValueStore::Impl {
 
   // The writer's job for one write: its own transaction, synced to disk.
   void commit(const std::string& key, const Queued& write) {
+    waitOpened();
     std::lock_guard<std::mutex> lock(dbMutex);
     sqlite3_stmt* stmt = write.value ? setStmt : removeStmt;
     if (inMemory || !stmt) {
@@ -337,7 +367,12 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& file, bool ownerOnly,
   impl_->file = file;
   impl_->ownerOnly = ownerOnly;
   impl_->writer = writer ? std::move(writer) : std::make_shared<StoreWriter>();
-  impl_->opening = std::thread([impl = impl_.get()] { impl->open(); });
+  std::error_code ec;
+  auto wal = file;
+  wal += "-wal";
+  impl_->fresh =
+      !std::filesystem::exists(file, ec) && !ec && !std::filesystem::exists(wal, ec) && !ec;
+  impl_->opening = std::thread([impl = impl_.get()] { impl->openAside(); });
 }
 
 KeyValueStore::~KeyValueStore() = default;
@@ -351,6 +386,7 @@ std::optional<std::string> KeyValueStore::get(const std::string& key) const {
       return *it->second.value;
     }
   }
+  if (!impl_->fileReadable()) return std::nullopt;
   std::lock_guard<std::mutex> lock(impl_->dbMutex);
   if (!impl_->db || !impl_->getStmt) return std::nullopt;
   auto* stmt = impl_->getStmt;
@@ -382,8 +418,9 @@ std::optional<std::vector<std::pair<std::string, std::string>>> KeyValueStore::w
       queued.insert(*it);
   }
   std::map<std::string, std::string> found;
-  std::unique_lock<std::mutex> dbLock(impl_->dbMutex);
-  if (impl_->db) {
+  std::unique_lock<std::mutex> dbLock(impl_->dbMutex, std::defer_lock);
+  if (impl_->fileReadable()) dbLock.lock();
+  if (dbLock.owns_lock() && impl_->db) {
     const auto past = pastPrefix(prefix);
     const char* sql =
         past ? "SELECT k, v FROM kv WHERE k >= ?1 AND k < ?2" : "SELECT k, v FROM kv WHERE k >= ?1";
@@ -411,7 +448,7 @@ std::optional<std::vector<std::pair<std::string, std::string>>> KeyValueStore::w
       return std::nullopt;
     }
   }
-  dbLock.unlock();
+  if (dbLock.owns_lock()) dbLock.unlock();
   // What the run keeps in memory is newer than the file.
   for (const auto& [key, write] : queued) {
     if (write.value) {
@@ -425,17 +462,17 @@ std::optional<std::vector<std::pair<std::string, std::string>>> KeyValueStore::w
 }
 
 bool KeyValueStore::set(const std::string& key, const std::string& value) {
-  impl_->ready();
+  // Its commit waits for the opening, on the writer's thread.
   return impl_->write(key, std::make_shared<const std::string>(value));
 }
 
 bool KeyValueStore::remove(const std::string& key) {
-  impl_->ready();
   return impl_->write(key, nullptr);
 }
 
 bool KeyValueStore::ok() const {
-  impl_->ready();
+  impl_->waitOpened();
+  impl_->writer->printNotes();
   std::lock_guard<std::mutex> lock(impl_->dbMutex);
   return impl_->db != nullptr;
 }
