@@ -73,6 +73,12 @@ struct KeyValueStore::Impl {
   sqlite3_stmt* getStmt = nullptr;
   sqlite3_stmt* setStmt = nullptr;
   sqlite3_stmt* removeStmt = nullptr;
+  // Reads go through a connection of their own once the file has opened whole, so a read never
+  // waits behind a commit (the log lets readers go on beside the one writer); without it they
+  // share the writer's connection.
+  std::mutex readerMutex;
+  sqlite3* reader = nullptr;
+  sqlite3_stmt* readerGet = nullptr;
   // While the file cannot be written (a full disk, a busy or read-only file) the run goes on
   // with the values in `queued`; the writer keeps them here too and retries with each write.
   std::map<std::string, Queued> unsaved;
@@ -88,6 +94,7 @@ struct KeyValueStore::Impl {
     // Every write of this store is on disk (or has failed for good) before it closes.
     writer->sync();
     writer->printNotes();
+    closeReader();
     std::lock_guard<std::mutex> lock(dbMutex);
     closeDb();
   }
@@ -243,10 +250,30 @@ struct KeyValueStore::Impl {
     }
   }
 
+  void openReader() {
+    if (sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_busy_timeout(reader, 2000) == SQLITE_OK &&
+        sqlite3_prepare_v2(reader, "SELECT v FROM kv WHERE k=?1", -1, &readerGet, nullptr) ==
+            SQLITE_OK) {
+      return;
+    }
+    closeReader();
+  }
+
+  void closeReader() {
+    sqlite3_finalize(readerGet);
+    readerGet = nullptr;
+    if (reader) sqlite3_close_v2(reader);
+    reader = nullptr;
+  }
+
   void open() {
     std::lock_guard<std::mutex> lock(dbMutex);
     if (tryOpen()) {
-      if (!isCorrupt()) return;
+      if (!isCorrupt()) {
+        openReader();
+        return;
+      }
       closeDb();
     } else if (!isCorrupt()) {
       openForReading();
@@ -255,7 +282,11 @@ struct KeyValueStore::Impl {
     }
     // An unreadable file is kept aside (nothing is deleted) and the store starts empty.
     moveAside();
-    if (!tryOpen()) goInMemory();
+    if (tryOpen()) {
+      openReader();
+    } else {
+      goInMemory();
+    }
   }
 
   // That write of the key is on disk: a read goes to the file again, unless a newer one waits.
@@ -387,9 +418,11 @@ std::optional<std::string> KeyValueStore::get(const std::string& key) const {
     }
   }
   if (!impl_->fileReadable()) return std::nullopt;
-  std::lock_guard<std::mutex> lock(impl_->dbMutex);
-  if (!impl_->db || !impl_->getStmt) return std::nullopt;
-  auto* stmt = impl_->getStmt;
+  const bool own = impl_->reader != nullptr;
+  std::lock_guard<std::mutex> lock(own ? impl_->readerMutex : impl_->dbMutex);
+  sqlite3* conn = own ? impl_->reader : impl_->db;
+  auto* stmt = own ? impl_->readerGet : impl_->getStmt;
+  if (!conn || !stmt) return std::nullopt;
   sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   std::optional<std::string> out;
   int rc = sqlite3_step(stmt);
@@ -418,14 +451,16 @@ std::optional<std::vector<std::pair<std::string, std::string>>> KeyValueStore::w
       queued.insert(*it);
   }
   std::map<std::string, std::string> found;
-  std::unique_lock<std::mutex> dbLock(impl_->dbMutex, std::defer_lock);
+  const bool own = impl_->reader != nullptr;
+  std::unique_lock<std::mutex> dbLock(own ? impl_->readerMutex : impl_->dbMutex, std::defer_lock);
   if (impl_->fileReadable()) dbLock.lock();
-  if (dbLock.owns_lock() && impl_->db) {
+  sqlite3* conn = own ? impl_->reader : impl_->db;
+  if (dbLock.owns_lock() && conn) {
     const auto past = pastPrefix(prefix);
     const char* sql =
         past ? "SELECT k, v FROM kv WHERE k >= ?1 AND k < ?2" : "SELECT k, v FROM kv WHERE k >= ?1";
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(impl_->db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(conn, sql, -1, &stmt, nullptr) != SQLITE_OK) {
       impl_->report("cannot read");
       sqlite3_finalize(stmt);
       return std::nullopt;
