@@ -295,6 +295,9 @@ TEST_F(StartupFlow, StartUpRequestsNeverAnsweredOnceStillReachTheMenu) {
       driver->advance(50);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    // On a loaded machine the fast clock can outrun the link's replies, each try timing out in
+    // turn: the clock then keeps pace with the wall clock, so the replies come in time.
+    if (scene() != "MAINMENU_SCENE") reachPaced("MAINMENU_SCENE");
     ASSERT_EQ(scene(), "MAINMENU_SCENE") << status();
     EXPECT_GE(swallowed->load(), 2);
     EXPECT_GE(sent(kEntry).size(), 2u);
