@@ -22,19 +22,22 @@ TEST(Liveness, BoundCallbacksAndTiedTimersStopWithTheOwner) {
   engine::Runtime rt(virtualOptions());
   auto owner = std::make_unique<Owner>();
   int timerRuns = 0;
-  auto later = owner->liveness.bind([o = owner.get()](int n) { o->runs += n; });
+  // The count lives apart from the owner, so it can still be read once the owner is gone.
+  auto runs = std::make_shared<int>(0);
+  auto later = owner->liveness.bind([runs](int n) { *runs += n; });
   rt.timers().performWithDelay(
       100, [&](const engine::TimerEvent&) { ++timerRuns; }, 0, owner->liveness);
   auto token = owner->liveness.watch();
   later(2);
   rt.advance(110);
-  EXPECT_EQ(owner->runs, 2);
+  EXPECT_EQ(*runs, 2);
   EXPECT_EQ(timerRuns, 1);
   EXPECT_TRUE(engine::Liveness::alive(token));
 
   owner.reset();
-  later(5);  // would write into freed memory if it ran
+  later(5);
   rt.advance(300);
+  EXPECT_EQ(*runs, 2);
   EXPECT_EQ(timerRuns, 1);
   EXPECT_FALSE(engine::Liveness::alive(token));
 }
