@@ -102,6 +102,7 @@ void Rooms::tick(int id) {
       if (--room.clock <= 0) afterResult(room);
       break;
     case Phase::Ending:
+      if (endHeld()) break;
       if (room.clock <= 0) {
         finish(room);
         return;
@@ -339,6 +340,11 @@ void Rooms::shareRoom(Room& room, bool open) {
 
 bool Rooms::clockHeld() const {
   const auto it = state_.data.find("clockHeld");
+  return it != state_.data.end() && *it == true;
+}
+
+bool Rooms::endHeld() const {
+  const auto it = state_.data.find("endHeld");
   return it != state_.data.end() && *it == true;
 }
 

@@ -75,6 +75,10 @@ class GameFlowTest : public appflow::AppFlowTest {
   void holdClock(bool held) {
     server->call([held](pictorio::server::State& state) { state.data["clockHeld"] = held; });
   }
+  // Holds every game at its end, after the last standings and before the game-over push.
+  void holdEnd(bool held) {
+    server->call([held](pictorio::server::State& state) { state.data["endHeld"] = held; });
+  }
   void launchGuest() {
     appflow::Launch how;
     // The stand-in menu: the real one's polls and level check race these real-time pumps.

@@ -129,8 +129,10 @@ TEST_F(Results, AWholeGameToTheGameOverScreenAndBackToTheMainMenu) {
 }
 
 TEST_F(Results, EveryTurnEndCarriesTheRewardsOfItsStandingsAndTheLastOnePaysThem) {
-  // The game's end stays up for a while, so a loaded machine still sees the last two lists.
-  start({{"bots", 2}, {"tickMs", 25}, {"endSeconds", 80}});
+  // The game waits at its end until the app has taken in the last standings, however slow the
+  // machine: one slow pass could otherwise take the last turn end and the game's end together.
+  holdEnd(true);
+  start({{"bots", 2}, {"tickMs", 25}});
   const json before = accountOf(guest);
   // The standings lists the game screen keeps from the turn ends, current and previous (the seed
   // list has no rewards).
@@ -141,13 +143,31 @@ TEST_F(Results, EveryTurnEndCarriesTheRewardsOfItsStandingsAndTheLastOnePaysThem
       if (l == s) return;
     lists.push_back(s);
   };
-  ASSERT_TRUE(until([&] {
+  auto sample = [&] {
     if (auto g = game()) {
       keep(g->getPreviousRoundScore());
       keep(g->getScore());
     }
-    return endGame() != nullptr && game() == nullptr;
+  };
+  const int trophiesBefore = before["profile"].value("trophies", 0);
+  // The last turn end has paid once the record grows; its push went out just before.
+  ASSERT_TRUE(until([&] {
+    sample();
+    return accountOf(guest)["profile"].value("trophies", 0) != trophiesBefore;
   }));
+  // Answered after that push on the same link: once it is in, the app has the last standings.
+  constexpr const char* kBarrier = "connector.testHandler.barrier";
+  server->routes().add(
+      kBarrier, [](pictorio::server::Request&) -> std::optional<json> { return json::object(); });
+  bool answered = false;
+  net().request(kBarrier, json::object(), [&answered](const json&) { answered = true; });
+  ASSERT_TRUE(pumpStill([&] {
+    sample();
+    return answered;
+  }));
+  sample();
+  holdEnd(false);
+  ASSERT_TRUE(until([&] { return endGame() != nullptr && game() == nullptr; }));
   ASSERT_GE(lists.size(), 2u);  // at least one between turns, and the last
   const int trophies[] = {10, 6, 3}, coins[] = {50, 30, 20};
   for (const json& list : lists) {

@@ -80,11 +80,11 @@ class StartupFlow : public ::testing::Test {
   }
   // The virtual clock kept in step with the wall clock, for tests whose stand-in delays are in
   // real time: the client's time-outs then never outrun them.
-  bool reachPaced(const std::string& key, double realMs = 15000) {
+  bool pumpPaced(const std::function<bool()>& done, double realMs = 15000) {
     using Clock = std::chrono::steady_clock;
     const auto begin = Clock::now();
     auto last = begin;
-    while (scene() != key) {
+    while (!done()) {
       const auto now = Clock::now();
       if (now - begin > std::chrono::duration<double, std::milli>(realMs)) return false;
       driver->advance(std::chrono::duration<double, std::milli>(now - last).count());
@@ -92,6 +92,9 @@ class StartupFlow : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+  }
+  bool reachPaced(const std::string& key, double realMs = 15000) {
+    return pumpPaced([&] { return scene() == key; }, realMs);
   }
   bool pump(const std::function<bool()>& done, double realMs = 8000) {
     return testsupport::pumpUntil(rt(), done, realMs);
@@ -290,15 +293,23 @@ TEST_F(StartupFlow, StartUpRequestsNeverAnsweredOnceStillReachTheMenu) {
     });
     server->clearReceived();
     launch();
-    // Virtual time a frame at a time, so the link's traffic gets through between frames.
-    for (int frame = 0; frame < 3000 && scene() != "MAINMENU_SCENE"; ++frame) {
+    // Client time in step with the wall clock: no time-out overtakes a reply (or the stores'
+    // writes ahead of the entry) on its way, however slow the machine; only the swallowed
+    // request's time-out is brought forward.
+    ASSERT_TRUE(pumpPaced([&] { return swallowed->load() >= 1; })) << status();
+    // Then a frame at a time until the time-out has dropped that link and a new one speaks.
+    const std::uint64_t first = sent(route).at(0).session;
+    auto newLink = [&] {
+      for (const auto& r : server->received())
+        if (r.session != first) return true;
+      return false;
+    };
+    for (int frame = 0; frame < 3000 && !newLink(); ++frame) {
       driver->advance(50);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    // On a loaded machine the fast clock can outrun the link's replies, each try timing out in
-    // turn: the clock then keeps pace with the wall clock, so the replies come in time.
-    if (scene() != "MAINMENU_SCENE") reachPaced("MAINMENU_SCENE");
-    ASSERT_EQ(scene(), "MAINMENU_SCENE") << status();
+    ASSERT_TRUE(newLink()) << status();
+    ASSERT_TRUE(reachPaced("MAINMENU_SCENE")) << status();
     EXPECT_GE(swallowed->load(), 2);
     EXPECT_GE(sent(kEntry).size(), 2u);
     server->routes().add(route, original);

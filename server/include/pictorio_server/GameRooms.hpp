@@ -141,6 +141,8 @@ class Rooms {
   void botsDraw(Room& room);
   // state.data["clockHeld"]: tests hold every room's clock while they look at a phase.
   bool clockHeld() const;
+  // state.data["endHeld"]: the game's end stays up (no "et" countdown, no "e") until released.
+  bool endHeld() const;
   void correctGuess(Room& room, Player& p);
   void sendDraw(Room& room, const std::vector<std::string>& items, const std::string& except,
                 bool push = true);
