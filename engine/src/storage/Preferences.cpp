@@ -451,9 +451,11 @@ std::optional<std::vector<std::pair<std::string, std::string>>> KeyValueStore::w
       queued.insert(*it);
   }
   std::map<std::string, std::string> found;
-  const bool own = impl_->reader != nullptr;
+  // Whether the file answers is known first: a fresh store's reader is set by its opening.
+  const bool readable = impl_->fileReadable();
+  const bool own = readable && impl_->reader != nullptr;
   std::unique_lock<std::mutex> dbLock(own ? impl_->readerMutex : impl_->dbMutex, std::defer_lock);
-  if (impl_->fileReadable()) dbLock.lock();
+  if (readable) dbLock.lock();
   sqlite3* conn = own ? impl_->reader : impl_->db;
   if (dbLock.owns_lock() && conn) {
     const auto past = pastPrefix(prefix);
